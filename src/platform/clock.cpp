@@ -1,0 +1,53 @@
+#include "platform/clock.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+std::atomic<bool> g_virtual{false};
+double g_fps = 0.0;
+std::atomic<int64_t> g_virtualMicros{0};
+int64_t g_frames = 0;
+}  // namespace
+
+uint32_t PLATFORM_GetTicks() {
+  if (g_virtual) return (uint32_t)(g_virtualMicros.load() / 1000);
+  return (uint32_t)SDL_GetTicks64();
+}
+
+int64_t PLATFORM_GetCounter() {
+  if (g_virtual) return g_virtualMicros.load();
+  return (int64_t)SDL_GetPerformanceCounter();
+}
+
+int64_t PLATFORM_GetCounterFrequency() {
+  if (g_virtual) return 1000000;
+  return (int64_t)SDL_GetPerformanceFrequency();
+}
+
+void PLATFORM_UseVirtualClock(double fps) {
+  if (fps > 0) {
+    g_fps = fps;
+    g_frames = 0;
+    g_virtualMicros = 0;
+    g_virtual = true;
+  } else {
+    g_virtual = false;
+  }
+}
+
+bool PLATFORM_VirtualClock() { return g_virtual; }
+
+void PLATFORM_AdvanceFrame() {
+  if (!g_virtual) return;
+  // Computed from the frame number, not accumulated, so 60 fps never drifts.
+  g_frames++;
+  g_virtualMicros = (int64_t)std::llround((double)g_frames * 1e6 / g_fps);
+}
+
+void PLATFORM_SetVirtualMicros(int64_t micros) {
+  g_virtual = true;
+  g_virtualMicros = micros;
+}

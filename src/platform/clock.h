@@ -1,0 +1,21 @@
+// The platform clock: the millisecond tick counter and the high-resolution counter, either
+// following real time or, in export runs, a virtual clock that moves only when a frame ends,
+// so every timer of the show (the run loop and the parts' own 8 ms / 16 ms timers) is
+// deterministic.
+#pragma once
+#include <cstdint>
+
+// Milliseconds since an arbitrary origin; wraps at 2^32.
+uint32_t PLATFORM_GetTicks();
+// High-resolution counter and its counts per second.
+int64_t PLATFORM_GetCounter();
+int64_t PLATFORM_GetCounterFrequency();
+
+// Virtual clock: after PLATFORM_UseVirtualClock(fps), the clocks start at 0 and advance by
+// exactly 1/fps seconds at each PLATFORM_AdvanceFrame call (tick values are the whole
+// milliseconds of the accumulated time). fps 0 returns to real time.
+void PLATFORM_UseVirtualClock(double fps);
+bool PLATFORM_VirtualClock();
+void PLATFORM_AdvanceFrame();
+// Tests: set the virtual time directly (in microseconds).
+void PLATFORM_SetVirtualMicros(int64_t micros);

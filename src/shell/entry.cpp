@@ -1,0 +1,5 @@
+#include <cstdio>
+int SYSWIN_Main(int, char**) {
+  fprintf(stderr, "prismar: not built yet\n");
+  return 1;
+}

@@ -1,0 +1,125 @@
+#include "shell/memory.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/msgbox.h"
+
+namespace {
+
+// Every block stays allocated until exit; the arena hands them back to the heap there so
+// leak checkers stay quiet.
+struct Arena {
+  std::mutex lock;
+  std::vector<void*> blocks;
+};
+Arena& TheArena() {
+  static Arena* arena = new Arena;  // outlives every static user; freed by the cleaner below
+  return *arena;
+}
+struct ArenaCleaner {
+  ~ArenaCleaner() {
+    Arena& a = TheArena();
+    std::lock_guard<std::mutex> g(a.lock);
+    for (void* b : a.blocks) std::free(b);
+    a.blocks.clear();
+  }
+} g_cleaner;
+
+SYSWIN_ReportMode g_mode = SYSWIN_REPORT_STDERR;
+bool g_trace = false;
+bool g_quiet = false;
+SYSWIN_ErrorSink g_errorSink = nullptr;
+SYSWIN_TraceSink g_traceSink = nullptr;
+SYSWIN_ExitHook g_exitHook = nullptr;
+std::mutex g_reportLock;
+
+}  // namespace
+
+void* GetMem(uint32_t size) {
+  if (size == 0) {
+    SYSWIN_Error("GetMem with size=0");
+    return nullptr;
+  }
+  void* block = std::calloc(1, size);
+  if (!block) {
+    SYSWIN_Error("Getting mem for size %i", (int)size);
+    return nullptr;
+  }
+  Arena& a = TheArena();
+  std::lock_guard<std::mutex> g(a.lock);
+  a.blocks.push_back(block);
+  return block;
+}
+
+void FreeMem(void*) {}
+
+void SYSWIN_Error(const char* format, ...) {
+  char message[1024];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(message, sizeof message, format, ap);
+  va_end(ap);
+  // The box text is cut to 255 characters.
+  char box[256];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+  snprintf(box, sizeof box, "ERROR - %s \n", message);
+#pragma GCC diagnostic pop
+  SYSWIN_ErrorSink sink;
+  bool quiet, showBox;
+  {
+    std::lock_guard<std::mutex> g(g_reportLock);
+    sink = g_errorSink;
+    quiet = g_quiet;
+    showBox = g_mode == SYSWIN_REPORT_BOX;
+  }
+  if (sink) sink(message);
+  if (!quiet) {
+    fputs(box, stderr);
+    fflush(stderr);
+  }
+  if (showBox) PLATFORM_MessageBox("Error", box);
+}
+
+void SYSWIN_Trace(const char* format, ...) {
+  if (!g_trace && !g_traceSink) return;
+  char message[1024];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(message, sizeof message, format, ap);
+  va_end(ap);
+  if (g_traceSink) g_traceSink(message);
+  if (g_trace) {
+    fprintf(stderr, "%s\n", message);
+    fflush(stderr);
+  }
+}
+
+void SYSWIN_Exit(int code) {
+  if (g_exitHook) g_exitHook(code);
+  fflush(stdout);
+  fflush(stderr);
+  std::_Exit(code);
+}
+
+void SYSWIN_SetReportMode(SYSWIN_ReportMode mode) {
+  std::lock_guard<std::mutex> g(g_reportLock);
+  g_mode = mode;
+}
+void SYSWIN_SetTraceEnabled(bool on) { g_trace = on; }
+bool SYSWIN_TraceEnabled() { return g_trace; }
+void SYSWIN_SetErrorSink(SYSWIN_ErrorSink sink) {
+  std::lock_guard<std::mutex> g(g_reportLock);
+  g_errorSink = sink;
+}
+void SYSWIN_SetTraceSink(SYSWIN_TraceSink sink) { g_traceSink = sink; }
+void SYSWIN_SetExitHook(SYSWIN_ExitHook hook) { g_exitHook = hook; }
+void SYSWIN_SetErrorsQuiet(bool quiet) {
+  std::lock_guard<std::mutex> g(g_reportLock);
+  g_quiet = quiet;
+}

@@ -1,0 +1,42 @@
+// Memory blocks, error reports and the trace hook: the three services every module uses.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Returns a zero-filled block of size bytes, or nullptr (reported) when size is 0 or the
+// heap is exhausted. Blocks live until the process ends.
+void* GetMem(uint32_t size);
+// Accepts any block from GetMem (or nullptr) and gives nothing back: a block stays valid until
+// exit, so a double release or a use after a release step does no harm.
+void FreeMem(void* block);
+
+// The error report: "ERROR - %s \n" (cut to 255 characters) in a message box captioned
+// "Error", plus a line on stderr. The program continues.
+void SYSWIN_Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The trace hook: silent unless tracing was switched on (prismar --trace).
+void SYSWIN_Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Ends the process after a fatal report (the script parser's errors). Tests replace the
+// hook so that a parse error does not end the test process.
+[[noreturn]] void SYSWIN_Exit(int code);
+
+// --- hooks for the program shell, tools and tests ---
+enum SYSWIN_ReportMode {
+  SYSWIN_REPORT_STDERR = 0,  // stderr only: headless, export, tools and tests
+  SYSWIN_REPORT_BOX = 1,     // stderr and a message box (interactive runs with a display)
+};
+void SYSWIN_SetReportMode(SYSWIN_ReportMode mode);
+void SYSWIN_SetTraceEnabled(bool on);
+bool SYSWIN_TraceEnabled();
+// A sink receives the formatted message of every error report (without the box decoration)
+// before it is shown. Pass nullptr to remove it.
+typedef void (*SYSWIN_ErrorSink)(const char* message);
+void SYSWIN_SetErrorSink(SYSWIN_ErrorSink sink);
+typedef void (*SYSWIN_TraceSink)(const char* message);
+void SYSWIN_SetTraceSink(SYSWIN_TraceSink sink);
+// The exit hook replaces the process exit of SYSWIN_Exit; it must not return (throw or
+// longjmp). nullptr restores the real exit.
+typedef void (*SYSWIN_ExitHook)(int code);
+void SYSWIN_SetExitHook(SYSWIN_ExitHook hook);
+// Quiet stderr for errors (tests that expect many reports); the sink still receives them.
+void SYSWIN_SetErrorsQuiet(bool quiet);
