@@ -2,8 +2,289 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
 namespace {
 SDL_Window* g_window = nullptr;
+SDL_GLContext g_context = nullptr;
+Uint32 g_wakeEvent = (Uint32)-1;
+std::atomic<bool> g_minimized{false};
+std::atomic<int32_t> g_clientW{0}, g_clientH{0};
+// The outer rectangle, kept by the main thread.
+std::atomic<int32_t> g_left{0}, g_top{0}, g_right{0}, g_bottom{0};
+
+std::mutex g_requestLock;
+bool g_titlePending = false;
+std::string g_title;
+std::string g_appliedTitle;
+bool g_iconPending = false;
+uint32_t g_icon[32 * 32];
+bool g_rectPending = false;
+int32_t g_rect[4];
+
+void UpdateGeometry() {
+  if (!g_window) return;
+  int x, y, w, h, top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowPosition(g_window, &x, &y);
+  SDL_GetWindowSize(g_window, &w, &h);
+  SDL_GetWindowBordersSize(g_window, &top, &left, &bottom, &right);
+  g_left = x - left;
+  g_top = y - top;
+  g_right = x + w + right;
+  g_bottom = y + h + bottom;
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(g_window, &dw, &dh);
+  if (dw > 0) g_clientW = dw;  // a minimized window reports 0: keep the last size
+  if (dh > 0) g_clientH = dh;
 }
 
+void ApplyRequests() {
+  std::unique_lock<std::mutex> g(g_requestLock);
+  if (!g_window) return;
+  if (g_titlePending) {
+    g_titlePending = false;
+    g_appliedTitle = g_title;
+    SDL_SetWindowTitle(g_window, g_title.c_str());
+  }
+  if (g_iconPending) {
+    g_iconPending = false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(g_icon, 32, 32, 32, 32 * 4, SDL_PIXELFORMAT_RGB888);
+    if (s) {
+      SDL_SetWindowIcon(g_window, s);
+      SDL_FreeSurface(s);
+    }
+  }
+  if (g_rectPending) {
+    g_rectPending = false;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(g_window, &top, &left, &bottom, &right);
+    int w = g_rect[2] - left - right, h = g_rect[3] - top - bottom;
+    SDL_SetWindowPosition(g_window, g_rect[0] + left, g_rect[1] + top);
+    if (w > 0 && h > 0) SDL_SetWindowSize(g_window, w, h);
+    g.unlock();
+    UpdateGeometry();
+  }
+}
+}  // namespace
+
 SDL_Window* PLATFORM_SdlWindow() { return g_window; }
+
+bool PLATFORM_InitVideo(char* why, int whySize) {
+  if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) {
+    snprintf(why, whySize, "no display (DISPLAY is not set)");
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    snprintf(why, whySize, "%s", SDL_GetError());
+    return false;
+  }
+  g_wakeEvent = SDL_RegisterEvents(1);
+  return true;
+}
+
+void PLATFORM_QuitVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
+
+bool PLATFORM_HasDisplayMode(int32_t width, int32_t height, bool* isDesktop) {
+  SDL_DisplayMode desktop;
+  bool found = false;
+  if (isDesktop) *isDesktop = false;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w == width && desktop.h == height) {
+    if (isDesktop) *isDesktop = true;
+    return true;
+  }
+  int n = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < n && !found; i++) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, i, &m) == 0 && m.w == width && m.h == height &&
+        SDL_BYTESPERPIXEL(m.format) == 4)
+      found = true;
+  }
+  return found;
+}
+
+bool PLATFORM_CreateWindow(const char* title, const char* windowClass, int32_t width,
+                           int32_t height, bool fullscreen, char* why, int whySize) {
+  // The class name becomes the X11 WM_CLASS.
+  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", windowClass);
+  setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 0);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  bool desktop = false;
+  if (fullscreen) {
+    if (!PLATFORM_HasDisplayMode(width, height, &desktop)) {
+      snprintf(why, whySize, "the display has no %dx%d mode to switch to", width, height);
+      return false;
+    }
+    flags |= desktop ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
+  } else {
+    flags |= SDL_WINDOW_RESIZABLE;
+  }
+  g_window = SDL_CreateWindow(title, fullscreen ? 0 : SDL_WINDOWPOS_UNDEFINED,
+                              fullscreen ? 0 : SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+  if (!g_window) {
+    snprintf(why, whySize, "%s", SDL_GetError());
+    return false;
+  }
+  if (fullscreen && !desktop) {
+    SDL_DisplayMode want = {SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr}, got;
+    if (!SDL_GetClosestDisplayMode(0, &want, &got) || SDL_SetWindowDisplayMode(g_window, &got) != 0 ||
+        SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN) != 0) {
+      snprintf(why, whySize, "could not switch the display to %dx%d: %s", width, height, SDL_GetError());
+      SDL_DestroyWindow(g_window);
+      g_window = nullptr;
+      return false;
+    }
+  }
+  if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  g_appliedTitle = title;
+  g_clientW = width;
+  g_clientH = height;
+  SDL_RaiseWindow(g_window);
+  UpdateGeometry();
+  return true;
+}
+
+void PLATFORM_DestroyWindow() {
+  if (!g_window) return;
+  // Leaving full screen restores the desktop's mode before the window goes.
+  if (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(g_window, 0);
+  SDL_DestroyWindow(g_window);
+  g_window = nullptr;
+}
+
+void PLATFORM_RunEventLoop(bool (*quit)(), PLATFORM_KeyHandler onKeyUp, PLATFORM_CloseHandler onClose) {
+  while (!quit()) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 50)) {
+      do {
+        switch (e.type) {
+          case SDL_QUIT:
+            onClose();
+            break;
+          case SDL_KEYUP: {
+            if (e.key.repeat) break;
+            int vk = 0;
+            switch (e.key.keysym.sym) {
+              case SDLK_ESCAPE: vk = PLATFORM_KEY_ESCAPE; break;
+              case SDLK_F9: vk = PLATFORM_KEY_F9; break;
+              case SDLK_F11: vk = PLATFORM_KEY_F11; break;
+              case SDLK_F12: vk = PLATFORM_KEY_F12; break;
+              default: break;
+            }
+            if (vk) onKeyUp(vk);
+            break;
+          }
+          case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+              case SDL_WINDOWEVENT_MINIMIZED: g_minimized = true; break;
+              case SDL_WINDOWEVENT_RESTORED:
+              case SDL_WINDOWEVENT_MAXIMIZED:
+              case SDL_WINDOWEVENT_SHOWN:
+              case SDL_WINDOWEVENT_EXPOSED: g_minimized = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0; break;
+              case SDL_WINDOWEVENT_CLOSE: onClose(); break;
+              default: break;
+            }
+            UpdateGeometry();
+            break;
+          default:
+            break;
+        }
+      } while (SDL_PollEvent(&e));
+    }
+    ApplyRequests();
+  }
+}
+
+void PLATFORM_WakeMainThread() {
+  if (g_wakeEvent == (Uint32)-1) return;
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = g_wakeEvent;
+  SDL_PushEvent(&e);
+}
+
+bool PLATFORM_IsMinimized() { return g_minimized; }
+
+void PLATFORM_GetClientSize(int32_t* width, int32_t* height) {
+  *width = g_clientW;
+  *height = g_clientH;
+}
+
+void PLATFORM_RequestTitle(const char* title) {
+  {
+    std::lock_guard<std::mutex> g(g_requestLock);
+    if (title == g_title && !g_titlePending && g_appliedTitle == title) return;
+    g_title = title;
+    g_titlePending = true;
+  }
+  PLATFORM_WakeMainThread();
+}
+
+void PLATFORM_RequestIcon(const uint32_t* pixels) {
+  {
+    std::lock_guard<std::mutex> g(g_requestLock);
+    memcpy(g_icon, pixels, sizeof g_icon);
+    g_iconPending = true;
+  }
+  PLATFORM_WakeMainThread();
+}
+
+bool PLATFORM_GetWindowRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+  if (!g_window) return false;
+  *left = g_left;
+  *top = g_top;
+  *right = g_right;
+  *bottom = g_bottom;
+  return true;
+}
+
+void PLATFORM_RequestWindowRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+  {
+    std::lock_guard<std::mutex> g(g_requestLock);
+    g_rect[0] = x;
+    g_rect[1] = y;
+    g_rect[2] = width;
+    g_rect[3] = height;
+    g_rectPending = true;
+  }
+  PLATFORM_WakeMainThread();
+}
+
+void PLATFORM_GetTitle(char* out, int size) {
+  std::lock_guard<std::mutex> g(g_requestLock);
+  snprintf(out, size, "%s", g_titlePending ? g_title.c_str() : g_appliedTitle.c_str());
+}
+
+bool PLATFORM_GLCreateContext(char* why, int whySize) {
+  if (!g_window) {
+    snprintf(why, whySize, "no window");
+    return false;
+  }
+  g_context = SDL_GL_CreateContext(g_window);
+  if (!g_context) {
+    snprintf(why, whySize, "%s", SDL_GetError());
+    return false;
+  }
+  SDL_GL_MakeCurrent(g_window, g_context);
+  SDL_GL_SetSwapInterval(0);  // no frame limiter: the show draws as fast as it can
+  return true;
+}
+
+void PLATFORM_GLSwap() {
+  if (g_window && g_context) SDL_GL_SwapWindow(g_window);
+}
+
+void PLATFORM_GLDestroyContext() {
+  if (!g_context) return;
+  SDL_GL_MakeCurrent(g_window, nullptr);
+  SDL_GL_DeleteContext(g_context);
+  g_context = nullptr;
+}
+
+void PLATFORM_ShowCursor(bool show) {
+  if (g_window) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}

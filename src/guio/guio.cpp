@@ -1,0 +1,203 @@
+#include "guio/guio.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "guio/pos.h"
+#include "guio/timeline.h"
+#include "music/music.h"
+#include "platform/clock.h"
+#include "shell/frame.h"
+#include "shell/memory.h"
+#include "shell/syswin.h"
+#include "video/view.h"
+
+int32_t GUIO_Clock = 0;
+int32_t GUIO_Cursor = 0;
+int32_t GUIO_BaseStart = 0;
+int32_t GUIO_StartTime = 0;
+
+GUIO_List GUIO_RegistryList;
+GUIO_List GUIO_ActionList;
+GUIO_List GUIO_BaseList;
+GUIO_List GUIO_LayerList;
+
+namespace {
+bool g_initialised = false;
+uint32_t g_lastTick = 0;
+GUIO_FrameHook g_frameHook = FRAME_End;
+bool g_musicStart = true;
+
+// Seconds to milliseconds: the float times 1000 in double precision, truncated toward zero.
+int32_t Millis(float seconds) { return (int32_t)((double)seconds * 1000.0); }
+
+GUIO_Entry MakeEntry(PublicFunction function, int32_t start, float duration, float length,
+                     float delay) {
+  GUIO_Entry e;
+  e.Start = start;
+  e.Duration = Millis(duration);
+  e.Delay = Millis(delay);
+  e.Length = length != 0.0f ? Millis(length) : e.Duration;
+  e.End = e.Start + e.Length;
+  e.Function = function;
+  return e;
+}
+
+// Every due entry of a sequence list is called with its progress; finished ones leave the
+// list. Each entry is called at most once per iteration.
+void RunSequences(GUIO_List* list, int32_t t) {
+  for (GUIO_Node* n = list->head; n;) {
+    GUIO_Node* next = n->next;
+    GUIO_Entry* e = (GUIO_Entry*)n->Payload();
+    if (e->Start + e->Delay <= t && t < e->End)
+      e->Function(GUIO_Progress(e, t));
+    else if (e->End <= t)
+      GUIO_ListRemove(list, n);
+    n = next;
+  }
+}
+}  // namespace
+
+void NOTHING(float t) {
+  if (!GBL_Bits || GBL_Size <= 0) return;
+  double v = (double)t * (double)GBL_Size;
+  int64_t n = v != v ? 0 : v <= 0 ? 0 : v >= (double)GBL_Size ? GBL_Size : (int64_t)v;
+  for (int64_t i = 0; i < n; i++) GBL_Bits[i] = 0xFFFFFFFFu;
+  memset(GBL_Bits + n, 0, (size_t)(GBL_Size - n) * 4);
+}
+
+void GUIO_Init() {
+  if (g_initialised) return;
+  g_initialised = true;
+  GUIO_Clock = GUIO_Cursor = GUIO_BaseStart = 0;
+  GUIO_ListClear(&GUIO_RegistryList);
+  GUIO_ListClear(&GUIO_ActionList);
+  GUIO_ListClear(&GUIO_BaseList);
+  GUIO_ListClear(&GUIO_LayerList);
+  GUIO_AddPublicFunction(NOTHING, "NOTHING");
+  SYSWIN_Trace("GUIOv20 initialized!");
+}
+
+void GUIO_Close() {
+  if (!g_initialised) return;
+  g_initialised = false;
+  GUIO_ListClear(&GUIO_RegistryList);
+  GUIO_ListClear(&GUIO_ActionList);
+  GUIO_ListClear(&GUIO_BaseList);
+  GUIO_ListClear(&GUIO_LayerList);
+  SYSWIN_Trace("GUIOv20 closed. Final Time[%4.3f]", GUIO_Clock / 1000.0);
+}
+
+void GUIO_AddPublicFunction(PublicFunction function, const char* name) {
+  GUIO_Registry record;
+  memset(&record, 0, sizeof record);
+  if (name) strncpy(record.name, name, sizeof record.name - 1);
+  record.function = function;
+  GUIO_Node* node = GUIO_NewNode(&record, sizeof record);
+  if (!node) {
+    SYSWIN_Error("GUIOv2 Can't add Public Function[%s]", record.name);
+    return;
+  }
+  GUIO_ListAppend(&GUIO_RegistryList, node);
+  SYSWIN_Trace("GUIOv2 Public Function[%s] Added", record.name);
+}
+
+GUIO_Registry* GUIO_FindPublicFunction(const char* name) {
+  GUIO_Node* first = GUIO_RegistryList.head;
+  if (!first) return nullptr;
+  for (GUIO_Node* n = first->next; n; n = n->next) {
+    GUIO_Registry* r = (GUIO_Registry*)n->Payload();
+    if (name && strcasecmp(r->name, name) == 0) return r;
+  }
+  return (GUIO_Registry*)first->Payload();
+}
+
+const char* GUIO_NameOf(PublicFunction function) {
+  for (GUIO_Node* n = GUIO_RegistryList.head; n; n = n->next) {
+    GUIO_Registry* r = (GUIO_Registry*)n->Payload();
+    if (r->function == function) return r->name;
+  }
+  return "NOTHING";
+}
+
+float GUIO_Progress(const GUIO_Entry* e, int32_t t) {
+  if (e->Duration == 0) return t < e->Start ? 0.0f : 1.0f;
+  return (float)((long double)((int64_t)t - e->Start) / (long double)e->Duration);
+}
+
+void GUIO_AppendSequence(PublicFunction function, float duration, float length, float delay) {
+  GUIO_Entry e = MakeEntry(function, GUIO_Cursor, duration, length, delay);
+  GUIO_Node* node = GUIO_NewNode(&e, sizeof e);
+  if (!node) {
+    SYSWIN_Error("GUIOv2 Can't add sequence %s", GUIO_NameOf(function));
+    return;
+  }
+  GUIO_ListAppend(&GUIO_BaseList, node);
+  GUIO_BaseStart = e.Start;
+  GUIO_Cursor = e.End;
+}
+
+void GUIO_InsertLayerSequence(PublicFunction function, int32_t layer, float offset, float duration,
+                              float length, float delay) {
+  GUIO_LayerEntry le;
+  le.entry = MakeEntry(function, GUIO_BaseStart + Millis(offset), duration, length, delay);
+  le.layer = (uint32_t)layer;
+  GUIO_Node* node = GUIO_NewNode(&le, sizeof le);
+  if (!node) {
+    SYSWIN_Error("GUIOv2 Can't add layer sequence %s", GUIO_NameOf(function));
+    return;
+  }
+  GUIO_Node* before = GUIO_LayerList.head;
+  while (before && ((GUIO_LayerEntry*)before->Payload())->layer < le.layer) before = before->next;
+  GUIO_ListInsertBefore(&GUIO_LayerList, before, node);
+}
+
+void GUIO_InsertAction(PublicFunction function, float offset) {
+  GUIO_Entry e;
+  e.Start = GUIO_BaseStart + Millis(offset);
+  e.End = e.Start + 10000;
+  e.Duration = e.Length = 10000;
+  e.Delay = 0;
+  e.Function = function;
+  GUIO_Node* node = GUIO_NewNode(&e, sizeof e);
+  if (!node) {
+    SYSWIN_Error("GUIOv2 Can't add action %s", GUIO_NameOf(function));
+    return;
+  }
+  GUIO_ListAppend(&GUIO_ActionList, node);
+}
+
+void GUIO_Step(int32_t t) {
+  // Actions first, so an action due now has taken effect before any sequence draws.
+  for (GUIO_Node* n = GUIO_ActionList.head; n;) {
+    GUIO_Node* next = n->next;
+    GUIO_Entry* e = (GUIO_Entry*)n->Payload();
+    if (e->Start <= t) {
+      e->Function(0.0f);
+      GUIO_ListRemove(&GUIO_ActionList, n);
+    }
+    n = next;
+  }
+  RunSequences(&GUIO_BaseList, t);
+  // Layers hold a GUIO_Entry at their start, so the same pass serves them, lowest first.
+  RunSequences(&GUIO_LayerList, t);
+}
+
+void GUIO_SetFrameHook(GUIO_FrameHook hook) { g_frameHook = hook ? hook : FRAME_End; }
+void GUIO_SetMusicStart(bool on) { g_musicStart = on; }
+
+void GUIO_Run(int32_t startTime) {
+  GUIO_Clock = startTime;
+  g_lastTick = PLATFORM_GetTicks();
+  if (g_musicStart) MUSIC_PlayFrom(POS_Lookup(GUIO_StartTime));
+  if (GUIO_Clock >= GUIO_Cursor) return;
+  for (;;) {
+    if (SYSWIN_Quit) return;
+    uint32_t now = PLATFORM_GetTicks();
+    GUIO_Clock += (int32_t)(now - g_lastTick);  // unsigned difference: the wrap is harmless
+    g_lastTick = now;
+    GUIO_Step(GUIO_Clock);
+    g_frameHook();
+    if (GUIO_Clock >= GUIO_Cursor) return;
+  }
+}

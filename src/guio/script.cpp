@@ -1,0 +1,270 @@
+#include "guio/script.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "files/file.h"
+#include "guio/guio.h"
+#include "shell/memory.h"
+
+namespace {
+const int kTokenMax = 199;
+char* g_text = nullptr;
+int g_size = 0;
+int g_pos = 0;
+char g_token[kTokenMax + 1];
+GUIO_NameHook g_nameHook = nullptr;
+bool g_endSeen = false;
+
+bool IsSeparator(int c) {
+  return c == '[' || c == ']' || c == '(' || c == ')' || c == ' ' || c == 13 || c == 10;
+}
+bool IsPunctuation(int c) { return c == '#' || c == ';' || c == ',' || c == 0; }
+
+// The byte value 1 stands for the end of the text.
+int Take() {
+  if (g_pos >= g_size) return 1;
+  return (unsigned char)g_text[g_pos++];
+}
+
+[[noreturn]] void ParseFileError() {
+  SYSWIN_Error("GUIOv2.0 Parse File");
+  SYSWIN_Exit(0);
+}
+
+int NeedChar() {
+  int c = GUIO_NextChar();
+  if (c == 1) ParseFileError();
+  return c;
+}
+
+void ExpectPunctuation(char p) {
+  GUIO_NextToken();
+  if (g_token[0] != p) {
+    if (p == ',')
+      SYSWIN_Error("Expecting \",\" at %s", g_token);
+    else
+      SYSWIN_Error("Expecting \";\" at %s", g_token);
+    SYSWIN_Exit(0);
+  }
+}
+
+float NextNumber() {
+  ExpectPunctuation(',');
+  GUIO_NextToken();
+  return GUIO_ParseNumber(g_token);
+}
+
+void TakeName(char* name) {
+  GUIO_NextToken();
+  strcpy(name, g_token);
+}
+
+void ParseSequence() {
+  char name[kTokenMax + 1];
+  TakeName(name);
+  float duration = NextNumber(), length = NextNumber(), delay = NextNumber();
+  ExpectPunctuation(';');
+  if (g_nameHook) g_nameHook("GUIO_AppendBaseSequence", name);
+  GUIO_Registry* r = GUIO_FindPublicFunction(name);
+  SYSWIN_Trace("GUIO_AppendBaseSequence ( %s , %3.3f , %3.3f , %3.3f );", name, duration, length,
+               delay);
+  if (r) GUIO_AppendSequence(r->function, duration, length, delay);
+}
+
+void ParseLayer() {
+  char name[kTokenMax + 1];
+  TakeName(name);
+  int32_t layer = (int32_t)NextNumber();
+  float offset = NextNumber(), duration = NextNumber(), length = NextNumber(), delay = NextNumber();
+  ExpectPunctuation(';');
+  if (g_nameHook) g_nameHook("GUIO_InsertLayerSequence", name);
+  GUIO_Registry* r = GUIO_FindPublicFunction(name);
+  SYSWIN_Trace("GUIO_InsertLayerSequence ( %s , %d , %3.3f , %3.3f , %3.3f , %3.3f );", name,
+               layer, offset, duration, length, delay);
+  if (r) GUIO_InsertLayerSequence(r->function, layer, offset, duration, length, delay);
+}
+
+void ParseAction() {
+  char name[kTokenMax + 1];
+  TakeName(name);
+  float offset = NextNumber();
+  ExpectPunctuation(';');
+  if (g_nameHook) g_nameHook("GUIO_InsertAction", name);
+  GUIO_Registry* r = GUIO_FindPublicFunction(name);
+  SYSWIN_Trace("GUIO_InsertAction  ( %s , %3.3f );", name, offset);
+  if (r) GUIO_InsertAction(r->function, offset);
+}
+}  // namespace
+
+const char* GUIO_Token() { return g_token; }
+
+int GUIO_NextChar() {
+  int c = Take();
+  if (c != '/') return c;
+  bool blockSkipped = false;
+  for (;;) {
+    // after a "/"
+    c = Take();
+    if (c == 1) return 1;
+    if (c == '/') {
+      do c = Take();
+      while (c != 1 && c != 13 && c != 10);
+    } else if (c == '*' && !blockSkipped) {
+      // The opening star counts as a possible closing one: "/*/" is a whole comment.
+      int prev = '*';
+      for (;;) {
+        c = Take();
+        if (c == 1 || (prev == '*' && c == '/')) break;
+        prev = c;
+      }
+      blockSkipped = true;
+    }
+    // any other character is dropped together with the "/"
+    c = Take();
+    if (c != '/') return c;
+  }
+}
+
+void GUIO_NextToken() {
+  int len = 0;
+  g_token[0] = 0;
+  int c = NeedChar();
+  if (IsPunctuation(c)) {
+    g_token[0] = (char)c;
+    g_token[1] = 0;
+    return;
+  }
+  while (IsSeparator(c)) c = NeedChar();
+  if (IsPunctuation(c)) return;  // an empty token; the punctuation is consumed
+  for (;;) {
+    if (len == kTokenMax) {
+      g_token[len] = 0;
+      SYSWIN_Error("GUIOv2.0 Word too long (over %d characters) at %.40s...", kTokenMax, g_token);
+      SYSWIN_Exit(0);
+    }
+    g_token[len++] = (char)c;
+    c = NeedChar();
+    if (IsSeparator(c)) break;
+    if (IsPunctuation(c)) {
+      g_pos--;  // the punctuation becomes the next token
+      break;
+    }
+  }
+  g_token[len] = 0;
+}
+
+float GUIO_ParseNumber(const char* text) {
+  const char* p = text;
+  bool negative = false;
+  if (*p == '-') {
+    negative = true;
+    p++;
+  }
+  float a = 0.0f;
+  const char* point = nullptr;
+  for (const char* q = p; *q; q++) {
+    if (*q == '.') {
+      point = q;
+    } else if (*q >= '0' && *q <= '9') {
+      a = (float)(a * 10.0f + (float)(*q - '0'));
+    } else {
+      SYSWIN_Error("Expecting number in %s", text);
+      SYSWIN_Exit(0);
+    }
+  }
+  if (point)
+    for (const char* q = point + 1; *q; q++) a = a / 10.0f;
+  return negative ? -a : a;
+}
+
+namespace {
+// Parses the held text from its start: the header, the commands, the end marker.
+bool ParseHeld() {
+  g_pos = 0;
+  g_token[0] = 0;
+  GUIO_NextToken();
+  if (strcasecmp(g_token, "Version") != 0) {
+    SYSWIN_Error("GUIOv2.0 Can't get version File");
+    return false;
+  }
+  GUIO_NextToken();
+  if (strcmp(g_token, "2.0") != 0) {
+    SYSWIN_Error("GUIOv2.0 Unsuported version File");
+    return false;
+  }
+  GUIO_NextToken();
+  if (strcmp(g_token, ";") != 0) {
+    SYSWIN_Error("GUIOv2.0 Expecting \";\" at %s", g_token);
+    return false;
+  }
+  return GUIO_ParseCommands();
+}
+}  // namespace
+
+bool GUIO_ParseCommands() {
+  g_endSeen = false;
+  while (strcasecmp(g_token, "GUIO_End") != 0) {
+    GUIO_NextToken();
+    if (!strcasecmp(g_token, "GUIO_AppendBaseSequence") || !strcasecmp(g_token, "GUIO_AppendSequence"))
+      ParseSequence();
+    else if (!strcasecmp(g_token, "GUIO_InsertLayerSequence") || !strcasecmp(g_token, "GUIO_InsertLayer"))
+      ParseLayer();
+    else if (!strcasecmp(g_token, "GUIO_InsertAction"))
+      ParseAction();
+  }
+  g_endSeen = true;
+  GUIO_NextToken();
+  GUIO_StartTime = (int32_t)GUIO_ParseNumber(g_token) * 1000;
+  return true;
+}
+
+bool GUIO_ScriptFinished() { return g_endSeen || g_pos >= g_size; }
+
+void GUIO_SetNameHook(GUIO_NameHook hook) { g_nameHook = hook; }
+
+int GUIO_ScriptLine() {
+  int line = 1;
+  for (int i = 0; i < g_pos && i < g_size; i++)
+    if (g_text[i] == 10) line++;
+  return line;
+}
+
+namespace {
+// Gives back the previous text and takes a new zeroed buffer of size bytes (none for 0).
+bool HoldNew(int size) {
+  FreeMem(g_text);
+  g_text = nullptr;
+  g_pos = g_size = 0;
+  if (size <= 0) return true;
+  g_text = (char*)GetMem((uint32_t)size);
+  if (!g_text) return false;
+  g_size = size;
+  return true;
+}
+}  // namespace
+
+void GUIO_SetText(const char* text, int size) {
+  if (HoldNew(size) && size > 0) memcpy(g_text, text, (size_t)size);
+}
+
+bool GUIO_LoadText(const char* text, int size) {
+  if (!HoldNew(size)) return false;
+  if (size > 0) memcpy(g_text, text, (size_t)size);
+  return ParseHeld();
+}
+
+bool GUIO_Load(const char* path) {
+  HoldNew(0);
+  FileHandle f = nullptr;
+  if (!FILE_Open(&f, path, "rt") || !f) {
+    SYSWIN_Error("Can't load GUIO File %s", path);
+    return false;
+  }
+  int32_t size = FILE_Size(f);
+  bool held = HoldNew(size);
+  if (held && size > 0) FILE_Read(g_text, 1, (uint32_t)size, f);
+  FILE_Close(f);
+  if (!held) return false;
+  return ParseHeld();
+}

@@ -1,0 +1,23 @@
+// The timeline script reader ("Version 2.0;" then commands, then GUIO_End(start)).
+#pragma once
+
+bool GUIO_Load(const char* path);
+// Parses a script held in memory, as GUIO_Load does after reading the file.
+bool GUIO_LoadText(const char* text, int size);
+// Holds a text for the reader without parsing it (tests of the tokenizer).
+void GUIO_SetText(const char* text, int size);
+int GUIO_NextChar();
+void GUIO_NextToken();
+float GUIO_ParseNumber(const char* text);
+// The command loop and end marker, from the current read position (GUIO_Load runs it after
+// the header; a checker resumes it after a fatal report to find every malformed command).
+bool GUIO_ParseCommands();
+// Called for every command with its public-function name, before the lookup (tools).
+typedef void (*GUIO_NameHook)(const char* command, const char* name);
+void GUIO_SetNameHook(GUIO_NameHook hook);
+// True once the end marker was read or the text is used up: nothing more to resume.
+bool GUIO_ScriptFinished();
+// The 1-based line of the read position, for messages about the script.
+int GUIO_ScriptLine();
+// The current token (at most 199 characters).
+const char* GUIO_Token();

@@ -1,0 +1,42 @@
+// The timeline's records and lists, for the run loop, the script tool and tests.
+#pragma once
+#include <cstdint>
+
+#include "guio/guio.h"
+#include "guio/lists.h"
+
+struct GUIO_Entry {
+  int32_t Start;     // time from which the entry counts
+  int32_t End;       // first time at which the entry is over
+  int32_t Duration;  // time over which the progress runs from 0 to 1
+  int32_t Length;    // time the entry stays on the timeline
+  int32_t Delay;     // not called before Start + Delay
+  PublicFunction Function;
+};
+
+struct GUIO_LayerEntry {
+  GUIO_Entry entry;
+  uint32_t layer;
+};
+
+extern GUIO_List GUIO_RegistryList;  // GUIO_Registry payloads, registration order
+extern GUIO_List GUIO_ActionList;    // GUIO_Entry, script order
+extern GUIO_List GUIO_BaseList;      // GUIO_Entry, script order
+extern GUIO_List GUIO_LayerList;     // GUIO_LayerEntry, ascending layer, newest first among equals
+
+// The registered name of a function (the first record that holds it), or "NOTHING".
+const char* GUIO_NameOf(PublicFunction function);
+
+// The progress handed to a sequence at time t: (t - Start) / Duration in extended precision.
+// A zero Duration has no finite progress: such an entry gets 0 before its Start and 1 from it.
+float GUIO_Progress(const GUIO_Entry* entry, int32_t t);
+
+// One iteration of the run loop at clock value t without the frame end: actions, base
+// sequences, layer sequences, removals.
+void GUIO_Step(int32_t t);
+
+// What ends each iteration; FRAME_End unless replaced (tests, tools).
+typedef void (*GUIO_FrameHook)();
+void GUIO_SetFrameHook(GUIO_FrameHook hook);
+// Whether GUIO_Run starts the music (off for tools and tests that have no player).
+void GUIO_SetMusicStart(bool on);

@@ -1,0 +1,103 @@
+#include "shell/driver.h"
+
+#include <cstdio>
+#include <string>
+
+#include "files/file.h"
+#include "guio/guio.h"
+#include "guio/pos.h"
+#include "guio/script.h"
+#include "music/music.h"
+#include "shell/frame.h"
+#include "shell/memory.h"
+#include "shell/options.h"
+#include "shell/syswin.h"
+#include "video/display.h"
+#include "video/present.h"
+#include "video/view.h"
+
+const char* DEMO_ScriptName = "prismar.tgf";
+
+namespace {
+// Each demo part offers a loading step, a registration step and a release step; the chains
+// run them in this fixed order. A part takes its place in each table as it is built.
+struct LoadStep {
+  const char* name;
+  bool (*load)();
+};
+struct Step {
+  const char* name;
+  void (*run)();
+};
+
+const LoadStep kLoadChain[] = {
+    {nullptr, nullptr},
+};
+
+const Step kRegisterChain[] = {
+    {"VIDEO", VIDEO_Register},
+    {nullptr, nullptr},
+};
+
+// Ends with GUIO_Close and the global resources, then the shutdown.
+const Step kReleaseChain[] = {
+    {"GUIO", GUIO_Close},
+    {nullptr, nullptr},
+};
+}  // namespace
+
+void DEMO_RegisterAll() {
+  for (const Step* s = kRegisterChain; s->run; s++) s->run();
+}
+
+bool DEMO_VideoInit() {
+  if (!VIDEO_GLInit()) return false;
+  GBL_MainView = VIEW_Create(320, 240, 160, 120, 320, nullptr);
+  if (!GBL_MainView) return false;
+  VIEW_Set(GBL_MainView);
+  MUSIC_Init(SetupChoices.SoundQuality, SetupChoices.SoundFlags);
+  FRAME_TimerStart();
+  return true;
+}
+
+void DEMO_Shutdown() {
+  MUSIC_Free();
+  VIEW_Free(GBL_MainView);
+  VIDEO_GLRelease();
+}
+
+int DEMO_Run() {
+  if (!DEMO_VideoInit()) return 0;
+  // The music is a loose file beside the archive, opened by the player itself.
+  std::string music = std::string(FILE_GetShowDir()) + "/orvale.it";
+  if (!MUSIC_Load(music.c_str())) {
+    SYSWIN_ExitCode = 1;
+    return 0;
+  }
+  GUIO_Init();
+  for (const LoadStep* s = kLoadChain; s->load; s++) {
+    if (!s->load()) {
+      // The step reported its own error; nothing after it runs.
+      fprintf(stderr, "prismar: loading %s failed, the show ends\n", s->name);
+      SYSWIN_ExitCode = 1;
+      return 0;
+    }
+  }
+  DEMO_RegisterAll();
+  GUIO_Load(DEMO_ScriptName);
+  POS_Alloc(300);
+  if (SYSWIN_Options.recordPositions) {
+    // Recording fills a table that was not loaded, from the beginning of the music.
+    GUIO_Clock = 0;
+    MUSIC_PlayFrom(0);
+    POS_Record(POS_Capacity());
+    POS_Save();
+  } else {
+    POS_Load();
+    if (SYSWIN_Options.startMs >= 0) GUIO_StartTime = SYSWIN_Options.startMs;
+    GUIO_Run(GUIO_StartTime);
+  }
+  for (const Step* s = kReleaseChain; s->run; s++) s->run();
+  DEMO_Shutdown();
+  return 0;
+}

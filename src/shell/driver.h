@@ -1,0 +1,11 @@
+// The demo driver: the whole life of the show on the demo thread.
+#pragma once
+
+int DEMO_Run();
+bool DEMO_VideoInit();
+void DEMO_Shutdown();
+// The registration chain alone: every public function of every part, in the driver's order
+// (tools register without loading any data).
+void DEMO_RegisterAll();
+// The show's script, as the driver loads it.
+extern const char* DEMO_ScriptName;

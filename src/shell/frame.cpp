@@ -1,0 +1,108 @@
+#include "shell/frame.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "shell/syswin.h"
+#include "video/overlay.h"
+#include "video/present.h"
+#include "video/view.h"
+
+const char FRAME_CreditLine[] =
+    "Tessarin 2000: Fex/Jorvane/Tobar/Brec-Tal/Mireo/Quintaris. You're watching OrVaLe "
+    "Demo...an Tessarin production.";
+
+namespace {
+const int32_t kCreditLength = (int32_t)sizeof(FRAME_CreditLine) - 1;
+int64_t g_frequency = 1;
+int64_t g_reference = 0;
+uint32_t g_frameCount = 300;
+float g_lastRate = 0.0f;
+bool g_minimizedFlag = true;  // set, so the first frame replaces the creation caption
+int32_t g_scrollIndex = -24;
+uint32_t g_lastScrollTick = 0;
+char g_title[25];
+}  // namespace
+
+void FRAME_Reset() {
+  g_minimizedFlag = true;
+  g_scrollIndex = -24;
+  g_lastScrollTick = 0;
+  g_frameCount = 300;
+  g_lastRate = 0.0f;
+}
+
+void FRAME_TimerStart() {
+  g_frequency = PLATFORM_GetCounterFrequency();
+  g_reference = PLATFORM_GetCounter();
+}
+
+void FRAME_ScrollTitle(int32_t index, char out[25]) {
+  for (int32_t i = 0; i < 24; i++) {
+    int32_t at = index + i;
+    out[i] = (at >= 0 && at < kCreditLength) ? FRAME_CreditLine[at] : ' ';
+  }
+  out[24] = 0;
+}
+
+const char* FRAME_MinimizedTitle(uint32_t now) {
+  g_minimizedFlag = true;
+  // At most one step per frame, and at least 80 ms apart.
+  if (now - g_lastScrollTick >= 80) {
+    g_lastScrollTick = now;
+    if (++g_scrollIndex > kCreditLength) g_scrollIndex = -24;
+  }
+  FRAME_ScrollTitle(g_scrollIndex, g_title);
+  return g_title;
+}
+
+void FRAME_MakeIcon(uint32_t* out) {
+  memset(out, 0, 32 * 32 * 4);
+  if (!GBL_Bits) return;
+  for (int32_t r = 0; r < 24; r++)
+    for (int32_t c = 0; c < 32; c++) {
+      int32_t x = 10 * c, y = 10 * r;
+      if (x < GBL_Width && y < GBL_Height) out[(4 + r) * 32 + c] = GBL_Bits[y * GBL_Pitch + x] & 0xFFFFFF;
+    }
+}
+
+void FRAME_End() {
+  if (PLATFORM_IsMinimized()) {
+    PLATFORM_RequestTitle(FRAME_MinimizedTitle(PLATFORM_GetTicks()));
+    uint32_t icon[32 * 32];
+    FRAME_MakeIcon(icon);
+    PLATFORM_RequestIcon(icon);
+  } else if (g_minimizedFlag) {
+    PLATFORM_RequestTitle("OrVaLe by Tessarin");
+    g_minimizedFlag = false;
+  }
+  VIDEO_Present();
+  FRAME_CountFps();
+  PLATFORM_AdvanceFrame();
+}
+
+void FRAME_CountFps() {
+  if (PLATFORM_IsMinimized() || !SYSWIN_ShowFps) return;
+  g_frameCount++;
+  SYSWIN_PrintAt(2, 1, SYSWIN_UseMMX ? "fps: %3.2f (MMX)" : "fps: %3.2f", (double)g_lastRate);
+  int64_t counter = PLATFORM_GetCounter();
+  int64_t span = counter - g_reference;
+  if (span > 0) g_lastRate = (float)((double)g_frequency * g_frameCount / (double)span);
+  if (g_frameCount > 100) {
+    g_frameCount = 0;
+    g_reference = counter;
+  }
+}
+
+void SYSWIN_PrintAt(int32_t x, int32_t y, const char* format, ...) {
+  if (PLATFORM_IsMinimized()) return;
+  char line[256];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  OVERLAY_Add(x, y, line);
+}

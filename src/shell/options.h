@@ -1,0 +1,20 @@
+// How this run was asked to go: the command line's choices, read by the shell and presenter.
+#pragma once
+#include <cstdint>
+
+struct SYSWIN_RunOptions {
+  bool headless;            // no window, no GL: frames are written, not shown
+  const char* framesDir;    // --frames DIR
+  double fps;               // --fps N (frames and export runs)
+  double from, to;          // --from S --to S, seconds; to < 0: until the end
+  const char* grabFile;     // --grab SECONDS FILE.png
+  double grabTime;
+  int32_t startMs;          // --start SECONDS; -1: the script's own start time
+  bool mute;                // --mute
+  bool recordPositions;     // --record-positions
+  const char* dataDir;      // the show's directory
+};
+extern SYSWIN_RunOptions SYSWIN_Options;
+
+// The process exit code the entry returns (0 unless something failed that must be seen).
+extern int SYSWIN_ExitCode;

@@ -1,0 +1,13 @@
+// Text lines drawn by the presenter over the frame it uploads, never into the view itself.
+#pragma once
+#include <cstdint>
+
+void OVERLAY_Add(int32_t x, int32_t y, const char* text);
+bool OVERLAY_Empty();
+void OVERLAY_Clear();
+// Draws the pending lines into a copy of the frame (width x height, pitch in pixels) and
+// forgets them.
+void OVERLAY_DrawAndClear(uint32_t* frame, int32_t width, int32_t height, int32_t pitch);
+// Draws one line with the overlay's 5 x 7 font on a dark box (tests and tools).
+void OVERLAY_DrawText(uint32_t* frame, int32_t width, int32_t height, int32_t pitch, int32_t x,
+                      int32_t y, const char* text);

@@ -1,0 +1,172 @@
+#include "video/present.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "export/png.h"
+#include "guio/guio.h"
+#include "platform/gl.h"
+#include "platform/window.h"
+#include "shell/memory.h"
+#include "shell/options.h"
+#include "shell/syswin.h"
+#include "video/display.h"
+#include "video/overlay.h"
+#include "video/view.h"
+
+namespace {
+bool g_gl = false;
+int32_t g_saved[4] = {0, 0, 0, 0};  // left, top, right, bottom
+uint32_t g_presented = 0;
+uint32_t g_framesWritten = 0;
+bool g_grabbed = false;
+std::vector<uint32_t> g_staging;
+
+bool WindowFunctionsActive() {
+  return g_gl && SetupChoices.Windowed && !PLATFORM_IsMinimized();
+}
+
+// Headless runs write the view itself, one PNG per frame inside the asked-for span.
+void WriteFrame() {
+  const SYSWIN_RunOptions& o = SYSWIN_Options;
+  if (!o.framesDir || !GBL_Bits) return;
+  if (GUIO_Clock < (int32_t)(o.from * 1000.0)) return;
+  if (o.to >= 0 && GUIO_Clock >= (int32_t)(o.to * 1000.0)) {
+    SYSWIN_Quit = 1;
+    return;
+  }
+  char path[4096];
+  snprintf(path, sizeof path, "%s/frame_%06u.png", o.framesDir, g_framesWritten);
+  if (!EXPORT_WritePngBgrx(path, GBL_Bits, GBL_Width, GBL_Height, GBL_Pitch)) {
+    SYSWIN_ExitCode = 1;
+    SYSWIN_Quit = 1;
+    return;
+  }
+  g_framesWritten++;
+  if (g_framesWritten % 60 == 0) {
+    fprintf(stderr, "\rprismar: %u frames written (show time %.2f s)", g_framesWritten, GUIO_Clock / 1000.0);
+    fflush(stderr);
+  }
+}
+
+void Grab(int32_t w, int32_t h) {
+  std::vector<uint8_t> rgb((size_t)w * h * 3);
+  bool ok = PLATFORM_GLReadBack(rgb.data(), w, h) &&
+            EXPORT_WritePngRgb(SYSWIN_Options.grabFile, rgb.data(), w, h, true);
+  if (!ok) {
+    SYSWIN_Error("Can't grab the frame into %s", SYSWIN_Options.grabFile);
+    SYSWIN_ExitCode = 1;
+  } else {
+    fprintf(stderr, "prismar: grabbed %dx%d at %.3f s into %s\n", w, h, GUIO_Clock / 1000.0,
+            SYSWIN_Options.grabFile);
+  }
+  g_grabbed = true;
+  SYSWIN_Quit = 1;
+}
+}  // namespace
+
+uint32_t VIDEO_FramesPresented() { return g_presented; }
+
+bool VIDEO_GLInit() {
+  if (SYSWIN_Options.headless) return true;
+  VIDEO_SetPixelFormat();
+  char why[256];
+  if (!PLATFORM_GLCreateContext(why, sizeof why)) {
+    SYSWIN_Error("Can't create the OpenGL context: %s", why);
+    SYSWIN_ExitCode = 3;
+    return false;
+  }
+  PLATFORM_GLSetup(SetupChoices.Bilinear != 0);
+  g_gl = true;
+  return true;
+}
+
+void VIDEO_Viewport(int32_t w, int32_t h, bool keepRatio, int32_t* vx, int32_t* vy, int32_t* vw,
+                    int32_t* vh) {
+  *vx = 0;
+  *vy = 0;
+  *vw = w;
+  *vh = h;
+  if (!keepRatio || w <= 0 || h <= 0) return;
+  if ((float)w / (float)h > 1.3333334f) {
+    int32_t pw = (int32_t)std::floor((double)h / 240.0 * 320.0 + 0.5);
+    if (pw > w) pw = w;
+    *vx = (w - pw) / 2;
+    *vw = pw;
+  } else {
+    int32_t ph = (int32_t)std::floor((double)w / 320.0 * 240.0 + 0.5);
+    if (ph > h) ph = h;
+    *vy = (h - ph) / 2;
+    *vh = ph;
+  }
+}
+
+void VIDEO_Present() {
+  g_presented++;
+  if (!g_gl) {
+    WriteFrame();
+    OVERLAY_Clear();  // no window shows the lines of a headless run
+    return;
+  }
+  int32_t w, h, vx, vy, vw, vh;
+  PLATFORM_GetClientSize(&w, &h);
+  VIDEO_Viewport(w, h, SetupChoices.OriginalRatio != 0, &vx, &vy, &vw, &vh);
+  const uint32_t* frame = GBL_Bits;
+  if (!OVERLAY_Empty() && GBL_Bits) {
+    // Lines are drawn over a copy, so the view keeps exactly what the parts drew.
+    g_staging.assign(GBL_Bits, GBL_Bits + 320 * 240);
+    OVERLAY_DrawAndClear(g_staging.data(), 320, 240, 320);
+    frame = g_staging.data();
+  }
+  if (frame) PLATFORM_GLDrawFrame(frame, vx, vy, vw, vh);
+  if (SYSWIN_Options.grabFile && !g_grabbed && GUIO_Clock >= (int32_t)(SYSWIN_Options.grabTime * 1000.0))
+    Grab(w, h);
+  PLATFORM_GLSwap();
+}
+
+void VIDEO_GLRelease() {
+  if (g_framesWritten) fprintf(stderr, "\rprismar: %u frames written into %s\n", g_framesWritten, SYSWIN_Options.framesDir);
+  if (!g_gl) return;
+  PLATFORM_GLRelease();
+  PLATFORM_GLDestroyContext();
+  PLATFORM_ShowCursor(true);
+  g_gl = false;
+}
+
+void VIDEO_SaveWindow(float) {
+  if (!WindowFunctionsActive()) return;
+  PLATFORM_GetWindowRect(&g_saved[0], &g_saved[1], &g_saved[2], &g_saved[3]);
+}
+
+void VIDEO_RestoreWindow(float) {
+  if (!WindowFunctionsActive()) return;
+  PLATFORM_RequestWindowRect(g_saved[0], g_saved[1], g_saved[2] - g_saved[0], g_saved[3] - g_saved[1]);
+}
+
+void VIDEO_BoomRect(float t, const int32_t saved[4], int32_t out[4]) {
+  // 3.1416211, not pi; the angle and its sine are single precision before the scaling.
+  float angle = (float)(t * 3.1416211f * 2.0f);
+  float s = (float)std::sin(angle);
+  float d = 32.0f * s;
+  int32_t x = (int32_t)(saved[0] - d), y = (int32_t)(saved[1] - d);
+  int32_t r = (int32_t)(saved[2] + d), b = (int32_t)(saved[3] + d);
+  out[0] = x;
+  out[1] = y;
+  out[2] = r - x;
+  out[3] = b - y;
+}
+
+void VIDEO_Boom(float t) {
+  if (!WindowFunctionsActive()) return;
+  int32_t r[4];
+  VIDEO_BoomRect(t, g_saved, r);
+  PLATFORM_RequestWindowRect(r[0], r[1], r[2], r[3]);
+}
+
+void VIDEO_Register() {
+  GUIO_AddPublicFunction(VIDEO_Boom, "VIDEO_Boom");
+  GUIO_AddPublicFunction(VIDEO_SaveWindow, "VIDEO_SaveWindow");
+  GUIO_AddPublicFunction(VIDEO_RestoreWindow, "VIDEO_RestoreWindow");
+}

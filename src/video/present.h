@@ -1,0 +1,22 @@
+// Presenting the frame: the current 320 x 240 view uploaded as one texture and drawn as one
+// quad that fills the window or a centred 4:3 area of it; and the window's public functions.
+#pragma once
+#include <cstdint>
+
+bool VIDEO_GLInit();
+void VIDEO_Present();
+void VIDEO_GLRelease();
+void VIDEO_Register();
+
+void VIDEO_SaveWindow(float t);
+void VIDEO_RestoreWindow(float t);
+void VIDEO_Boom(float t);
+
+// The viewport for a client area of w x h: stretched, or 4:3 with bars when keepRatio.
+void VIDEO_Viewport(int32_t w, int32_t h, bool keepRatio, int32_t* vx, int32_t* vy, int32_t* vw,
+                    int32_t* vh);
+// The window rectangle VIDEO_Boom gives for progress t around the saved rectangle
+// (x, y, width, height as passed to the move).
+void VIDEO_BoomRect(float t, const int32_t saved[4], int32_t out[4]);
+// Frames presented so far (tests and tools).
+uint32_t VIDEO_FramesPresented();

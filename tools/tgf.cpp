@@ -1,0 +1,137 @@
+// prismar-tool tgf: check and dump timeline scripts without a show directory.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "guio/guio.h"
+#include "guio/script.h"
+#include "guio/timeline.h"
+#include "shell/driver.h"
+#include "shell/memory.h"
+#include "tool.h"
+
+namespace {
+jmp_buf g_fatal;
+int g_problems = 0;
+const char* g_file = "";
+std::set<std::string, bool (*)(const std::string&, const std::string&)> g_unknown(
+    [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+
+void OnFatal(int) { longjmp(g_fatal, 1); }
+
+void OnError(const char* message) {
+  g_problems++;
+  fprintf(stderr, "%s:%d: %s\n", g_file, GUIO_ScriptLine(), message);
+}
+
+void OnName(const char*, const char* name) {
+  if (strcasecmp(name, "NOTHING") != 0 && GUIO_FindPublicFunction(name) == GUIO_FindPublicFunction("NOTHING"))
+    g_unknown.insert(name);
+}
+
+bool ReadFile(const char* path, std::vector<char>* out) {
+  FILE* f = fopen(path, "rb");
+  if (!f) {
+    fprintf(stderr, "prismar-tool tgf: can't open %s\n", path);
+    return false;
+  }
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+  fclose(f);
+  if (out->size() > 64u * 1024 * 1024) {
+    fprintf(stderr, "prismar-tool tgf: %s is too large for a script\n", path);
+    return false;
+  }
+  return true;
+}
+
+// Parses the script as the program does. A report that would end the program ends this parse
+// instead; `check` then goes on with the next command to find every malformed one.
+bool Parse(const char* path, bool keepGoing) {
+  std::vector<char> text;
+  if (!ReadFile(path, &text)) return false;
+  g_file = path;
+  GUIO_Init();
+  DEMO_RegisterAll();
+  SYSWIN_SetErrorsQuiet(true);
+  SYSWIN_SetErrorSink(OnError);
+  SYSWIN_SetExitHook(OnFatal);
+  bool ok = false;
+  bool started = false;
+  for (;;) {
+    if (setjmp(g_fatal) == 0) {
+      if (!started) {
+        started = true;
+        ok = GUIO_LoadText(text.data(), (int)text.size());
+      } else {
+        ok = GUIO_ParseCommands();
+      }
+      break;
+    }
+    // A fatal report: at the end of the text nothing more can be read.
+    ok = false;
+    if (!keepGoing || GUIO_ScriptFinished()) break;
+  }
+  SYSWIN_SetExitHook(nullptr);
+  SYSWIN_SetErrorSink(nullptr);
+  SYSWIN_SetErrorsQuiet(false);
+  return ok;
+}
+
+int Usage(FILE* out) {
+  fprintf(out,
+          "usage: prismar-tool tgf check FILE   report malformed commands and unknown names\n"
+          "       prismar-tool tgf dump FILE    print the timeline the script builds\n");
+  return out == stdout ? 0 : 2;
+}
+
+int Check(const char* path) {
+  GUIO_SetNameHook(OnName);
+  bool ok = Parse(path, true);
+  GUIO_SetNameHook(nullptr);
+  for (const std::string& name : g_unknown) {
+    fprintf(stderr, "%s: no part registers %s (it would draw NOTHING)\n", path, name.c_str());
+    g_problems++;
+  }
+  if (!ok && g_problems == 0) g_problems++;
+  if (g_problems) {
+    fprintf(stderr, "%s: %d problem%s\n", path, g_problems, g_problems == 1 ? "" : "s");
+    return 1;
+  }
+  printf("%s: ok (%u base sequences, %u layer sequences, %u actions, %.3f s)\n", path,
+         GUIO_BaseList.count, GUIO_LayerList.count, GUIO_ActionList.count, GUIO_Cursor / 1000.0);
+  return 0;
+}
+
+void DumpEntry(const char* kind, const GUIO_Entry* e, uint32_t layer) {
+  printf("%s\t%s\t%u\t%d\t%d\t%d\t%d\n", kind, GUIO_NameOf(e->Function), layer, e->Start, e->End,
+         e->Duration, e->Delay);
+}
+
+int Dump(const char* path) {
+  if (!Parse(path, false)) return 1;
+  for (GUIO_Node* n = GUIO_BaseList.head; n; n = n->next) DumpEntry("base", (GUIO_Entry*)n->Payload(), 0);
+  for (GUIO_Node* n = GUIO_LayerList.head; n; n = n->next) {
+    GUIO_LayerEntry* le = (GUIO_LayerEntry*)n->Payload();
+    DumpEntry("layer", &le->entry, le->layer);
+  }
+  for (GUIO_Node* n = GUIO_ActionList.head; n; n = n->next) DumpEntry("action", (GUIO_Entry*)n->Payload(), 0);
+  printf("start\t%d\nend\t%d\n", GUIO_StartTime, GUIO_Cursor);
+  return 0;
+}
+
+int TgfMain(int argc, char** argv) {
+  if (argc >= 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) return Usage(stdout);
+  if (argc != 3) return Usage(stderr);
+  if (!strcmp(argv[1], "check")) return Check(argv[2]);
+  if (!strcmp(argv[1], "dump")) return Dump(argv[2]);
+  return Usage(stderr);
+}
+
+ToolCommand reg("tgf", "check and dump timeline scripts (prismar.tgf)", TgfMain);
+}  // namespace
