@@ -21,3 +21,41 @@ const char* MISC_GetFileExtension(const char* path);
 TImage* GIF_Load(const char* path);
 TImage* TGA_Load(const char* path);
 TImage* BMP_Load(const char* path);
+
+// --- additions: loading from memory and the GIF decoder in two steps ---
+
+// The extension dispatch of IMAGE_Load without the depth conversion: the record exactly as the
+// decoder made it (prismar-tool image info shows it).
+TImage* IMAGE_LoadAsStored(const char* path);
+
+// Memory forms of the loaders: data holds a whole file, name picks the decoder (by extension,
+// for IMAGE_LoadMem) and labels the messages; it may be null for the three decoders. They
+// report and fail exactly as the file forms do, and never read outside [data, data + size).
+TImage* IMAGE_LoadMem(const uint8_t* data, uint32_t size, const char* name, int32_t bpp);
+TImage* GIF_LoadMem(const uint8_t* data, uint32_t size, const char* name);
+TImage* TGA_LoadMem(const uint8_t* data, uint32_t size, const char* name);
+TImage* BMP_LoadMem(const uint8_t* data, uint32_t size, const char* name);
+
+// Pictures larger than this on either side are refused by every decoder.
+const int32_t IMAGE_MaxSide = 16384;
+
+// What GIF_ReadInfo learns about the first image of a GIF file.
+struct GIF_Info {
+  int32_t Width;        // from the image descriptor (not the logical screen)
+  int32_t Height;
+  int32_t MinCodeSize;  // 2..9
+  bool Interlaced;
+  uint32_t DataOffset;  // offset of the first image-data sub-block's length byte
+};
+
+// Checks the header, skips extension blocks before the first image descriptor and stores the
+// colour table that applies to that image (the local one when present, else the global one) as
+// 256 six-bit red, green, blue entries in palette (768 bytes, unused entries 0; may be null).
+// Reports and returns false on a damaged or unsupported header.
+bool GIF_ReadInfo(const uint8_t* data, uint32_t size, const char* name, GIF_Info* info,
+                  uint8_t* palette);
+// Decodes the first image's indices into bits (Width * Height bytes, top row first, interlacing
+// undone). Pixels the data does not reach are 0; data past the last pixel is ignored. Reports
+// and returns false only when the file ends inside the image data before the picture is full.
+bool GIF_DecodeInto(const uint8_t* data, uint32_t size, const char* name, const GIF_Info* info,
+                    uint8_t* bits);

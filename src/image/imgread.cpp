@@ -1,0 +1,26 @@
+#include "image/imgread.h"
+
+#include <cstdlib>
+
+#include "shell/memory.h"
+
+bool IMAGE_ReadWholeFile(FileHandle file, const char* path, uint8_t** data, uint32_t* size) {
+  *data = nullptr;
+  *size = 0;
+  int32_t length = FILE_Size(file);
+  if (length <= 0) return true;  // nothing to read: the decoder reports the missing header
+  // calloc, so that a read that comes up short leaves zeros rather than heap garbage.
+  uint8_t* block = (uint8_t*)calloc(1, (size_t)length);
+  if (!block) {
+    SYSWIN_Error("Not enough memory to read %i bytes of %s", (int)length, path);
+    return false;
+  }
+  FILE_Seek(file, 0, 0);
+  if (!FILE_Read(block, 1, (uint32_t)length, file)) {
+    free(block);
+    return false;
+  }
+  *data = block;
+  *size = (uint32_t)length;
+  return true;
+}
