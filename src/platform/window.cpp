@@ -79,6 +79,9 @@ bool PLATFORM_InitVideo(char* why, int whySize) {
     snprintf(why, whySize, "no display (DISPLAY is not set)");
     return false;
   }
+  // The window class name becomes the X11 WM_CLASS; SDL reads it when video starts.
+  setenv("SDL_VIDEO_X11_WMCLASS", "TessarinSysWin30", 1);
+  SDL_SetHint(SDL_HINT_APP_NAME, "TessarinSysWin30");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     snprintf(why, whySize, "%s", SDL_GetError());
     return false;
@@ -109,9 +112,7 @@ bool PLATFORM_HasDisplayMode(int32_t width, int32_t height, bool* isDesktop) {
 
 bool PLATFORM_CreateWindow(const char* title, const char* windowClass, int32_t width,
                            int32_t height, bool fullscreen, char* why, int whySize) {
-  // The class name becomes the X11 WM_CLASS.
-  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", windowClass);
-  setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 0);
+  (void)windowClass;  // set when video started (PLATFORM_InitVideo)
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
   bool desktop = false;
   if (fullscreen) {

@@ -55,7 +55,8 @@ bool DEMO_VideoInit() {
   GBL_MainView = VIEW_Create(320, 240, 160, 120, 320, nullptr);
   if (!GBL_MainView) return false;
   VIEW_Set(GBL_MainView);
-  MUSIC_Init(SetupChoices.SoundQuality, SetupChoices.SoundFlags);
+  // Headless runs have no sound device: the show runs silent (an export mixes offline).
+  if (!SYSWIN_Options.headless) MUSIC_Init(SetupChoices.SoundQuality, SetupChoices.SoundFlags);
   FRAME_TimerStart();
   return true;
 }

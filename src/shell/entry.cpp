@@ -234,7 +234,11 @@ int SYSWIN_Main(int argc, char** argv) {
             why);
     return 2;
   }
-  SYSWIN_SetReportMode(o.grabFile ? SYSWIN_REPORT_STDERR : SYSWIN_REPORT_BOX);
+  // Error boxes wait for the viewer: grabs and test runs (PRISMAR_NO_BOXES=1) report on stderr
+  // only, so nothing ever blocks them.
+  const char* noBoxes = getenv("PRISMAR_NO_BOXES");
+  bool boxes = !o.grabFile && !(noBoxes && *noBoxes && strcmp(noBoxes, "0") != 0);
+  SYSWIN_SetReportMode(boxes ? SYSWIN_REPORT_BOX : SYSWIN_REPORT_STDERR);
 
   if (noSetup) {
     fprintf(stderr, "prismar: setup dialog skipped (--no-setup), using the default choices\n");

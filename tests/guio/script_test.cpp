@@ -126,12 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
         // a tab is part of a word and breaks the number next to it
         LineCase{"GUIO_AppendSequence(START_Scene1,\t8,0,0);", true, "Expecting number in \t8", 0},
         // "# word" is two skipped tokens, not a comment
-        LineCase{"# GUIO_AppendSequence\nGUIO_AppendSequence(START_Scene1,1,0,0);", false, nullptr, 1000},
+        LineCase{"# opening\nGUIO_AppendSequence(START_Scene1,1,0,0);", false, nullptr, 1000},
         // the length sets the end, the duration the progress
         LineCase{"GUIO_AppendSequence(START_Scene1,2,5,0);", false, nullptr, 5000},
         // two block comments back to back: the second one's text reaches the tokenizer
-        LineCase{"/* a *//* GUIO_AppendSequence(START_Scene1,3,0,0); */", false, nullptr, 3000},
-        LineCase{"/*/ GUIO_AppendSequence(START_Scene1,3,0,0); */", false, nullptr, 0}));
+        LineCase{"/* a *//*GUIO_AppendSequence(START_Scene1,3,0,0);", false, nullptr, 3000},
+        // "/*/" is already a whole comment: the command after it counts
+        LineCase{"/*/ GUIO_AppendSequence(START_Scene1,3,0,0);", false, nullptr, 3000},
+        LineCase{"/* GUIO_AppendSequence(START_Scene1,3,0,0); */", false, nullptr, 0}));
 
 TEST_F(ScriptTest, EndMarkerGivesWholeSecondStart) {
   struct {

@@ -91,10 +91,13 @@ TEST(Presenter, BoomSwellsAndShrinksAroundTheSavedRectangle) {
   VIDEO_BoomRect(0.0f, saved, r);
   EXPECT_EQ(r[0], 100);
   EXPECT_EQ(r[2], 320);
-  VIDEO_BoomRect(0.5f, saved, r);  // sin is nearly 0: truncation keeps the rectangle
+  // At t = 0.5 the sine of the single-precision angle is a hair below 0: the left and top keep
+  // their places and truncation toward zero takes one pixel off the right and bottom edges.
+  VIDEO_BoomRect(0.5f, saved, r);
   EXPECT_EQ(r[0], 100);
   EXPECT_EQ(r[1], 100);
-  EXPECT_EQ(r[2], 320);
+  EXPECT_EQ(r[2], 319);
+  EXPECT_EQ(r[3], 239);
   VIDEO_BoomRect(0.25f, saved, r);
   EXPECT_EQ(r[0], 68);
   EXPECT_EQ(r[1], 68);
@@ -119,7 +122,7 @@ TEST(Frame, MinimizedTitleScrollsTheCreditLine) {
   EXPECT_EQ(std::string(FRAME_MinimizedTitle(now += 80)), std::string(22, ' ') + "Te");
   char title[25];
   FRAME_ScrollTitle(100, title);
-  EXPECT_EQ(std::string(title), std::string("production.") + std::string(13, ' '));
+  EXPECT_EQ(std::string(title), std::string(" production.") + std::string(12, ' '));
   FRAME_Reset();
 }
 

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Whole-program window tests under a virtual display: the presented picture read back with
+# --grab, ESC ending the program, and the frame-rate line drawn over the frame.
+# Args: build dir, source dir.
+set -euo pipefail
+build="$1"
+if [ -z "${PRISMAR_IN_XVFB:-}" ]; then
+  PRISMAR_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
+fi
+prismar="$build/prismar"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# No sound device: the show runs silent without a music file.
+export SDL_AUDIODRIVER=none PRISMAR_NO_BOXES=1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+pixel() {  # prints "r,g,b" of pixel x,y of a PNG
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+mkdir -p "$work/show"
+cat > "$work/show/prismar.tgf" <<'TGF'
+Version 2.0;
+// NOTHING over 2 s: at 1 s the top half of the picture is white, the bottom half black.
+GUIO_AppendSequence(NOTHING,2,0,0);
+GUIO_End(0);
+TGF
+
+# 1. The grab at 1.0 s shows the white/black split of NOTHING at t = 0.5.
+timeout 30 "$prismar" --data "$work/show" --no-setup --window --grab 1.0 "$work/grab.png" 2>"$work/grab.log" \
+  || { cat "$work/grab.log"; fail "grab run failed"; }
+[ -f "$work/grab.png" ] || fail "no grab written"
+size=$(identify -format "%wx%h" "$work/grab.png")
+[ "$size" = "320x240" ] || fail "grab is $size, want 320x240"
+# The clock follows real time: the grab is the first frame at or past 1 s, so the split lies at
+# or a little below the middle row.
+for y in 5 60 110; do [ "$(pixel "$work/grab.png" 160 $y)" = "255,255,255" ] || fail "row $y not white"; done
+for y in 140 200 235; do [ "$(pixel "$work/grab.png" 160 $y)" = "0,0,0" ] || fail "row $y not black"; done
+echo "grab ok"
+
+# 2. ESC ends the program within a second, with exit code 0.
+cat > "$work/show/prismar.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(NOTHING,60,0,0);
+GUIO_End(0);
+TGF
+"$prismar" --data "$work/show" --no-setup --window 2>"$work/esc.log" &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 | head -n1) || { kill $pid; fail "window never appeared"; }
+sleep 0.5
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+start=$(date +%s%N)
+xdotool key Escape || true
+rc=0
+for i in $(seq 1 40); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+if kill -0 $pid 2>/dev/null; then kill -9 $pid; fail "ESC did not end the program within 2 s"; fi
+wait $pid || rc=$?
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ $rc -eq 0 ] || { cat "$work/esc.log"; fail "exit code $rc after ESC"; }
+[ $ms -le 1000 ] || fail "ESC took $ms ms"
+echo "esc ok ($ms ms)"
+
+# 3. F12 shows the frame-rate line over the frame (a dark box with light text at the top left).
+cat > "$work/show/prismar.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(NOTHING,1,0,0);
+GUIO_AppendSequence(NOTHING,0.001,100,0);
+GUIO_End(0);
+TGF
+"$prismar" --data "$work/show" --no-setup --window --grab 3.0 "$work/fps.png" 2>"$work/fps.log" &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 | head -n1) || { kill $pid; fail "window never appeared"; }
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key F12
+wait $pid || { cat "$work/fps.log"; fail "fps run failed"; }
+# The whole frame is white (NOTHING at t >= 1); the line's box darkens the top-left corner.
+[ "$(pixel "$work/fps.png" 300 200)" = "255,255,255" ] || fail "frame not white"
+dark=$(convert "$work/fps.png" -crop 100x8+1+0 -threshold 50% -format "%[fx:int(100*(1-mean))]" info:)
+[ "$dark" -ge 30 ] || fail "no frame-rate line at the top left ($dark% dark)"
+echo "fps line ok"
