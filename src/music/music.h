@@ -10,3 +10,7 @@ uint32_t MUSIC_GetPosition();
 int32_t MUSIC_GetVolume();
 void MUSIC_SetVolume(int32_t volume);
 void MUSIC_Free();
+
+// True once the playing module or stream has reached its end (the recording of the position
+// table stops there). False while the sound is off or nothing has been played.
+bool MUSIC_Finished();

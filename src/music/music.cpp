@@ -1,0 +1,221 @@
+// The music player over the renderer and one SDL audio device.
+//
+// Threads: the demo thread loads and starts the music; the audio callback mixes it; the main
+// thread reads and sets the volume (F9). The renderer (a libopenmpt module is not
+// thread-safe) is touched only under the player's lock, which the callback holds while it
+// mixes. The volume, the heard position and the flags are atomics, so F9 and the position
+// reads never wait for the mixer.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "music/mixer.h"
+#include "music/music.h"
+#include "music/render.h"
+#include "shell/memory.h"
+
+namespace {
+struct Player {
+  std::atomic<int32_t> soundOn{0};
+  bool offline = false;
+  SDL_AudioDeviceID device = 0;
+  std::atomic<int32_t> frequency{0};
+  std::atomic<int32_t> channels{0};
+
+  std::mutex lock;                 // guards render and playing
+  MUSIC_Render* render = nullptr;  // the loaded music, or nullptr
+  bool playing = false;
+
+  std::atomic<bool> stream{false};    // the music is a stream: positions are not used
+  std::atomic<bool> finished{false};  // the music played to its end
+  std::atomic<uint32_t> heard{0};     // position at the start of the last mixed buffer
+  std::atomic<int32_t> volume{255};   // global volume 0..255
+};
+Player P;
+
+// Device buffer: about 11.6 ms at every rate (512 frames at 44.1 kHz), a power of two.
+uint16_t BufferFrames(int32_t frequency) {
+  uint16_t frames = 128;
+  while (frames < 1024 && frames * 2 <= frequency / 80) frames *= 2;
+  return frames;
+}
+
+// Renders the next frames of the music into out and applies the volume. Called by the audio
+// callback and by MUSIC_Mix.
+void MixFrames(float* out, size_t frames) {
+  int32_t channels = P.channels.load();
+  size_t values = frames * size_t(channels);
+  size_t n = 0;
+  {
+    std::lock_guard<std::mutex> hold(P.lock);
+    if (P.playing && P.render) {
+      if (!P.stream) P.heard = MUSIC_RenderGetPosition(P.render);
+      n = MUSIC_RenderRead(P.render, P.frequency, channels, out, frames);
+      if (n < frames) {
+        P.playing = false;
+        P.finished = true;
+      }
+    }
+  }
+  std::fill(out + n * size_t(channels), out + values, 0.0f);
+  // gain = volume / 255, then clip to the device's full scale
+  float gain = float(P.volume.load()) * (1.0f / 255.0f);
+  for (size_t i = 0; i < n * size_t(channels); ++i)
+    out[i] = std::max(-1.0f, std::min(1.0f, out[i] * gain));
+}
+
+void AudioCallback(void*, Uint8* stream, int len) {
+  int32_t channels = P.channels.load();
+  if (len <= 0 || channels <= 0) return;
+  MixFrames(reinterpret_cast<float*>(stream), size_t(len) / (sizeof(float) * size_t(channels)));
+}
+
+bool ValidFrequency(int32_t frequency) { return frequency >= 4000 && frequency <= 192000; }
+
+void StartState(int32_t frequency, int32_t flags, bool offline) {
+  P.offline = offline;
+  P.frequency = frequency;
+  P.channels = (flags & 2) ? 1 : 2;  // 2: mono; 4 ("3D") has no effect here
+  P.volume = 255;
+  P.heard = 0;
+  P.finished = false;
+  P.stream = false;
+}
+
+// Puts a new renderer in place; the old one (if any) is closed outside the lock so the mixer
+// never waits for it.
+void Replace(MUSIC_Render* render) {
+  MUSIC_Render* old;
+  {
+    std::lock_guard<std::mutex> hold(P.lock);
+    old = P.render;
+    P.render = render;
+    P.playing = false;
+    P.stream = MUSIC_RenderIsStream(render);
+    P.finished = false;
+    P.heard = 0;
+  }
+  MUSIC_RenderClose(old);
+}
+
+bool FinishLoad(MUSIC_Render* render, const char* name) {
+  if (!render) return false;  // the renderer has reported "Could not load module %s"
+  Replace(render);
+  if (MUSIC_RenderIsStream(render)) return true;
+  SYSWIN_Trace("Module %s loaded OK!", name);
+  return true;
+}
+}  // namespace
+
+bool MUSIC_Init(int32_t frequency, int32_t flags) {
+  if (P.soundOn) MUSIC_Free();
+  if (!ValidFrequency(frequency)) {
+    SYSWIN_Trace("sound: no device runs at %d Hz", frequency);
+    SYSWIN_Error("Could not initialize device");
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SYSWIN_Trace("sound: %s", SDL_GetError());
+    SYSWIN_Error("Could not initialize device");
+    return false;
+  }
+  StartState(frequency, flags, false);
+  SDL_AudioSpec want{}, have{};
+  want.freq = frequency;
+  want.format = AUDIO_F32SYS;
+  want.channels = uint8_t(P.channels.load());
+  want.samples = BufferFrames(frequency);
+  want.callback = AudioCallback;
+  // No changes allowed: SDL converts to whatever the hardware takes.
+  P.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!P.device) {
+    SYSWIN_Trace("sound: %s", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    P.channels = 0;
+    P.frequency = 0;
+    SYSWIN_Error("Could not initialize device");
+    return false;
+  }
+  SYSWIN_Trace("sound: %s at %d Hz, %d channels, %d-frame buffers", SDL_GetCurrentAudioDriver(),
+               have.freq, have.channels, have.samples);
+  P.soundOn = 1;
+  SDL_PauseAudioDevice(P.device, 0);
+  return true;
+}
+
+bool MUSIC_InitOffline(int32_t frequency, int32_t flags) {
+  if (P.soundOn) MUSIC_Free();
+  if (!ValidFrequency(frequency)) {
+    SYSWIN_Error("Could not initialize device");
+    return false;
+  }
+  StartState(frequency, flags, true);
+  P.soundOn = 1;
+  return true;
+}
+
+bool MUSIC_Load(const char* fileName) {
+  if (!P.soundOn) return true;
+  SYSWIN_Trace("Loading module %s", fileName ? fileName : "(null)");
+  return FinishLoad(MUSIC_RenderOpen(fileName), fileName);
+}
+
+bool MUSIC_LoadMemory(const void* data, size_t size, const char* name) {
+  if (!P.soundOn) return true;
+  if (!name) name = "(memory)";
+  SYSWIN_Trace("Loading module %s", name);
+  return FinishLoad(MUSIC_RenderOpenMemory(data, size, name), name);
+}
+
+void MUSIC_PlayFrom(uint32_t position) {
+  if (!P.soundOn) return;
+  std::lock_guard<std::mutex> hold(P.lock);
+  if (!P.render) return;
+  // A stream plays on from where it is; the position is not used.
+  if (!P.stream) {
+    MUSIC_RenderSetPosition(P.render, position);
+    P.heard = MUSIC_RenderGetPosition(P.render);
+  }
+  P.playing = !MUSIC_RenderEnded(P.render);
+  P.finished = !P.playing;
+}
+
+uint32_t MUSIC_GetPosition() {
+  if (!P.soundOn || P.stream) return 0;
+  return P.heard;
+}
+
+int32_t MUSIC_GetVolume() { return P.soundOn ? P.volume.load() : 0; }
+
+void MUSIC_SetVolume(int32_t volume) {
+  if (P.soundOn) P.volume = std::max(0, std::min(255, volume));
+}
+
+bool MUSIC_Finished() { return P.soundOn && P.finished; }
+
+size_t MUSIC_Mix(float* out, size_t frames) {
+  if (!P.soundOn || !P.offline || !out) return 0;
+  MixFrames(out, frames);
+  return frames;
+}
+
+int32_t MUSIC_GetFrequency() { return P.soundOn ? P.frequency.load() : 0; }
+int32_t MUSIC_GetChannels() { return P.soundOn ? P.channels.load() : 0; }
+
+void MUSIC_Free() {
+  if (!P.soundOn) return;
+  // Closing the device waits for a running callback; after it nothing mixes any more.
+  if (P.device) {
+    SDL_CloseAudioDevice(P.device);
+    P.device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  // Released as the device is: the operations are no-ops again afterwards.
+  P.soundOn = 0;
+  Replace(nullptr);
+  P.channels = 0;
+  P.frequency = 0;
+  P.offline = false;
+}
