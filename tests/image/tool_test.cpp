@@ -1,0 +1,134 @@
+// prismar-tool image, run as a program: what it prints, the PNGs it writes, its exit codes.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "helpers.h"
+
+namespace {
+
+const std::string kTool = std::string(PRISMAR_TEST_BINARY_DIR) + "/tools/prismar-tool";
+
+struct ToolRun {
+  int status;
+  std::string out;
+};
+
+ToolRun Tool(const std::string& args) {
+  std::string command = kTool + " image " + args + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  ToolRun r{-1, ""};
+  if (!p) return r;
+  char buf[256];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// Reads a PNG back as 8-bit RGB (palette expanded) rows, top first in the file.
+bool ReadPng(const std::string& path, int* width, int* height, bool* palette, Bytes* rgb) {
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  *palette = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+  image.format = PNG_FORMAT_RGB;
+  rgb->resize(PNG_IMAGE_SIZE(image));
+  *width = (int)image.width;
+  *height = (int)image.height;
+  return png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
+}
+
+class ImageTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::string(PRISMAR_TEST_BINARY_DIR) + "/image-tool-" + std::to_string(getpid());
+    ASSERT_EQ(system(("mkdir -p " + dir_).c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(system(("rm -rf " + dir_).c_str()), 0); }
+  std::string Write(const std::string& name, const Bytes& data) {
+    std::string path = dir_ + "/" + name;
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(data.data(), 1, data.size(), f);
+    fclose(f);
+    return path;
+  }
+  std::string dir_;
+};
+
+TEST_F(ImageTool, InfoShowsTheRecordAsDecoded) {
+  GiflibFile f;
+  f.globalMap = RandomMap(4, 1);
+  GiflibImage im;
+  im.width = 5;
+  im.height = 3;
+  im.pixels = RandomBytes(15, 2, 4);
+  f.images.push_back(im);
+  ToolRun r = Tool("info " + Write("a.gif", GiflibWrite(f)));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "width 5\nheight 3\nbpp 8\npalette yes\n");
+  r = Tool("info " + Write("b.tga", MakeTga(2, 4, 32, Bytes(32))));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "width 2\nheight 4\nbpp 32\npalette no\n");
+}
+
+TEST_F(ImageTool, TopngWritesTheRowsAndColoursOfTheRecord) {
+  // A 2 x 2 GIF at 8 bits: a palette PNG whose colours are the six-bit values times four.
+  RawGif g;
+  g.screenPacked = 0x81;
+  g.globalMap = {255, 0, 0, 0, 130, 0, 0, 0, 7, 9, 9, 9};
+  g.width = 2;
+  g.height = 2;
+  LzwOptions o;
+  o.minCodeSize = 2;
+  g.codes = LzwEncode({0, 1, 2, 3}, o);
+  std::string gif = Write("p.gif", BuildGif(g));
+  ASSERT_EQ(Tool("topng " + gif + " " + dir_ + "/p8.png --depth 8").status, 0);
+  int w, h;
+  bool palette;
+  Bytes rgb;
+  ASSERT_TRUE(ReadPng(dir_ + "/p8.png", &w, &h, &palette, &rgb));
+  EXPECT_TRUE(palette);
+  EXPECT_EQ(rgb, (Bytes{252, 0, 0, 0, 128, 0, 0, 0, 4, 8, 8, 8}));
+  // The default depth of 32: RGB from the blue, green, red bytes, same colours.
+  ASSERT_EQ(Tool("topng " + gif + " " + dir_ + "/p32.png").status, 0);
+  Bytes rgb32;
+  ASSERT_TRUE(ReadPng(dir_ + "/p32.png", &w, &h, &palette, &rgb32));
+  EXPECT_FALSE(palette);
+  EXPECT_EQ(rgb32, rgb);
+
+  // A TGA keeps its stored row order (bottom row first in the file, first in the PNG).
+  std::string tga = Write("t.tga", MakeTga(1, 2, 24, {1, 2, 3, 4, 5, 6}));
+  ASSERT_EQ(Tool("topng " + tga + " " + dir_ + "/t.png").status, 0);
+  ASSERT_TRUE(ReadPng(dir_ + "/t.png", &w, &h, &palette, &rgb));
+  EXPECT_EQ(rgb, (Bytes{3, 2, 1, 6, 5, 4}));
+}
+
+TEST_F(ImageTool, FailuresAndUsageHaveTheirExitCodes) {
+  std::string tga = Write("t.tga", MakeTga(1, 1, 24, {1, 2, 3}));
+  struct Case {
+    std::string args;
+    int status;
+  } cases[] = {
+      {"info " + dir_ + "/missing.gif", 1},
+      {"info " + Write("bad.gif", {'G', 'I', 'F'}), 1},
+      {"topng " + tga + " " + dir_ + "/x.png --depth 8", 1},  // no conversion to 8 bits
+      {"topng " + tga + " " + dir_ + "/no/such/dir/x.png", 1},
+      {"", 2},
+      {"info", 2},
+      {"topng " + tga, 2},
+      {"topng " + tga + " " + dir_ + "/x.png --depth 24", 2},
+      {"resize " + tga, 2},
+      {"--help", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tool(c.args).status, c.status) << c.args;
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// prismar-tool image: show what the loaders make of a picture, and write it out as a PNG.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/file.h"
+#include "image/image.h"
+#include "shell/memory.h"
+#include "tool.h"
+
+namespace {
+
+void Usage(FILE* out) {
+  fprintf(out,
+          "usage: prismar-tool image info FILE\n"
+          "       prismar-tool image topng FILE OUT.png [--depth 8|32]\n"
+          "\n"
+          "Loads a GIF, TGA or BMP picture with the show's own loaders (chosen by the\n"
+          "extension). info prints its width, height, bits per pixel and whether it has a\n"
+          "palette, as the decoder stored it. topng writes the record that IMAGE_Load gives\n"
+          "for the depth (default 32) as a PNG, rows in stored order: an 8-bit picture as a\n"
+          "palette PNG (six-bit components times four), a 32-bit one as RGB.\n"
+          "Exit status: 0 done, 1 the picture or the PNG failed, 2 usage.\n");
+}
+
+// The file layer reads names below the show directory: the picture's own directory becomes
+// the show directory and its file name the name to load.
+std::string UseDirectoryOf(const char* path) {
+  std::string p = path;
+  size_t slash = p.find_last_of('/');
+  if (slash == std::string::npos) {
+    FILE_SetShowDir(".");
+    return p;
+  }
+  FILE_SetShowDir(slash == 0 ? "/" : p.substr(0, slash).c_str());
+  return p.substr(slash + 1);
+}
+
+bool WritePng(const TImage* image, const char* out) {
+  FILE* f = fopen(out, "wb");
+  if (!f) {
+    fprintf(stderr, "prismar-tool image: can't create %s\n", out);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, nullptr);
+    fclose(f);
+    fprintf(stderr, "prismar-tool image: out of memory writing %s\n", out);
+    return false;
+  }
+  std::vector<uint8_t> row;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+    fprintf(stderr, "prismar-tool image: writing %s failed\n", out);
+    return false;
+  }
+  png_init_io(png, f);
+  const bool eight = image->Bpp == 8;
+  int type = eight ? (image->Paleta ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY)
+                   : PNG_COLOR_TYPE_RGB;
+  png_set_IHDR(png, info, (png_uint_32)image->Width, (png_uint_32)image->Height, 8, type,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (type == PNG_COLOR_TYPE_PALETTE) {
+    png_color colours[256];
+    for (int i = 0; i < 256; i++) {
+      colours[i].red = (png_byte)(image->Paleta[3 * i] * 4);
+      colours[i].green = (png_byte)(image->Paleta[3 * i + 1] * 4);
+      colours[i].blue = (png_byte)(image->Paleta[3 * i + 2] * 4);
+    }
+    png_set_PLTE(png, info, colours, 256);
+  }
+  png_write_info(png, info);
+  row.resize((size_t)image->Width * 3);
+  const size_t bytesPerPixel = (size_t)image->Pitch / (size_t)image->Width;
+  for (int32_t y = 0; y < image->Height; y++) {
+    const uint8_t* in = image->Bits + (size_t)y * image->Pitch;
+    if (eight) {
+      png_write_row(png, const_cast<png_bytep>(in));
+      continue;
+    }
+    // Blue, green, red (and a fourth byte) in memory: red, green, blue in the PNG.
+    for (int32_t x = 0; x < image->Width; x++) {
+      row[3 * x + 0] = in[bytesPerPixel * x + 2];
+      row[3 * x + 1] = in[bytesPerPixel * x + 1];
+      row[3 * x + 2] = in[bytesPerPixel * x + 0];
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (fclose(f) != 0) {
+    fprintf(stderr, "prismar-tool image: writing %s failed\n", out);
+    return false;
+  }
+  return true;
+}
+
+int Info(const char* path) {
+  std::string name = UseDirectoryOf(path);
+  TImage* image = IMAGE_LoadAsStored(name.c_str());
+  if (!image) return 1;  // the loader has said why
+  printf("width %d\nheight %d\nbpp %d\npalette %s\n", (int)image->Width, (int)image->Height,
+         (int)image->Bpp, image->Paleta ? "yes" : "no");
+  return 0;
+}
+
+int ToPng(const char* path, const char* out, int depth) {
+  std::string name = UseDirectoryOf(path);
+  TImage* image = IMAGE_Load(name.c_str(), depth);
+  if (!image) return 1;
+  if (!image->Bits || image->Width <= 0 || image->Height <= 0 ||
+      (image->Bpp != 8 && image->Bpp != 32)) {
+    // IMAGE_Load gives an empty record when no conversion leads to the depth.
+    fprintf(stderr, "prismar-tool image: %s can't be had at %d bits per pixel\n", path, depth);
+    return 1;
+  }
+  return WritePng(image, out) ? 0 : 1;
+}
+
+int ImageMain(int argc, char** argv) {
+  if (argc >= 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+    Usage(stdout);
+    return 0;
+  }
+  if (argc == 3 && !strcmp(argv[1], "info")) return Info(argv[2]);
+  if (argc >= 4 && !strcmp(argv[1], "topng")) {
+    int depth = 32;
+    for (int i = 4; i < argc; i++) {
+      if (!strcmp(argv[i], "--depth") && i + 1 < argc &&
+          (!strcmp(argv[i + 1], "8") || !strcmp(argv[i + 1], "32"))) {
+        depth = atoi(argv[++i]);
+      } else {
+        fprintf(stderr, "prismar-tool image: bad option %s\n", argv[i]);
+        Usage(stderr);
+        return 2;
+      }
+    }
+    return ToPng(argv[2], argv[3], depth);
+  }
+  Usage(stderr);
+  return 2;
+}
+
+ToolCommand reg("image", "inspect GIF/TGA/BMP pictures and convert them to PNG", ImageMain);
+
+}  // namespace
