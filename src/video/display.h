@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "files/file.h"
+
 struct SetupChoicesRecord {
   int32_t Width;
   int32_t Height;
@@ -22,11 +24,52 @@ extern SetupChoicesRecord SetupChoices;
 extern int32_t VIDEO_ClientWidth;
 extern int32_t VIDEO_ClientHeight;
 
-// Enumerates displays, shows the setup dialog (flags bit 1), fills SetupChoices. False: the
-// program must not start.
+// Setup flags: bit 0 windowed, bit 1 enumerate the displays and show the setup dialog.
+enum { VIDEO_SETUP_WINDOWED = 1, VIDEO_SETUP_DIALOG = 2 };
+
+// With VIDEO_SETUP_DIALOG: lists the displays and their modes, shows the setup dialog of
+// libostrel.so and takes the viewer's choices. Then fills SetupChoices' size, depth and
+// Windowed from what was chosen (or from the arguments when no dialog ran). False: the program
+// must not start (no display, the library or one of its functions missing, EXIT).
 bool VIDEO_SetupDisplay(int32_t width, int32_t height, int32_t bpp, int32_t flags);
+// Loads the library, feeds it the displays and their 32-bit modes, shows the dialog and reads
+// the choices back: width, height, bpp and flags (1 = windowed) are in-out, driver is out.
 bool VIDEO_RunSetupLibrary(int32_t* width, int32_t* height, int32_t* bpp, int32_t* flags,
                            int32_t* driver);
 // Sets the OpenGL attributes of the window to be created (double buffer, 24-bit depth,
-// colour bits from SetupChoices.Bpp).
+// colour bits from SetupChoices.Bpp). When SDL refuses them: "Failed to set up pixel format,
+// aborting" and the process ends.
 void VIDEO_SetPixelFormat();
+
+// --- the device and mode tables, and seams for tests ---
+enum { VIDEO_MAX_DEVICES = 16, VIDEO_MAX_MODES = 32, VIDEO_NAME_SIZE = 128 };
+struct VIDEO_Mode {
+  int32_t Width;
+  int32_t Height;
+  uint8_t Bpp;
+};
+struct VIDEO_Device {
+  uint8_t Guid[16];  // no such thing on this platform: all 0
+  char DriverName[VIDEO_NAME_SIZE];
+  char Description[VIDEO_NAME_SIZE];
+  int32_t ModeCount;
+  VIDEO_Mode Modes[VIDEO_MAX_MODES];
+};
+int VIDEO_DeviceCount();
+const VIDEO_Device* VIDEO_GetDevice(int index);
+
+// The enumeration fills the tables through these two, which keep the limits: devices beyond
+// 16 and modes beyond 32 per device are not stored (false). A mode goes to the last device.
+bool VIDEO_AddDevice(const char* driverName, const char* description);
+bool VIDEO_AddMode(int32_t width, int32_t height, int32_t bpp);
+// Replaces the SDL display listing (nullptr restores it). The enumerator is called with empty
+// tables and fills them with VIDEO_AddDevice / VIDEO_AddMode.
+typedef void (*VIDEO_Enumerator)();
+void VIDEO_SetEnumerator(VIDEO_Enumerator enumerator);
+// Replaces DLL_Open / DLL_GetFunction / DLL_Close for the setup library (nullptr restores).
+struct VIDEO_LibraryLoader {
+  DllHandle (*Open)(const char* name);
+  bool (*GetFunction)(DllHandle handle, void** function, const char* name);
+  bool (*Close)(DllHandle handle);
+};
+void VIDEO_SetLibraryLoader(const VIDEO_LibraryLoader* loader);
