@@ -2,6 +2,7 @@
 //
 // File: int32 N, then N uint32 positions (order + (row << 16)), one per millisecond, all
 // little-endian; 0 = no sample.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -122,40 +123,45 @@ int Dump(int argc, char** argv) {
     fprintf(stderr, "pos: cannot open %s\n", path);
     return 1;
   }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t got;
-  // N can never ask for more than 4 + 4 * INT32_MAX bytes; stop reading there.
-  while ((got = fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= 4 + 4 * size_t(INT32_MAX))
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  bool readError = ferror(f);
-  fclose(f);
-  if (readError || bytes.size() < 4) {
-    fprintf(stderr, "pos: %s: %s\n", path, readError ? "read error" : "too short for a position table");
+  uint8_t head[4];
+  if (fread(head, 1, 4, f) != 4) {
+    fprintf(stderr, "pos: %s: too short for a position table\n", path);
+    fclose(f);
     return 1;
   }
-  int32_t n = int32_t(Get32(bytes.data()));
-  size_t present = (bytes.size() - 4) / 4;
-  int status = 0;
-  size_t count = n < 0 ? 0 : size_t(n);
+  int32_t n = int32_t(Get32(head));
+  printf("N\t%d\n", n);
   if (n < 0) {
     fprintf(stderr, "pos: %s: N is %d\n", path, n);
-    status = 1;
-  } else if (count > present) {
-    // A short file is read up to what is there.
-    fprintf(stderr, "pos: %s: N is %d but only %zu entries follow; showing those\n", path, n, present);
-    count = present;
-    status = 1;
+    fclose(f);
+    return 1;
   }
-  printf("N\t%d\n", n);
+  // The entries are read in blocks up to N; a short file is read up to what is there.
+  uint8_t block[4096 * 4];
+  size_t index = 0, want = size_t(n);
   uint32_t last = 0;
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t v = Get32(&bytes[4 + i * 4]);
-    if (v == 0 || v == last) continue;  // no sample, or the run goes on
-    printf("%zu\t%u\t%u\n", i, v & 0xFFFF, v >> 16);
-    last = v;
+  while (index < want) {
+    size_t take = std::min(want - index, sizeof block / 4);
+    size_t got = fread(block, 4, take, f);
+    for (size_t k = 0; k < got; ++k, ++index) {
+      uint32_t v = Get32(&block[k * 4]);
+      if (v == 0 || v == last) continue;  // no sample, or the run goes on
+      printf("%zu\t%u\t%u\n", index, v & 0xFFFF, v >> 16);
+      last = v;
+    }
+    if (got < take) break;
   }
-  return status;
+  bool readError = ferror(f);
+  fclose(f);
+  if (readError) {
+    fprintf(stderr, "pos: %s: read error\n", path);
+    return 1;
+  }
+  if (index < want) {
+    fprintf(stderr, "pos: %s: N is %d but only %zu entries follow; shown those\n", path, n, index);
+    return 1;
+  }
+  return 0;
 }
 
 int PosMain(int argc, char** argv) {
