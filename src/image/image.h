@@ -57,5 +57,6 @@ bool GIF_ReadInfo(const uint8_t* data, uint32_t size, const char* name, GIF_Info
 // Decodes the first image's indices into bits (Width * Height bytes, top row first, interlacing
 // undone). Pixels the data does not reach are 0; data past the last pixel is ignored. Reports
 // and returns false only when the file ends inside the image data before the picture is full.
+// Not reentrant: the LZW string table is module state (the decoder runs on the demo thread).
 bool GIF_DecodeInto(const uint8_t* data, uint32_t size, const char* name, const GIF_Info* info,
                     uint8_t* bits);
