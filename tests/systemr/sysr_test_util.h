@@ -1,0 +1,45 @@
+// Helpers shared by the raytracer tests: capture of error and trace texts, fresh worlds.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "shell/memory.h"
+#include "systemr/systemr.h"
+
+namespace sysr_test {
+
+// Error texts the handler received; a call with no text is recorded as "<none>".
+inline std::vector<std::string>& Errors() {
+  static std::vector<std::string> errors;
+  return errors;
+}
+inline std::vector<std::string>& Traces() {
+  static std::vector<std::string> traces;
+  return traces;
+}
+inline void CaptureError(const char* text) { Errors().push_back(text ? text : "<none>"); }
+inline void CaptureTrace(const char* text) { Traces().push_back(text); }
+
+// Installs the capturing sinks and starts with a new, current, empty world.
+inline TRWorld* FreshWorld() {
+  Errors().clear();
+  Traces().clear();
+  SYSR_SetErrorHandler(CaptureError);
+  SYSWIN_SetTraceSink(CaptureTrace);
+  TRWorld* w = SYSR_NewWorld();
+  SYSR_ActivateWorld(w);
+  return w;
+}
+
+// Adds an object to the current world and selects it.
+inline uint16_t AddAndSelect(TRObject* o) {
+  uint16_t id = SYSR_AddObject(o);
+  SYSR_SelectObject(id);
+  return id;
+}
+
+inline uint32_t Pixel(const TRColor& c) {
+  return (uint32_t)c.B | ((uint32_t)c.G << 8) | ((uint32_t)c.R << 16) | ((uint32_t)c.A << 24);
+}
+
+}  // namespace sysr_test
