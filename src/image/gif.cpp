@@ -198,7 +198,10 @@ bool GIF_ReadInfo(const uint8_t* data, uint32_t size, const char* name, GIF_Info
   }
   uint32_t at = 13;
   if (palette) memset(palette, 0, 768);
-  if (data[10] & 0x80) {  // global colour table
+  // The global colour table is read when the flag says so, and also when the flag is clear
+  // but no block starts where the table would be: such a file still has its table there.
+  const bool blockFollows = at < size && (data[at] == 0x2C || data[at] == 0x21 || data[at] == 0x3B);
+  if ((data[10] & 0x80) || !blockFollows) {
     uint32_t count = 2u << (data[10] & 7);
     if (3 * count > size - at) {
       SYSWIN_Error("Reading header from GIF file %s", label);

@@ -37,7 +37,7 @@ TImage* TGA_LoadMem(const uint8_t* data, uint32_t size, const char* name);
 TImage* BMP_LoadMem(const uint8_t* data, uint32_t size, const char* name);
 
 // Pictures larger than this on either side are refused by every decoder.
-const int32_t IMAGE_MaxSide = 16384;
+constexpr int32_t IMAGE_MaxSide = 16384;
 
 // What GIF_ReadInfo learns about the first image of a GIF file.
 struct GIF_Info {

@@ -32,6 +32,29 @@ TEST(Gif, PaletteBytesLoseTheirLowTwoBitsAndMissingEntriesAreBlack) {
   EXPECT_EQ(Bits(image), (Bytes{3, 1}));
 }
 
+TEST(Gif, AGlobalTableIsReadWhereverOneIsStored) {
+  // The flag clear but a 4-entry table in place: the table is read all the same.
+  RawGif g;
+  g.screenPacked = 0x01;
+  g.globalMap = {8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52};
+  g.width = 2;
+  g.height = 1;
+  LzwOptions o;
+  o.minCodeSize = 2;
+  g.codes = LzwEncode({2, 3}, o);
+  TImage* image = Load(BuildGif(g));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(Bytes(image->Paleta, image->Paleta + 13), (Bytes{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0}));
+  EXPECT_EQ(Bits(image), (Bytes{2, 3}));
+  // The flag clear and the image descriptor right after the screen: no table, a black palette.
+  g.screenPacked = 0x07;
+  g.globalMap.clear();
+  image = Load(BuildGif(g));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(Bytes(image->Paleta, image->Paleta + 768), Bytes(768, 0));
+  EXPECT_EQ(Bits(image), (Bytes{2, 3}));
+}
+
 TEST(Gif, AnyVersionTextAfterTheLettersIsAccepted) {
   for (const char* version : {"GIF87a", "GIF89a", "GIFxyz"}) {
     RawGif g;
