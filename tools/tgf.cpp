@@ -61,8 +61,9 @@ bool Parse(const char* path, bool keepGoing) {
   SYSWIN_SetErrorsQuiet(true);
   SYSWIN_SetErrorSink(OnError);
   SYSWIN_SetExitHook(OnFatal);
-  bool ok = false;
-  bool started = false;
+  // Both change between setjmp and longjmp, so they must live in memory.
+  volatile bool ok = false;
+  volatile bool started = false;
   for (;;) {
     if (setjmp(g_fatal) == 0) {
       if (!started) {
