@@ -1,0 +1,47 @@
+// The two forms of the hot whole-buffer loops. The GFX_ operations of gfx.h call the form that
+// was picked once at start-up (SSE2 when the processor has it); each form gives the same bytes as
+// its plain form for every input, which the tests hold over random buffers.
+//
+// The kernels take explicit sizes; the GFX_ wrappers pass the current-view sizes.
+#pragma once
+#include <cstdint>
+
+#if defined(__SSE2__)
+#define GFX_HAVE_SSE2 1
+#endif
+
+void GFX_CrossFadePlain(void* dst, const void* a, const void* b, int32_t t, int32_t bytes);
+void GFX_AveragePlain(void* dst, const void* src, int32_t words);
+void GFX_LightenMaskPlain(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
+void GFX_LightenMaskBluePlain(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
+void GFX_DarkenMaskPlain(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
+void GFX_MaskGreenPlain(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
+void GFX_MaskRedBoostPlain(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
+void GFX_MaskRedPlain(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
+void GFX_AddBytesPlain(void* dst, const void* a, const void* b, int32_t count);
+void GFX_GrayTo32Plain(uint32_t* dst, const uint8_t* src, int32_t count);
+// Rows 0..19 and 220..239 of a 320 x 240 buffer, then the first and last pixel of each of the
+// height rows, width apart, as far as the buffer goes.
+void GFX_LetterboxPlain(uint32_t* buffer, int32_t width, int32_t height);
+// The edge part of the letterbox, shared by both forms.
+void GFX_LetterboxEdges(uint32_t* buffer, int32_t width, int32_t height);
+
+#if GFX_HAVE_SSE2
+void GFX_CrossFadeSse2(void* dst, const void* a, const void* b, int32_t t, int32_t bytes);
+void GFX_AverageSse2(void* dst, const void* src, int32_t words);
+void GFX_LightenMaskSse2(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
+void GFX_LightenMaskBlueSse2(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
+void GFX_DarkenMaskSse2(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
+void GFX_MaskGreenSse2(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
+void GFX_MaskRedBoostSse2(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
+void GFX_MaskRedSse2(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
+void GFX_AddBytesSse2(void* dst, const void* a, const void* b, int32_t count);
+void GFX_GrayTo32Sse2(uint32_t* dst, const uint8_t* src, int32_t count);
+void GFX_LetterboxSse2(uint32_t* buffer, int32_t width, int32_t height);
+#endif
+
+// Picks the forms the GFX_ operations use: the SIMD forms when wanted and the processor has
+// them, else the plain forms. Returns whether the SIMD forms are now in use. The start-up choice
+// is GFX_SelectSimd(true); benchmarks and tests switch with it.
+bool GFX_SelectSimd(bool wanted);
+bool GFX_SimdInUse();

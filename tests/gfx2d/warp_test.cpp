@@ -1,0 +1,187 @@
+// Warp tables: the generators' entries and clamping, the bilinear fetch at the edges, the
+// in-place visiting orders of the appliers and the combines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "gfx2d/warp.h"
+#include "guarded.h"
+
+namespace {
+
+const int W = 320, H = 240;
+
+class Gfx2dWarp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view = MakeCurrentView(W, H);
+    ASSERT_TRUE(WARP_Init());
+  }
+  void TearDown() override {
+    WARP_Free();
+    VIEW_Free(view);
+  }
+  static const WARP_Entry& At(const WARP_Entry* table, int x, int y) {
+    return table[(y - 1) * (W - 2) + (x - 1)];
+  }
+  View* view = nullptr;
+};
+
+TEST_F(Gfx2dWarp, InitFillsTheZoomTableAroundTheLensCentre) {
+  // c = 10, centre (160, 130): (170 + 1 - 1) * 256.
+  EXPECT_EQ(At(WARP_ZoomTable, 170, 130).X, 43520u);
+  EXPECT_EQ(At(WARP_ZoomTable, 170, 130).Y, 130u * 256);
+  // The centre itself uses r = 0.01: no division by zero, the pixel samples itself.
+  EXPECT_EQ(At(WARP_ZoomTable, 160, 130).X, 160u * 256);
+  EXPECT_EQ(At(WARP_ZoomTable, 160, 130).Y, 130u * 256);
+  // (100, 130): dx = -60, r = 60: 100 - 1 + 6 = 105.
+  EXPECT_EQ(At(WARP_ZoomTable, 100, 130).X, 105u * 256);
+}
+
+TEST_F(Gfx2dWarp, SourcesOutsideTheViewAreClampedToTheLastColumnOrRow) {
+  WARP_MakePush(160, 120, 10);
+  EXPECT_EQ(At(WARP_PushTable, 5, 120).X, 319u * 256) << "x = -5 is a huge unsigned number";
+  EXPECT_EQ(At(WARP_PushTable, 5, 120).Y, 120u * 256);
+  EXPECT_EQ(At(WARP_PushTable, 310, 120).X, 319u * 256) << "x = 320";
+  EXPECT_EQ(At(WARP_PushTable, 309, 120).X, 319u * 256);
+  EXPECT_EQ(At(WARP_PushTable, 308, 120).X, 318u * 256);
+  EXPECT_EQ(At(WARP_PushTable, 160, 235).Y, 239u * 256);
+  // Pull: c pixels closer to the centre; the centre itself stays put.
+  WARP_MakePull(160, 120, 2.5f);
+  EXPECT_EQ(At(WARP_PullTable, 200, 120).X, (uint32_t)(197.5 * 256));
+  EXPECT_EQ(At(WARP_PullTable, 160, 150).Y, (uint32_t)(147.5 * 256));
+  EXPECT_EQ(At(WARP_PullTable, 160, 120).X, 160u * 256);
+  // Wave: the half-pixel shift puts r = 0 at (160, 120) for the centre (160.5, 120.5).
+  WARP_MakeWave(160.5f, 120.5f, 80, 0);
+  EXPECT_EQ(At(WARP_ZoomTable, 160, 120).X, 160u * 256);
+  EXPECT_EQ(At(WARP_ZoomTable, 160, 120).Y, 120u * 256);
+  // Centre (160, 120), pixel (170, 120): dx = 10.5, dy = 0.5.
+  WARP_MakeWave(160, 120, 80, 0);
+  const WARP_Entry e = At(WARP_ZoomTable, 170, 120);
+  const double r = std::sqrt(10.5 * 10.5 + 0.25);
+  EXPECT_EQ(e.X, (uint32_t)(int64_t)((170 + std::cos(0.1) * 10.5 / r - 10.5 / 80) * 256));
+  EXPECT_EQ(e.Y, (uint32_t)(int64_t)((120 + std::sin(2.1) * 0.5 / r - 0.5 / 80) * 256));
+}
+
+TEST_F(Gfx2dWarp, FetchInterpolatesAndRepeatsTheEdgePixel) {
+  Guarded<uint32_t> src(W * H);
+  src[10 * W + 20] = 0x00000064u;  // blue 100
+  src[10 * W + 21] = 0x000000C8u;  // blue 200
+  src[11 * W + 20] = 0x00FF0000u;  // red 255
+  src[11 * W + 21] = 0x1100FF00u;  // green 255 (the fourth byte never reaches the result)
+  // fx = fy = 128: blue top 100 + 50 = 150, bottom 0 -> 150 - 75 = 75; red top 0, bottom 127
+  // -> 63; green top 0, bottom 127 -> 63.
+  EXPECT_EQ(WARP_Fetch(src.data(), 20 * 256 + 128, 10 * 256 + 128), 0x003F3F4Bu);
+  // Negative differences shift arithmetically: 200 + (255 * -200 >> 8) = 200 - 200 = 0.
+  EXPECT_EQ(WARP_Fetch(src.data(), 21 * 256 + 255, 10 * 256), 0u);
+  // The last column and row: the pixel stands in for its missing neighbours.
+  src[W * H - 1] = 0x00123456u;
+  src[W * H - 2] = 0x00FFFFFFu;
+  EXPECT_EQ(WARP_Fetch(src.data(), 319 * 256 + 255, 239 * 256 + 255), 0x00123456u);
+  src[(H - 1) * W + 5] = 0x00000010u;
+  src[(H - 1) * W + 6] = 0x00000030u;
+  EXPECT_EQ(WARP_Fetch(src.data(), 5 * 256 + 128, 239 * 256 + 200), 0x00000020u);
+  EXPECT_TRUE(src.GuardsIntact());
+}
+
+TEST_F(Gfx2dWarp, ApplyVisitsRowsInOrderSoInPlaceSeesEarlierResults) {
+  // Every interior pixel samples its left neighbour.
+  for (int y = 1; y < H - 1; y++)
+    for (int x = 1; x < W - 1; x++) {
+      WARP_Entry& e = WARP_ZoomTable[(y - 1) * (W - 2) + (x - 1)];
+      e.X = (uint32_t)(x - 1) * 256;
+      e.Y = (uint32_t)y * 256;
+    }
+  Guarded<uint32_t> src(W * H);
+  for (int i = 0; i < W * H; i++) src[i] = (uint32_t)(i % 250);
+  // From another buffer: a shift by one pixel.
+  WARP_Apply(src.data());
+  EXPECT_EQ(GBL_Bits[5 * W + 7], src[5 * W + 6]);
+  EXPECT_EQ(GBL_Bits[5 * W], 0u) << "the border is not written";
+  // In place: each pixel copies the already copied left neighbour, so the row takes column 0.
+  for (int i = 0; i < W * H; i++) GBL_Bits[i] = src[i];
+  WARP_Apply(GBL_Bits);
+  for (int x = 0; x < W - 1; x++) ASSERT_EQ(GBL_Bits[5 * W + x], src[5 * W]) << x;
+  EXPECT_EQ(GBL_Bits[5 * W + W - 1], src[5 * W + W - 1]);
+}
+
+TEST_F(Gfx2dWarp, PullSmearsOutwardAndPushInward) {
+  // Pull by one pixel: along the centre row each pixel samples its neighbour towards the centre.
+  WARP_MakePull(160, 120, 1);
+  std::fill(GBL_Bits, GBL_Bits + W * H, 0u);
+  GBL_Bits[120 * W + 161] = 200;        // right of the centre (upper-right quadrant)
+  GBL_Bits[121 * W + 160] = 0x00C80000;  // below it (lower-left quadrant), red 200
+  WARP_PullAdd(GBL_Bits, 160, 120, 10);
+  for (int k = 0; k < 30; k++) {
+    const uint32_t want = 200 - 10 * k > 0 ? 200 - 10 * k : 0;
+    ASSERT_EQ(GBL_Bits[120 * W + 161 + k], want) << k;
+    ASSERT_EQ(GBL_Bits[(121 + k) * W + 160], want << 16) << k;
+  }
+  EXPECT_EQ(GBL_Bits[120 * W + 160], 0u) << "nothing runs towards the centre";
+  // Push by one pixel: each pixel samples its neighbour away from the centre.
+  WARP_MakePush(160, 120, 1);
+  std::fill(GBL_Bits, GBL_Bits + W * H, 0u);
+  GBL_Bits[120 * W + 300] = 200;
+  WARP_PushAdd(GBL_Bits, 160, 120, 10);
+  for (int k = 0; k < 30; k++) ASSERT_EQ(GBL_Bits[120 * W + 300 - k], 200 - 10 * k > 0 ? 200 - 10u * k : 0u);
+  EXPECT_EQ(GBL_Bits[120 * W + 301], 0u);
+}
+
+TEST_F(Gfx2dWarp, FadeAndCombinesOnlyInsideThePictureArea) {
+  std::mt19937 rng(3);
+  WARP_MakePull(150, 110, 3);
+  Guarded<uint32_t> src(W * H);
+  src.Randomize(rng);
+  for (int i = 0; i < W * H; i++) GBL_Bits[i] = src[i];
+  // A fade of 255 leaves the additive combine nothing to add.
+  WARP_PullAdd(src.data(), 150, 110, 255);
+  for (int i = 0; i < W * H; i++) ASSERT_EQ(GBL_Bits[i], src[i]);
+  // ... and halves under the averaging combine, whose fourth byte is 0.
+  WARP_PullAverage(src.data(), 150, 110, 255);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      const uint32_t s = src[y * W + x];
+      const bool area = y >= 20 && y <= H - 21 && x >= 1 && x <= W - 2;
+      ASSERT_EQ(GBL_Bits[y * W + x], area ? (s >> 1) & 0x007F7F7Fu : s) << x << "," << y;
+    }
+  EXPECT_TRUE(src.GuardsIntact());
+}
+
+TEST_F(Gfx2dWarp, ClampedEntriesAndOddCentresStayInsideTheBuffers) {
+  Guarded<uint32_t> src(W * H);
+  std::mt19937 rng(8);
+  src.Randomize(rng);
+  WARP_MakePush(160, 120, 1000);  // every source off the view: all clamped to the edges
+  WARP_MakePull(-50, 400, 1e6f);
+  WARP_MakeZoom(160, 120, 0);     // dx / 0: infinities and NaN
+  for (auto c : {std::make_pair(160, 120), std::make_pair(-5, -5), std::make_pair(1000, 1000),
+                 std::make_pair(0, 239), std::make_pair(319, 20)}) {
+    WARP_PushAdd(src.data(), c.first, c.second, 0);
+    WARP_PullAdd(src.data(), c.first, c.second, 7);
+    WARP_PullAverage(src.data(), c.first, c.second, 7);
+  }
+  WARP_Apply(src.data());
+  for (int i = 0; i < (W - 2) * (H - 2); i++) {
+    ASSERT_LT(WARP_ZoomTable[i].X, (uint32_t)W * 256);
+    ASSERT_LT(WARP_ZoomTable[i].Y, (uint32_t)H * 256);
+  }
+  EXPECT_TRUE(src.GuardsIntact());
+}
+
+TEST(Gfx2dWarpViews, GeneratorsAndAppliersRefuseViewsTheTablesCannotHold) {
+  View* big = MakeCurrentView(400, 300);
+  ASSERT_TRUE(WARP_Init());  // the fill is refused: the interior does not fit a table
+  Guarded<uint32_t> src(400 * 300);
+  WARP_Apply(src.data());
+  WARP_PullAdd(src.data(), 200, 150, 0);
+  EXPECT_TRUE(src.GuardsIntact());
+  View* flat = MakeCurrentView(320, 2);
+  WARP_MakeZoom(160, 1, 10);
+  WARP_Free();
+  WARP_Apply(src.data());  // no tables: nothing
+  VIEW_Free(big);
+  VIEW_Free(flat);
+}
+
+}  // namespace
