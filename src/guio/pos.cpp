@@ -64,8 +64,8 @@ void POS_Save() {
 
 void POS_Record(int32_t until) {
   uint32_t last = PLATFORM_GetTicks();
-  // The stop flag ends a recording early (ESC), keeping what was sampled so far.
-  while (g_count < until && !SYSWIN_Quit) {
+  // The stop flag (ESC) or the end of the music ends a recording, keeping what was sampled.
+  while (g_count < until && !SYSWIN_Quit && !MUSIC_Finished()) {
     uint32_t now = PLATFORM_GetTicks();
     GUIO_Clock += (int32_t)(now - last);
     last = now;

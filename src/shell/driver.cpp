@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "files/concat.h"
 #include "files/file.h"
 #include "guio/guio.h"
 #include "guio/pos.h"
@@ -56,13 +57,17 @@ bool DEMO_VideoInit() {
   if (!GBL_MainView) return false;
   VIEW_Set(GBL_MainView);
   // Headless runs have no sound device: the show runs silent (an export mixes offline).
-  if (!SYSWIN_Options.headless) MUSIC_Init(SetupChoices.SoundQuality, SetupChoices.SoundFlags);
+  if (!SYSWIN_Options.headless && MUSIC_Init(SetupChoices.SoundQuality, SetupChoices.SoundFlags) &&
+      SYSWIN_Options.mute)
+    MUSIC_SetVolume(0);  // --mute: F9 brings the music in
+  CONCAT_Init("orvale.tdf", true);  // without the archive, files come from disk
   FRAME_TimerStart();
   return true;
 }
 
 void DEMO_Shutdown() {
   MUSIC_Free();
+  CONCAT_Free();
   VIEW_Free(GBL_MainView);
   VIDEO_GLRelease();
 }
@@ -85,6 +90,7 @@ int DEMO_Run() {
     }
   }
   DEMO_RegisterAll();
+  CONCAT_ListUsed();
   GUIO_Load(DEMO_ScriptName);
   POS_Alloc(300);
   if (SYSWIN_Options.recordPositions) {
@@ -92,6 +98,8 @@ int DEMO_Run() {
     GUIO_Clock = 0;
     MUSIC_PlayFrom(0);
     POS_Record(POS_Capacity());
+    // The table is written to disk beside the archive, never into it.
+    CONCAT_Free();
     POS_Save();
   } else {
     POS_Load();
