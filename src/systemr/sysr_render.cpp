@@ -85,7 +85,7 @@ void SYSR_PrepareObjects(const TRVector* origin) {
   for (uint32_t id = 1; id <= w->ObjectCount; id++) {
     SYSR_SelectObject((uint16_t)id);
     TRObject* o = SYSR_State.Object;
-    if (o->Ops.Prepare) o->Ops.Prepare(origin);
+    if (o && o->Ops.Prepare) o->Ops.Prepare(origin);
   }
   w->Prepared = 1;
 }
@@ -140,7 +140,9 @@ void SYSR_Render(TRCamera* camera, int32_t width, int32_t height, int32_t reserv
         SYSR_SelectObject((uint16_t)id);
         float t, tFar;
         // Ties keep the lower id: only a strictly nearer hit replaces the best.
-        if (SYSR_State.Object->Ops.IntersectPrimary(&d, &t, &tFar) && t < best) {
+        TRObject* o = SYSR_State.Object;
+        if (o && o->Ops.IntersectPrimary && o->Ops.IntersectPrimary(&d, &t, &tFar) &&
+            t < best) {
           best = t;
           bestId = id;
         }
