@@ -31,18 +31,83 @@ struct Step {
   void (*run)();
 };
 
+// Each slot is filled by its part's own step as the part is built; the order is fixed.
 const LoadStep kLoadChain[] = {
+    // 1 global resources (GBL)
+    // 2 shared warp tables (WARP_Init)
+    // 3 START
+    // 4 LOGOINI
+    // 5 FADE, HDIST, ADN
+    // 6 SCENA
+    // 7 orvaleBLOBS
+    // 8 ROTOALPHA
+    // 9 ELITE
+    // 10 TXT2
+    // 11 CREEDZ
+    // 12 CELULA, first step
+    // 13 CELULA, second step
+    // 14 BRUJA
+    // 15 GREETZ
+    // 16 VIDEOS
+    // 17 MIREO
+    // 18 Cristall
+    // 19 ECPMC
+    // 20 SPHERE
+    // 21 Particles
+    // 22 ESTEL
     {nullptr, nullptr},
 };
 
 const Step kRegisterChain[] = {
-    {"VIDEO", VIDEO_Register},
+    {"VIDEO", VIDEO_Register},  // 1
+    // 2 START
+    // 3 LOGOINI
+    // 4 FADE, HDIST, HDISTOUT, HDISTIOUT, ADN
+    // 5 SCENA
+    // 6 orvaleBLOBS
+    // 7 ROTOALPHA
+    // 8 ELITE
+    // 9 TXT2
+    // 10 BRUJA
+    // 11 CELULA
+    // 12 CREEDZ
+    // 13 GREETZ
+    // 14 VIDEOS
+    // 15 MIREO
+    // 16 Cristall
+    // 17 ECPMC
+    // 18 SPHERE
+    // 19 GBL
+    // 20 ESTEL
+    // 21 Particles
     {nullptr, nullptr},
 };
 
-// Ends with GUIO_Close and the global resources, then the shutdown.
+// Ends with GUIO_Close and the global resources; DEMO_Shutdown follows.
 const Step kReleaseChain[] = {
-    {"GUIO", GUIO_Close},
+    // 1 ESTEL
+    // 2 VIDEOS
+    // 3 TXT2
+    // 4 ELITE
+    // 5 ROTOALPHA
+    // 6 orvaleBLOBS
+    // 7 SCENA
+    // 8 FADE, HDIST, ADN
+    // 9 LOGOINI
+    // 10 shared warp tables (WARP_Free)
+    // 11 GREETZ
+    // 12 BRUJA
+    // 13 CELULA, chip pictures
+    // 14 CREEDZ
+    // 15 CELULA, "data\new.gif" and work buffer
+    // 16 START
+    // 17 MIREO
+    // 18 Cristall
+    // 19 ECPMC
+    // 20 SPHERE
+    // 21 Particles
+    {"GUIO", GUIO_Close},  // 22
+    // 23 global resources (GBL)
     {nullptr, nullptr},
 };
 }  // namespace
