@@ -1,0 +1,389 @@
+// The arrangement of "orvale.it": 34 orders of four bars at 125 BPM (tempo 125, speed 6,
+// 120 ms a row, 7.68 s an order), 4:21 in all. Intro, first build, first drop, breakdown,
+// second build, second drop and outro; each order's pattern is built from the score's layers
+// and identical patterns are stored once.
+#include <cstdio>
+#include <map>
+
+#include "compose.h"
+#include "kit.h"
+#include "score.h"
+
+namespace {
+
+constexpr int kTempo = 125;
+constexpr int kSpeed = 6;
+
+using Build = void (*)(SCORE_Pattern&);
+
+struct Entry {
+  const char* section;
+  const char* label;
+  Build build;
+};
+
+// --- intro ----------------------------------------------------------------------------------
+void IntroDawn(SCORE_Pattern& p) {
+  SCORE_Pads(SCORE_Main, p, 36, false, true);
+  SCORE_GlassTop(SCORE_Main, p, 18);
+  SCORE_Sparkle(SCORE_Main, p, 22);
+}
+void IntroArp(SCORE_Pattern& p) {
+  SCORE_Pads(SCORE_Answer, p, 36, false);
+  SCORE_Arp(SCORE_Answer, p, 30, 0, 12, 44);
+  SCORE_Sparkle(SCORE_Answer, p, 18);
+  SCORE_Shaker(p, 12, 32);
+}
+void IntroPulse(SCORE_Pattern& p) {
+  SCORE_Pads(SCORE_Main, p, 34, false);
+  SCORE_Arp(SCORE_Main, p, 32, 0, 44, 70);
+  SCORE_Kick(p, 40);
+  SCORE_HatsOffbeat(p, 20);
+  SCORE_Shaker(p, 14);
+}
+void IntroLift(SCORE_Pattern& p) {
+  SCORE_Pads(SCORE_Answer, p, 34, false);
+  SCORE_Arp(SCORE_Answer, p, 34, 0, 70, 96);
+  SCORE_Kick(p, 44, 0, 60);
+  SCORE_HatsOffbeat(p, 24);
+  SCORE_Shaker(p, 16);
+  SCORE_Riser(p, 32, 1, 36);
+  SCORE_SnareRoll(p, 48, 64, 1, 16, 44);
+}
+
+// --- builds ---------------------------------------------------------------------------------
+void BuildGroove(SCORE_Pattern& p) {
+  SCORE_Crash(p, 0, 36);
+  SCORE_Kick(p, 60);
+  SCORE_Clap(p, 38);
+  SCORE_HatsOffbeat(p, 28);
+  SCORE_Shaker(p, 16);
+  SCORE_BassOffbeat(SCORE_Main, p, 50);
+  SCORE_Pads(SCORE_Main, p, 30, true);
+  SCORE_Arp(SCORE_Main, p, 32, 0, 100, 110);
+}
+void BuildRoll(SCORE_Pattern& p) {
+  SCORE_Kick(p, 60);
+  SCORE_Clap(p, 40);
+  SCORE_HatsDrive(p, 28);
+  SCORE_Shaker(p, 16);
+  SCORE_BassRolling(SCORE_Answer, p, 50);
+  SCORE_Pads(SCORE_Answer, p, 30, true);
+  SCORE_Arp(SCORE_Answer, p, 32, 0, 110, 120);
+}
+void BuildTease(SCORE_Pattern& p) {
+  SCORE_Kick(p, 60);
+  SCORE_Clap(p, 40);
+  SCORE_HatsDrive(p, 28);
+  SCORE_Shaker(p, 16);
+  SCORE_BassRolling(SCORE_Main, p, 50);
+  SCORE_Pads(SCORE_Main, p, 30, true);
+  SCORE_Arp(SCORE_Main, p, 30, 1, 120, 127);
+  SCORE_Lead(SCORE_HookA, p, 30);
+  SCORE_Sparkle(SCORE_Main, p, 16);
+}
+void BuildRise(SCORE_Pattern& p) {
+  SCORE_Riser(p, 0, 0, 44);
+  SCORE_Kick(p, 60, 0, 48);
+  SCORE_Clap(p, 40, 0, 48);
+  SCORE_HatsDrive(p, 28, 0, 56);
+  SCORE_Shaker(p, 18);
+  SCORE_BassRolling(SCORE_Answer, p, 50, 48);
+  SCORE_Pads(SCORE_Answer, p, 32, false);
+  SCORE_PadSweep(p, 40, 127);
+  SCORE_Arp(SCORE_Answer, p, 32, 1, 60, 127);
+  SCORE_SnareRoll(p, 0, 32, 2, 14, 30);
+  SCORE_SnareRoll(p, 32, 48, 1, 30, 44);
+  SCORE_SnareRoll(p, 48, 60, 0, 44, 60);
+}
+
+// --- drops ----------------------------------------------------------------------------------
+// The drop's rhythm section under every order of both drops.
+void DropBed(SCORE_Pattern& p, const SCORE_Progression& prog, int arpShape) {
+  SCORE_Kick(p, 64);
+  SCORE_Clap(p, 60);
+  SCORE_SnareBackbeat(p, 24);
+  SCORE_HatsDrive(p, 36);
+  SCORE_Shaker(p, 16);
+  SCORE_BassRolling(prog, p, 54);
+  SCORE_Pads(prog, p, 40, true);
+  SCORE_Arp(prog, p, 28, arpShape, 110, 110);
+}
+void Fill(SCORE_Pattern& p) { SCORE_SnareRoll(p, 60, 64, 1, 30, 48); }
+
+void DropHook(SCORE_Pattern& p) {
+  SCORE_Impact(p, 0, 50);
+  SCORE_Crash(p, 0, 44);
+  DropBed(p, SCORE_Main, 0);
+  SCORE_Lead(SCORE_HookA, p, 46);
+}
+void DropAnswer(SCORE_Pattern& p) {
+  DropBed(p, SCORE_Answer, 0);
+  SCORE_Lead(SCORE_HookB, p, 46);
+}
+void DropAnswerFill(SCORE_Pattern& p) {
+  DropAnswer(p);
+  Fill(p);
+}
+void DropRun(SCORE_Pattern& p) {
+  SCORE_Crash(p, 0, 40);
+  DropBed(p, SCORE_Main, 1);
+  SCORE_Lead(SCORE_HookC, p, 44);
+  SCORE_Bell(SCORE_HookC, p, 18);
+}
+void DropRunAnswer(SCORE_Pattern& p) {
+  DropBed(p, SCORE_Answer, 1);
+  SCORE_Lead(SCORE_HookD, p, 44);
+  SCORE_Bell(SCORE_HookD, p, 18);
+}
+void DropOut(SCORE_Pattern& p) {
+  DropRunAnswer(p);
+  SCORE_DownSweep(p, 48, 40);
+  SCORE_SnareRoll(p, 56, 64, 1, 30, 50);
+}
+
+// --- breakdown ------------------------------------------------------------------------------
+void BreakDrift(SCORE_Pattern& p) {
+  SCORE_Impact(p, 0, 40);
+  SCORE_Crash(p, 0, 30);
+  SCORE_Pads(SCORE_Drift, p, 40, false);
+  SCORE_GlassTop(SCORE_Drift, p, 26);
+  SCORE_Bell(SCORE_BellDrift, p, 34);
+  SCORE_SubBass(SCORE_Drift, p, 44);
+}
+void BreakLonging(SCORE_Pattern& p) {
+  SCORE_Pads(SCORE_Longing, p, 40, false);
+  SCORE_GlassTop(SCORE_Longing, p, 26);
+  SCORE_Bell(SCORE_BellLonging, p, 34);
+  SCORE_SubBass(SCORE_Longing, p, 44);
+}
+void BreakMemory(SCORE_Pattern& p) {
+  SCORE_Pads(SCORE_Main, p, 38, false);
+  SCORE_Bell(SCORE_HookA, p, 32);
+  SCORE_SubBass(SCORE_Main, p, 40);
+  SCORE_Arp(SCORE_Main, p, 22, 0, 16, 40);
+  SCORE_Shaker(p, 10, 32);
+}
+void BreakVoice(SCORE_Pattern& p) {
+  SCORE_Pads(SCORE_Answer, p, 38, false);
+  SCORE_Lead(SCORE_HookB, p, 32);
+  SCORE_SubBass(SCORE_Answer, p, 40);
+  SCORE_Arp(SCORE_Answer, p, 24, 0, 40, 56);
+  SCORE_Shaker(p, 12);
+}
+
+// --- second build ---------------------------------------------------------------------------
+void ClimbOne(SCORE_Pattern& p) {
+  SCORE_Riser(p, 0, 0, 40);
+  SCORE_Pads(SCORE_Main, p, 34, false);
+  SCORE_PadSweep(p, 30, 70);
+  SCORE_Lead(SCORE_HookA, p, 36);
+  SCORE_Arp(SCORE_Main, p, 28, 0, 56, 84);
+  SCORE_Kick(p, 44);
+  SCORE_HatsOffbeat(p, 24);
+  SCORE_BassOffbeat(SCORE_Main, p, 44);
+  SCORE_SnareRoll(p, 0, 48, 4, 12, 26);
+  SCORE_SnareRoll(p, 48, 64, 2, 26, 34);
+}
+void ClimbTwo(SCORE_Pattern& p) {
+  SCORE_Riser(p, 0, 0, 46);
+  SCORE_Pads(SCORE_Answer, p, 36, false);
+  SCORE_PadSweep(p, 70, 127);
+  SCORE_Lead(SCORE_HookB, p, 40);
+  SCORE_Arp(SCORE_Answer, p, 30, 1, 84, 127);
+  SCORE_Kick(p, 50, 0, 32);
+  SCORE_HatsDrive(p, 26, 0, 56);
+  SCORE_BassRolling(SCORE_Answer, p, 48, 48);
+  SCORE_SnareRoll(p, 0, 32, 2, 30, 40);
+  SCORE_SnareRoll(p, 32, 48, 1, 40, 50);
+  SCORE_SnareRoll(p, 48, 58, 0, 50, 62);
+}
+
+// --- second drop: the first drop with the bell doubling the hook ----------------------------
+void PeakHook(SCORE_Pattern& p) {
+  SCORE_Impact(p, 0, 54);
+  SCORE_Crash(p, 0, 46);
+  DropBed(p, SCORE_Main, 1);
+  SCORE_Lead(SCORE_HookA, p, 48);
+  SCORE_Bell(SCORE_HookA, p, 20);
+}
+void PeakAnswer(SCORE_Pattern& p) {
+  DropBed(p, SCORE_Answer, 1);
+  SCORE_Lead(SCORE_HookB, p, 48);
+  SCORE_Bell(SCORE_HookB, p, 20);
+}
+void PeakAnswerFill(SCORE_Pattern& p) {
+  PeakAnswer(p);
+  Fill(p);
+}
+void PeakRun(SCORE_Pattern& p) {
+  SCORE_Crash(p, 0, 42);
+  DropBed(p, SCORE_Main, 0);
+  SCORE_Lead(SCORE_HookC, p, 46);
+  SCORE_Bell(SCORE_HookC, p, 22);
+}
+void PeakRunAnswer(SCORE_Pattern& p) {
+  DropBed(p, SCORE_Answer, 0);
+  SCORE_Lead(SCORE_HookD, p, 46);
+  SCORE_Bell(SCORE_HookD, p, 22);
+}
+void PeakOut(SCORE_Pattern& p) {
+  PeakRunAnswer(p);
+  SCORE_SnareRoll(p, 56, 64, 1, 30, 54);
+}
+
+// --- outro ----------------------------------------------------------------------------------
+void OutroAfterglow(SCORE_Pattern& p) {
+  SCORE_Crash(p, 0, 36);
+  SCORE_Kick(p, 60);
+  SCORE_Clap(p, 36);
+  SCORE_HatsDrive(p, 26);
+  SCORE_Shaker(p, 14);
+  SCORE_BassRolling(SCORE_Main, p, 48);
+  SCORE_Pads(SCORE_Main, p, 34, true);
+  SCORE_Arp(SCORE_Main, p, 28, 0, 110, 90);
+  SCORE_Sparkle(SCORE_Main, p, 18);
+}
+void OutroDissolve(SCORE_Pattern& p) {
+  SCORE_Kick(p, 54);
+  SCORE_HatsOffbeat(p, 24);
+  SCORE_Shaker(p, 12);
+  SCORE_BassOffbeat(SCORE_Answer, p, 42);
+  SCORE_Pads(SCORE_Answer, p, 34, false);
+  SCORE_Arp(SCORE_Answer, p, 26, 0, 90, 56);
+  SCORE_Sparkle(SCORE_Answer, p, 16);
+}
+void OutroLastLight(SCORE_Pattern& p) {
+  SCORE_Pads(SCORE_Main, p, 32, false);
+  SCORE_GlassTop(SCORE_Main, p, 18);
+  SCORE_Arp(SCORE_Main, p, 22, 0, 56, 20);
+  SCORE_Bell(SCORE_HookA, p, 26);
+  SCORE_Kick(p, 40, 0, 32);
+  SCORE_Shaker(p, 10, 0, 32);
+}
+void OutroFade(SCORE_Pattern& p) {
+  SCORE_Pads(SCORE_Home, p, 30, false);
+  SCORE_GlassTop(SCORE_Home, p, 18);
+  SCORE_SubBass(SCORE_Home, p, 36);
+  SCORE_DownSweep(p, 0, 24);
+  p.Note(0, SCORE_ChBell, 81, KIT_Bell, 28);
+  p.Note(8, SCORE_ChBell, 88, KIT_Bell, 20);
+  p.Note(16, SCORE_ChBell, 93, KIT_Bell, 14);
+  for (int r = 17; r < 44; ++r)
+    for (int ch = SCORE_ChPad0; ch <= SCORE_ChPad2; ++ch) p.Volume(r, ch, 75 + 1);  // fine down by one
+  SCORE_ReleaseAll(p, 44);
+}
+
+const Entry kArrangement[] = {
+    {"intro", "glass dawn", IntroDawn},
+    {"intro", "the arpeggio wakes", IntroArp},
+    {"intro", "first pulse", IntroPulse},
+    {"intro", "lift", IntroLift},
+    {"build 1", "groove", BuildGroove},
+    {"build 1", "rolling bass", BuildRoll},
+    {"build 1", "hook teased", BuildTease},
+    {"build 1", "rise and roll", BuildRise},
+    {"drop 1", "hook", DropHook},
+    {"drop 1", "answer", DropAnswer},
+    {"drop 1", "hook", DropHook},
+    {"drop 1", "answer, fill", DropAnswerFill},
+    {"drop 1", "run", DropRun},
+    {"drop 1", "run answer", DropRunAnswer},
+    {"drop 1", "run", DropRun},
+    {"drop 1", "run answer, sweep out", DropOut},
+    {"breakdown", "drift", BreakDrift},
+    {"breakdown", "longing", BreakLonging},
+    {"breakdown", "memory of the hook", BreakMemory},
+    {"breakdown", "the lead returns", BreakVoice},
+    {"build 2", "climb", ClimbOne},
+    {"build 2", "ascent, roll", ClimbTwo},
+    {"drop 2", "hook with bells", PeakHook},
+    {"drop 2", "answer", PeakAnswer},
+    {"drop 2", "hook with bells", PeakHook},
+    {"drop 2", "answer, fill", PeakAnswerFill},
+    {"drop 2", "run", PeakRun},
+    {"drop 2", "run answer", PeakRunAnswer},
+    {"drop 2", "run", PeakRun},
+    {"drop 2", "run answer, fill", PeakOut},
+    {"outro", "afterglow", OutroAfterglow},
+    {"outro", "dissolve", OutroDissolve},
+    {"outro", "last light", OutroLastLight},
+    {"outro", "fade to black", OutroFade},
+};
+
+// Channels whose voices sustain: a pattern that does not play them on its first row
+// releases whatever the previous pattern left sounding there.
+void ReleaseLeftovers(SCORE_Pattern& p) { SCORE_ReleaseAll(p, 0); }
+
+// Builds every order's pattern, stores each distinct one once and fills the timing.
+bool Arrange(std::vector<ITW_Pattern>* patterns, std::vector<uint8_t>* orders, COMPOSE_Timing* t,
+             std::string* error) {
+  patterns->clear();
+  orders->clear();
+  *t = COMPOSE_Timing{};
+  t->tempo = kTempo;
+  t->speed = kSpeed;
+  t->rowsPerBeat = 4;
+  t->rowsPerBar = SCORE_BarRows;
+  t->rowsPerPattern = SCORE_Rows;
+  t->rowMs = kSpeed * 2500.0 / kTempo;
+  t->channels = SCORE_Channels;
+  std::map<std::vector<uint8_t>, int> seen;
+  int row = 0;
+  for (const Entry& e : kArrangement) {
+    SCORE_Pattern p;
+    e.build(p);
+    ReleaseLeftovers(p);
+    std::vector<uint8_t> packed;
+    if (!ITW_PackPattern(p.Data(), SCORE_Channels, &packed, error)) return false;
+    auto it = seen.find(packed);
+    int index;
+    if (it == seen.end()) {
+      index = int(patterns->size());
+      seen.emplace(std::move(packed), index);
+      patterns->push_back(p.Data());
+    } else {
+      index = it->second;
+    }
+    orders->push_back(uint8_t(index));
+    t->orders.push_back({index, row, row * t->rowMs, SCORE_Rows, e.section, e.label});
+    if (t->sections.empty() || t->sections.back().name != e.section) {
+      const int first = int(t->orders.size()) - 1;
+      t->sections.push_back({e.section, first, 0, row * t->rowMs, 0.0});
+    }
+    t->sections.back().orderCount++;
+    row += SCORE_Rows;
+    t->sections.back().endMs = row * t->rowMs;
+  }
+  t->lengthMs = row * t->rowMs;
+  t->patterns = int(patterns->size());
+  return true;
+}
+
+}  // namespace
+
+bool COMPOSE_Build(ITW_Module* m, COMPOSE_Timing* timing, std::string* error) {
+  *m = ITW_Module{};
+  m->name = "Orvale";
+  m->channels = SCORE_Channels;
+  m->initialSpeed = kSpeed;
+  m->initialTempo = kTempo;
+  m->globalVolume = 128;
+  m->mixVolume = 76;
+  m->separation = 128;
+  m->message = "orvale.it\rComposed and synthesised by prismar-compose for Prismar.\r";
+  static const uint8_t kPan[SCORE_Channels] = {32, 32, 40, 22, 32, 14, 32, 50, 22, 30, 48, 42, 32, 36, 46, 30};
+  for (int c = 0; c < SCORE_Channels; ++c) m->channelPan[c] = kPan[c];
+  if (!Arrange(&m->patterns, &m->orders, timing, error)) return false;
+  KIT_Add(m);
+  return true;
+}
+
+COMPOSE_Timing COMPOSE_GetTiming() {
+  std::vector<ITW_Pattern> patterns;
+  std::vector<uint8_t> orders;
+  COMPOSE_Timing t;
+  std::string error;
+  if (!Arrange(&patterns, &orders, &t, &error)) return COMPOSE_Timing{};
+  return t;
+}

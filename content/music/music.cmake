@@ -1,0 +1,29 @@
+# The show's music: the module writer, the synthesiser and the composer (a static library),
+# the tool prismar-compose that writes "orvale.it" with its timing beside it, and the
+# developer's renderer prismar-music-render (libopenmpt). Included by content/CMakeLists.txt
+# and by the music tests; the guard keeps the targets from being defined twice.
+include_guard(GLOBAL)
+
+set(PRISMAR_MUSIC_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(prismar_music_content STATIC
+  ${PRISMAR_MUSIC_DIR}/itwriter.cpp
+  ${PRISMAR_MUSIC_DIR}/synth.cpp
+  ${PRISMAR_MUSIC_DIR}/kit.cpp
+  ${PRISMAR_MUSIC_DIR}/score.cpp
+  ${PRISMAR_MUSIC_DIR}/arrange.cpp
+  ${PRISMAR_MUSIC_DIR}/timing.cpp)
+target_include_directories(prismar_music_content PUBLIC ${PRISMAR_MUSIC_DIR})
+target_link_libraries(prismar_music_content PUBLIC m)
+
+# prismar-compose OUT.it  -> OUT.it, OUT.timing.json, OUT_timing.h
+add_executable(prismar-compose ${PRISMAR_MUSIC_DIR}/compose_main.cpp)
+target_link_libraries(prismar-compose PRIVATE prismar_music_content)
+
+if(TARGET PkgConfig::OPENMPT)
+  add_library(prismar_music_render STATIC ${PRISMAR_MUSIC_DIR}/render.cpp)
+  target_include_directories(prismar_music_render PUBLIC ${PRISMAR_MUSIC_DIR})
+  target_link_libraries(prismar_music_render PUBLIC PkgConfig::OPENMPT)
+  add_executable(prismar-music-render ${PRISMAR_MUSIC_DIR}/render_main.cpp)
+  target_link_libraries(prismar-music-render PRIVATE prismar_music_render)
+endif()

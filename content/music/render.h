@@ -1,0 +1,33 @@
+// Renders a module with libopenmpt and measures it: the messages libopenmpt logged while
+// loading, what it read (type, channels, orders, patterns), the levels of the mix and the
+// moment each order began. Used by the dev tool prismar-music-render and by the tests.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RENDER_Options {
+  int rate = 48000;
+  std::vector<int> mute;         // 0-based channels left out of the mix
+  bool keepAudio = false;        // keep the interleaved stereo floats
+  int blockFrames = 48;          // frames per read; order starts are seen at this resolution
+};
+
+struct RENDER_Result {
+  std::vector<std::string> log;  // libopenmpt's messages while loading
+  std::string type;              // "it" for an Impulse Tracker module
+  int channels = 0, orders = 0, patterns = 0, samples = 0, instruments = 0;
+  double durationSeconds = 0.0;  // libopenmpt's estimate of the song length
+  double renderedSeconds = 0.0;  // what the render actually produced
+  double peak = 0.0;             // largest absolute sample value of the mix (1.0 = 0 dBFS)
+  double rms = 0.0;
+  double cpuSeconds = 0.0;       // wall time of the render
+  std::vector<double> orderStartMs;  // first time each order was current, -1 if never
+  std::vector<float> audio;      // interleaved stereo when keepAudio
+};
+
+bool RENDER_Module(const std::vector<uint8_t>& bytes, const RENDER_Options& options, RENDER_Result* result,
+                   std::string* error);
+
+// Writes interleaved stereo floats as a 32-bit float WAV file.
+bool RENDER_WriteWav(const std::string& path, const std::vector<float>& stereo, int rate);

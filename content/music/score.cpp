@@ -1,0 +1,290 @@
+// The score: A minor, four bars to a pattern, one chord to a bar. Layers place notes with the
+// volume column as velocity; effects used: D (volume slide, the pump), H (lead vibrato),
+// Q (32nd-note snare rolls), Z (filter cutoff through the default macros).
+#include "score.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "kit.h"
+
+// Voicings stay between G3 and F4 so that the voices move by steps from chord to chord.
+namespace {
+constexpr SCORE_Chord kAm = {33, {57, 60, 64}};
+constexpr SCORE_Chord kF = {29, {57, 60, 65}};
+constexpr SCORE_Chord kC = {36, {55, 60, 64}};
+constexpr SCORE_Chord kG = {31, {55, 59, 62}};
+constexpr SCORE_Chord kE = {28, {56, 59, 64}};
+constexpr SCORE_Chord kEm = {28, {55, 59, 64}};
+constexpr SCORE_Chord kDm = {38, {57, 62, 65}};
+
+constexpr int kMiddleC = 60;  // the note every unpitched sample is played at
+
+int Scale(int volume, double f) { return int(std::lround(volume * f)); }
+}  // namespace
+
+const SCORE_Progression SCORE_Main = {{kAm, kF, kC, kG}};
+const SCORE_Progression SCORE_Answer = {{kAm, kF, kG, kE}};
+const SCORE_Progression SCORE_Drift = {{kF, kG, kEm, kAm}};
+const SCORE_Progression SCORE_Longing = {{kDm, kF, kE, kE}};
+const SCORE_Progression SCORE_Home = {{kAm, kAm, kAm, kAm}};
+
+// The hook: a question over Am F C G, its answer over Am F G E; C and D are the 8th-note
+// variations of the second half of each drop.
+const SCORE_Melody SCORE_HookA = {{"E5:3 A5:3 B5:4 C6:3 B5:3", "A5:6 C6:4 A5:3 F5:3",
+                                   "G5:3 E5:3 G5:4 C6:3 D6:3", "D6:6 B5:6 G5:4"}};
+const SCORE_Melody SCORE_HookB = {{"E5:3 A5:3 B5:4 C6:3 E6:3", "C6:3 A5:3 F5:4 A5:3 C6:3",
+                                   "B5:6 D6:4 B5:3 G5:3", "G#5:3 B5:3 E6:4 D6:3 B5:3"}};
+const SCORE_Melody SCORE_HookC = {{"E5:2 A5:2 C6:2 E5:2 A5:2 C6:2 B5:2 A5:2",
+                                   "F5:2 A5:2 C6:2 F5:2 A5:2 C6:2 D6:2 C6:2",
+                                   "E5:2 G5:2 C6:2 E5:2 G5:2 C6:2 D6:2 E6:2",
+                                   "D6:4 B5:4 G5:4 D6:2 B5:2"}};
+const SCORE_Melody SCORE_HookD = {{"E5:2 A5:2 C6:2 E5:2 A5:2 C6:2 E6:2 C6:2",
+                                   "F5:2 A5:2 C6:2 F5:2 A5:2 C6:2 A5:2 F5:2",
+                                   "G5:2 B5:2 D6:2 G5:2 B5:2 D6:2 E6:2 D6:2",
+                                   "E6:4 D6:2 B5:2 G#5:4 B5:2 E6:2"}};
+// The breakdown's bell lines over F G Em Am and Dm F E E.
+const SCORE_Melody SCORE_BellDrift = {{"C6:6 A5:4 C6:6", "D6:6 B5:4 G5:6", "E6:6 B5:4 G5:6",
+                                       "A5:6 C6:4 E6:6"}};
+const SCORE_Melody SCORE_BellLonging = {{"F6:6 D6:4 A5:6", "A5:6 C6:4 F6:6", "E6:6 B5:4 G#5:6",
+                                         "B5:8 E6:8"}};
+
+void SCORE_Pattern::Note(int row, int ch, int note, int instrument, int volume) {
+  if (row < 0 || row >= SCORE_Rows) return;
+  ITW_Cell& c = At(row, ch);
+  c.note = int16_t(note);
+  c.instrument = uint8_t(instrument);
+  if (volume >= 0) c.volume = int16_t(volume > 64 ? 64 : volume);
+}
+
+void SCORE_Pattern::Volume(int row, int ch, int volume) {
+  if (row >= 0 && row < SCORE_Rows) At(row, ch).volume = int16_t(volume);
+}
+
+void SCORE_Pattern::Effect(int row, int ch, int command, int param) {
+  if (row < 0 || row >= SCORE_Rows) return;
+  ITW_Cell& c = At(row, ch);
+  c.command = uint8_t(command);
+  c.param = uint8_t(param);
+}
+
+bool SCORE_ParseBar(const char* text, std::vector<SCORE_Event>* out) {
+  out->clear();
+  int row = 0;
+  const char* s = text;
+  while (*s) {
+    while (*s == ' ') ++s;
+    if (!*s) break;
+    int note = -1;
+    if (*s == '-') {
+      ++s;
+    } else {
+      static const int kPitch[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
+      const char letter = char(std::toupper(static_cast<unsigned char>(*s)));
+      if (letter < 'A' || letter > 'G') return false;
+      int pc = kPitch[letter - 'A'];
+      ++s;
+      if (*s == '#') { ++pc; ++s; }
+      else if (*s == 'b') { --pc; ++s; }
+      if (!std::isdigit(static_cast<unsigned char>(*s))) return false;
+      note = (*s - '0' + 1) * 12 + pc;
+      ++s;
+    }
+    if (*s != ':') return false;
+    ++s;
+    char* end = nullptr;
+    const long len = std::strtol(s, &end, 10);
+    if (end == s || len < 1 || len > SCORE_BarRows) return false;
+    s = end;
+    out->push_back({row, note, int(len)});
+    row += int(len);
+    if (row > SCORE_BarRows) return false;
+  }
+  return row == SCORE_BarRows;
+}
+
+void SCORE_Kick(SCORE_Pattern& p, int volume, int from, int to) {
+  for (int r = from; r < to; ++r)
+    if (r % 4 == 0) p.Note(r, SCORE_ChKick, kMiddleC, KIT_Kick, volume);
+}
+
+void SCORE_Clap(SCORE_Pattern& p, int volume, int from, int to) {
+  for (int r = from; r < to; ++r)
+    if (r % 8 == 4) p.Note(r, SCORE_ChClap, kMiddleC, KIT_Clap, volume);
+}
+
+void SCORE_SnareBackbeat(SCORE_Pattern& p, int volume) {
+  for (int r = 4; r < SCORE_Rows; r += 8) p.Note(r, SCORE_ChSnare, kMiddleC, KIT_Snare, volume);
+}
+
+void SCORE_HatsOffbeat(SCORE_Pattern& p, int volume, int from, int to) {
+  for (int r = from; r < to; ++r)
+    if (r % 4 == 2) p.Note(r, SCORE_ChHat, kMiddleC, KIT_HatOpen, volume);
+}
+
+void SCORE_HatsDrive(SCORE_Pattern& p, int volume, int from, int to) {
+  for (int r = from; r < to; ++r) {
+    switch (r % 4) {
+      case 0: p.Note(r, SCORE_ChHat, kMiddleC, KIT_HatClosed, Scale(volume, 0.4)); break;
+      case 2: p.Note(r, SCORE_ChHat, kMiddleC, KIT_HatOpen, volume); break;
+      default: p.Note(r, SCORE_ChHat, kMiddleC, KIT_HatClosed, Scale(volume, 0.6)); break;
+    }
+  }
+}
+
+void SCORE_Shaker(SCORE_Pattern& p, int volume, int from, int to) {
+  static const double kAccent[4] = {0.55, 0.35, 1.0, 0.4};
+  for (int r = from; r < to; ++r) p.Note(r, SCORE_ChShaker, kMiddleC, KIT_Shaker, Scale(volume, kAccent[r % 4]));
+}
+
+void SCORE_SnareRoll(SCORE_Pattern& p, int from, int to, int step, int v0, int v1) {
+  const int span = to - from > 1 ? to - from - 1 : 1;
+  for (int r = from; r < to; r += step > 0 ? step : 1) {
+    const int v = v0 + (v1 - v0) * (r - from) / span;
+    p.Note(r, SCORE_ChSnare, kMiddleC, KIT_Snare, v);
+    if (step == 0) p.Effect(r, SCORE_ChSnare, ITW_FxRetrig, 0x03);  // again every 3 ticks
+  }
+}
+
+void SCORE_Crash(SCORE_Pattern& p, int row, int volume) {
+  p.Note(row, SCORE_ChCrash, kMiddleC, KIT_Crash, volume);
+}
+
+void SCORE_BassOffbeat(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, int to) {
+  for (int r = 0; r < to; r += 4) {
+    p.Note(r, SCORE_ChBass, ITW_NoteCut, 0, -1);
+    if (r + 2 < to) p.Note(r + 2, SCORE_ChBass, prog.bar[r / SCORE_BarRows].root, KIT_Bass, volume);
+  }
+  if (to < SCORE_Rows) p.Note(to, SCORE_ChBass, ITW_NoteCut, 0, -1);
+}
+
+void SCORE_BassRolling(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, int to) {
+  for (int r = 0; r < to; r += 4) {
+    const int root = prog.bar[r / SCORE_BarRows].root;
+    const bool lastBeat = r % SCORE_BarRows == 12;
+    p.Note(r, SCORE_ChBass, ITW_NoteCut, 0, -1);
+    if (r + 1 < to) p.Note(r + 1, SCORE_ChBass, root, KIT_Bass, Scale(volume, 0.7));
+    if (r + 2 < to) p.Note(r + 2, SCORE_ChBass, root, KIT_Bass, volume);
+    if (r + 3 < to) p.Note(r + 3, SCORE_ChBass, lastBeat ? root + 12 : root, KIT_Bass, Scale(volume, 0.8));
+  }
+  if (to < SCORE_Rows) p.Note(to, SCORE_ChBass, ITW_NoteCut, 0, -1);
+}
+
+void SCORE_SubBass(const SCORE_Progression& prog, SCORE_Pattern& p, int volume) {
+  for (int b = 0; b < SCORE_Bars; ++b)
+    if (b == 0 || prog.bar[b].root != prog.bar[b - 1].root)
+      p.Note(b * SCORE_BarRows, SCORE_ChBass, prog.bar[b].root, KIT_Sub, volume);
+}
+
+void SCORE_Pads(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, bool pump, bool fadeIn) {
+  // Ducking: down to 40% on the beat, back up within two rows (10 ticks of Dx0).
+  const int duck = Scale(volume, 0.4);
+  const int slide = (volume - duck + 9) / 10;
+  for (int i = 0; i < 3; ++i) {
+    const int ch = SCORE_ChPad0 + i;
+    int level = fadeIn ? 8 : volume;
+    for (int r = 0; r < SCORE_Rows; ++r) {
+      const int b = r / SCORE_BarRows;
+      const int n = prog.bar[b].voice[i];
+      const bool newNote = r % SCORE_BarRows == 0 && (b == 0 || n != prog.bar[b - 1].voice[i]);
+      const bool fadeStep = !pump && fadeIn && r > 0 && level < volume;
+      if (fadeStep) ++level;
+      if (newNote) p.Note(r, ch, n, KIT_Pad, pump ? duck : level);
+      if (pump) {
+        if (r % 4 == 0) p.Volume(r, ch, duck);
+        if (r % 4 <= 1) p.Effect(r, ch, ITW_FxVolSlide, slide << 4);
+      } else if (fadeStep && !newNote) {
+        p.Volume(r, ch, 65 + 1);  // fine volume up by one
+      }
+    }
+  }
+}
+
+void SCORE_PadSweep(SCORE_Pattern& p, int z0, int z1) {
+  for (int r = 0; r < SCORE_Rows; r += 2) {
+    const int z = z0 + (z1 - z0) * r / (SCORE_Rows - 2);
+    for (int ch = SCORE_ChPad0; ch <= SCORE_ChPad2; ++ch)
+      if (p.At(r, ch).command == 0) p.Effect(r, ch, ITW_FxMidi, z);
+  }
+}
+
+void SCORE_GlassTop(const SCORE_Progression& prog, SCORE_Pattern& p, int volume) {
+  for (int b = 0; b < SCORE_Bars; ++b)
+    p.Note(b * SCORE_BarRows, SCORE_ChLead, prog.bar[b].voice[2] + 12, KIT_Glass, volume);
+}
+
+void SCORE_Arp(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, int shape, int z0, int z1) {
+  static const int kShapes[2][16] = {{0, 1, 2, 3, 2, 1, 2, 3, 0, 1, 2, 3, 2, 3, 4, 3},
+                                     {0, 2, 3, 2, 4, 2, 3, 1, 0, 2, 3, 2, 4, 5, 4, 3}};
+  const int* s = kShapes[shape & 1];
+  for (int r = 0; r < SCORE_Rows; ++r) {
+    const SCORE_Chord& c = prog.bar[r / SCORE_BarRows];
+    const int k = s[r % 16];
+    const int note = c.voice[k % 3] + 12 * (1 + k / 3);
+    const int v = r % 4 == 0 ? volume : Scale(volume, 0.75);
+    const int e = (r + 3) % SCORE_Rows;
+    p.Note(r, SCORE_ChArp, note, KIT_Pluck, v);
+    p.Note(e, SCORE_ChArpEcho, note, KIT_Pluck, Scale(v, 0.45));
+    if (z0 >= 0) {
+      p.Effect(r, SCORE_ChArp, ITW_FxMidi, z0 + (z1 - z0) * r / (SCORE_Rows - 1));
+      p.Effect(e, SCORE_ChArpEcho, ITW_FxMidi, z0 + (z1 - z0) * e / (SCORE_Rows - 1));
+    }
+  }
+}
+
+namespace {
+// Places a melody on one channel; held notes of four rows or more get a vibrato after two.
+void Melody(const SCORE_Melody& m, SCORE_Pattern& p, int ch, int instrument, int volume, int transpose,
+            int delay, bool holds, int bars) {
+  std::vector<SCORE_Event> events;
+  for (int b = 0; b < bars; ++b) {
+    if (!SCORE_ParseBar(m.bar[b], &events)) std::abort();  // the score's own text; a typo is a bug
+    for (const SCORE_Event& e : events) {
+      const int row = (b * SCORE_BarRows + e.row + delay) % SCORE_Rows;
+      if (e.note < 0) {
+        if (holds) p.Note(row, ch, ITW_NoteOff, 0, -1);
+        continue;
+      }
+      p.Note(row, ch, e.note + transpose, instrument, volume);
+      if (holds && e.length >= 4)
+        for (int k = 2; k < e.length; ++k) p.Effect((row + k) % SCORE_Rows, ch, ITW_FxVibrato, 0x63);
+    }
+  }
+}
+}  // namespace
+
+void SCORE_Lead(const SCORE_Melody& m, SCORE_Pattern& p, int volume, int transpose) {
+  Melody(m, p, SCORE_ChLead, KIT_Lead, volume, transpose, 0, true, SCORE_Bars);
+  Melody(m, p, SCORE_ChEcho, KIT_Lead, Scale(volume, 0.4), transpose, 3, true, SCORE_Bars);
+}
+
+void SCORE_Bell(const SCORE_Melody& m, SCORE_Pattern& p, int volume, int transpose, int bars) {
+  Melody(m, p, SCORE_ChBell, KIT_Bell, volume, transpose, 0, false, bars);
+}
+
+void SCORE_Sparkle(const SCORE_Progression& prog, SCORE_Pattern& p, int volume) {
+  static const int kRows[3] = {0, 6, 10}, kVoice[3] = {2, 0, 1};
+  for (int b = 0; b < SCORE_Bars; ++b)
+    for (int i = 0; i < 3; ++i)
+      p.Note(b * SCORE_BarRows + kRows[i], SCORE_ChBell, prog.bar[b].voice[kVoice[i]] + 24, KIT_Bell,
+             i == 0 ? volume : Scale(volume, 0.7));
+}
+
+void SCORE_Riser(SCORE_Pattern& p, int row, int octave, int volume) {
+  p.Note(row, SCORE_ChFx, kMiddleC + 12 * octave, KIT_Riser, volume);
+}
+
+void SCORE_DownSweep(SCORE_Pattern& p, int row, int volume) {
+  p.Note(row, SCORE_ChFx, kMiddleC, KIT_DownSweep, volume);
+}
+
+void SCORE_Impact(SCORE_Pattern& p, int row, int volume) {
+  p.Note(row, SCORE_ChFx, kMiddleC, KIT_Impact, volume);
+}
+
+void SCORE_ReleaseAll(SCORE_Pattern& p, int row) {
+  static const int kHeld[] = {SCORE_ChBass, SCORE_ChPad0, SCORE_ChPad1, SCORE_ChPad2, SCORE_ChLead, SCORE_ChEcho};
+  for (int ch : kHeld)
+    if (p.At(row, ch).note == ITW_NoNote) p.Note(row, ch, ITW_NoteOff, 0, -1);
+}
