@@ -50,7 +50,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The viewer, played by a shell script in the background: waits for the dialog, photographs
-// the screen, unchecks "Full screen", presses RUN. Clicks are at the controls' pixel places.
+// the screen, drags the dialog, unchecks "Full screen", presses RUN. Clicks are at the controls' pixel places.
 const char kViewer[] = R"(#!/bin/bash
 dir="$1"; fsx="$2"; fsy="$3"; runx="$4"; runy="$5"
 win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ostrel$' | head -n1)
@@ -59,6 +59,13 @@ sleep 0.7
 eval $(xdotool getwindowgeometry --shell "$win")
 echo "$X $Y $WIDTH $HEIGHT" > "$dir/geometry"
 import -window root -depth 8 "$dir/during.ppm"
+# Drag the dialog by its background (no caption to hold) 40 right and 30 down.
+xdotool mousemove $((X + 350)) $((Y + 183)) mousedown 1
+for step in 1 2 3 4; do xdotool mousemove $((X + 350 + 10 * step)) $((Y + 183 + 15 * step / 2)); sleep 0.1; done
+xdotool mouseup 1
+sleep 0.3
+eval $(xdotool getwindowgeometry --shell "$win")
+echo "$X $Y" > "$dir/moved"
 xdotool mousemove $((X + fsx)) $((Y + fsy)) click 1
 sleep 0.3
 xdotool mousemove $((X + runx)) $((Y + runy)) click 1
@@ -71,7 +78,7 @@ echo "dialog still open after RUN" > "$dir/error"; xdotool key --window "$win" E
 
 }  // namespace
 
-TEST(SetupDialogUi, ShapedDialogIsClickedThroughAndTheChoicesComeBack) {
+TEST(SetupDialogUi, ShapedDialogIsDraggedClickedThroughAndTheChoicesComeBack) {
   if (!getenv("PRISMAR_UI_TEST") || !getenv("DISPLAY"))
     GTEST_SKIP() << "needs an X server: run by tests/scripts/setup_ui.sh under xvfb-run";
   if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "needs xdotool and ImageMagick";
@@ -134,6 +141,10 @@ TEST(SetupDialogUi, ShapedDialogIsClickedThroughAndTheChoicesComeBack) {
   // The photograph: inside the region the dialog, outside it the desktop as it was.
   int wx = 0, wy = 0, ww = 0, wh = 0;
   ASSERT_EQ(sscanf(ReadFile(dir + "/geometry").c_str(), "%d %d %d %d", &wx, &wy, &ww, &wh), 4);
+  int mx = 0, my = 0;
+  ASSERT_EQ(sscanf(ReadFile(dir + "/moved").c_str(), "%d %d", &mx, &my), 2);
+  EXPECT_EQ(mx, wx + 40);
+  EXPECT_EQ(my, wy + 30);
   EXPECT_EQ(ww, DialogPixelWidth());
   EXPECT_EQ(wh, DialogPixelHeight());
   Picture before, during;
