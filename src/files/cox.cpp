@@ -74,7 +74,9 @@ uint32_t COXBitBuffer::GetBits(int n) {
 // Codec
 
 COXCompressor::COXCompressor() {
-  window_ = static_cast<uint8_t*>(std::calloc(kWindow, 1));
+  // The first 17 positions are mirrored behind the 512, so a string that wraps round the
+  // window end can be compared without masking each index.
+  window_ = static_cast<uint8_t*>(std::calloc(kWindow + kLookAhead, 1));
   if (!window_) std::abort();  // 512 bytes before main: nothing sensible is left to do
   std::memset(tree_, 0, sizeof tree_);
 }
@@ -103,7 +105,7 @@ int32_t COXCompressor::ExpandSlow(COXBitBuffer& in, uint8_t* dst, int32_t capaci
         return -1;
       }
       dst[produced++] = c;
-      window_[w] = c;
+      SetWindow(w, c);
       w = (w + 1) & (kWindow - 1);
     } else {
       uint32_t p = in.GetBits(9);
@@ -119,7 +121,7 @@ int32_t COXCompressor::ExpandSlow(COXBitBuffer& in, uint8_t* dst, int32_t capaci
           return -1;
         }
         dst[produced++] = c;
-        window_[w] = c;
+        SetWindow(w, c);
         w = (w + 1) & (kWindow - 1);
       }
     }
@@ -158,7 +160,7 @@ int32_t COXCompressor::Expand(const uint8_t* src, int32_t srcLength, uint8_t* ds
         break;
       }
       uint8_t c = (uint8_t)(peek >> 23);
-      if (produced < kWindow) window_[(produced + 1) & kMask] = c;
+      if (produced < kWindow) SetWindow((produced + 1) & kMask, c);
       dst[produced++] = c;
       continue;
     }
@@ -171,7 +173,7 @@ int32_t COXCompressor::Expand(const uint8_t* src, int32_t srcLength, uint8_t* ds
       int w = (produced + 1) & kMask;
       for (int i = 0; i < take; ++i) {
         uint8_t c = window_[(p + i) & kMask];
-        window_[w] = c;
+        SetWindow(w, c);
         w = (w + 1) & kMask;
         dst[produced++] = c;
       }
@@ -196,7 +198,7 @@ int32_t COXCompressor::Expand(const uint8_t* src, int32_t srcLength, uint8_t* ds
 
   // Bring the window up to date with the last bytes that went straight to dst.
   if (produced > kWindow) {
-    for (int32_t k = produced - kWindow; k < produced; ++k) window_[(k + 1) & kMask] = dst[k];
+    for (int32_t k = produced - kWindow; k < produced; ++k) SetWindow((k + 1) & kMask, dst[k]);
   }
   if (finished) return result;
 
@@ -258,9 +260,34 @@ void COXCompressor::RemoveNode(int p) {
   }
 }
 
+namespace {
+// The number of equal leading bytes of two 17-byte strings (17 when all are), and in *d the
+// difference of the first unequal pair as unsigned values (0 when all are equal).
+inline int CommonPrefix(const uint8_t* a, const uint8_t* b, int* d) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  for (int off = 0; off < 16; off += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + off, 8);
+    std::memcpy(&y, b + off, 8);
+    if (uint64_t diff = x ^ y) {
+      int i = off + (__builtin_ctzll(diff) >> 3);  // the lowest byte is the first in memory
+      *d = (int)a[i] - (int)b[i];
+      return i;
+    }
+  }
+  *d = (int)a[16] - (int)b[16];
+  return *d ? 16 : 17;
+#else
+  for (int i = 0; i < 17; ++i) {
+    if ((*d = (int)a[i] - (int)b[i]) != 0) return i;
+  }
+  return 17;
+#endif
+}
+}  // namespace
+
 int COXCompressor::InsertNode(int c, int* matchPosition) {
   if (c == 0) return 0;
-  const int kMask = kWindow - 1;
   int t = tree_[kRoot].larger;
   if (t == 0) {  // an empty tree does not occur inside a stream; kept safe all the same
     tree_[kRoot].larger = c;
@@ -270,12 +297,8 @@ int COXCompressor::InsertNode(int c, int* matchPosition) {
   }
   int matchLength = 0;
   for (int steps = 0; steps <= kWindow; ++steps) {
-    int i = 0;
     int d = 0;
-    for (; i < kLookAhead; ++i) {
-      d = (int)window_[(c + i) & kMask] - (int)window_[(t + i) & kMask];
-      if (d != 0) break;
-    }
+    int i = CommonPrefix(window_ + c, window_ + t, &d);
     if (i >= matchLength) {  // on a tie the later, deeper node wins
       matchLength = i;
       *matchPosition = t;
@@ -305,7 +328,7 @@ int32_t COXCompressor::Compress(const uint8_t* src, int32_t srcLength, uint8_t* 
   out.LimitWrites(capacity);
 
   int32_t ahead = srcLength < kLookAhead ? srcLength : kLookAhead;
-  for (int32_t i = 0; i < ahead; ++i) window_[(1 + i) & kMask] = src[i];
+  for (int32_t i = 0; i < ahead; ++i) SetWindow((1 + i) & kMask, src[i]);
   int32_t next = ahead;
 
   std::memset(tree_, 0, sizeof tree_);
@@ -333,7 +356,7 @@ int32_t COXCompressor::Compress(const uint8_t* src, int32_t srcLength, uint8_t* 
       int incoming = (c + kLookAhead) & kMask;
       RemoveNode(incoming);
       if (next < srcLength)
-        window_[incoming] = src[next++];
+        SetWindow(incoming, src[next++]);
       else
         ahead--;
       c = (c + 1) & kMask;

@@ -81,8 +81,13 @@ class COXCompressor {
   static constexpr int kRoot = 512;
   static constexpr int kLookAhead = 17;
 
-  uint8_t* window_;
+  uint8_t* window_;  // kWindow bytes, then a mirror of the first kLookAhead
   Node tree_[kWindow + 1];
+
+  void SetWindow(int p, uint8_t c) {
+    window_[p] = c;
+    if (p < kLookAhead) window_[p + kWindow] = c;
+  }
 
   int InsertNode(int c, int* matchPosition);
   void RemoveNode(int p);

@@ -188,7 +188,9 @@ TEST_F(ConcatTest, WithoutAValidArchiveTheDiskServes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unlink((dir / "orvale.tdf").c_str());
-    if (std::string(c.name) != "missing") ASSERT_TRUE(WriteFile(dir / "orvale.tdf", c.file));
+    if (std::string(c.name) != "missing") {
+      ASSERT_TRUE(WriteFile(dir / "orvale.tdf", c.file));
+    }
     TraceCapture trace;
     CONCAT_Init("orvale.tdf", true);
     EXPECT_FALSE(CONCAT_IsOpen());

@@ -150,7 +150,7 @@ inline bool WriteFile(const std::string& path, const Bytes& data) {
     mkdir(path.substr(0, at).c_str(), 0755);
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return false;
-  bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+  bool ok = data.empty() || fwrite(data.data(), 1, data.size(), f) == data.size();
   return fclose(f) == 0 && ok;
 }
 
