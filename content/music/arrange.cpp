@@ -263,14 +263,15 @@ void OutroLastLight(SCORE_Pattern& p) {
 }
 void OutroFade(SCORE_Pattern& p) {
   SCORE_Pads(SCORE_Home, p, 30, false);
-  SCORE_GlassTop(SCORE_Home, p, 18);
+  p.Note(0, SCORE_ChLead, SCORE_Home.bar[0].voice[2] + 12, KIT_Glass, 18);  // held until the release
   SCORE_SubBass(SCORE_Home, p, 36);
   SCORE_DownSweep(p, 0, 24);
   p.Note(0, SCORE_ChBell, 81, KIT_Bell, 28);
   p.Note(8, SCORE_ChBell, 88, KIT_Bell, 20);
   p.Note(16, SCORE_ChBell, 93, KIT_Bell, 14);
   for (int r = 17; r < 44; ++r)
-    for (int ch = SCORE_ChPad0; ch <= SCORE_ChPad2; ++ch) p.Volume(r, ch, 75 + 1);  // fine down by one
+    for (int ch : {int(SCORE_ChBass), int(SCORE_ChPad0), int(SCORE_ChPad1), int(SCORE_ChPad2), int(SCORE_ChLead)})
+      p.Volume(r, ch, 75 + 1);  // fine volume down by one
   SCORE_ReleaseAll(p, 44);
 }
 

@@ -27,3 +27,16 @@ if(TARGET PkgConfig::OPENMPT)
   add_executable(prismar-music-render ${PRISMAR_MUSIC_DIR}/render_main.cpp)
   target_link_libraries(prismar-music-render PRIVATE prismar_music_render)
 endif()
+
+# prismar_add_music_module(DIR): a custom target `prismar_music_module` that writes
+# DIR/orvale.it, DIR/orvale.timing.json and DIR/orvale_timing.h whenever the composer changes.
+function(prismar_add_music_module out_dir)
+  set(outputs ${out_dir}/orvale.it ${out_dir}/orvale.timing.json ${out_dir}/orvale_timing.h)
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+    COMMAND prismar-compose ${out_dir}/orvale.it --quiet
+    DEPENDS prismar-compose
+    COMMENT "Composing the music module orvale.it"
+    VERBATIM)
+  add_custom_target(prismar_music_module DEPENDS ${outputs})
+endfunction()
