@@ -1,0 +1,306 @@
+#include "engine3d/blob3d.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine3d/blob3d_tables.h"
+#include "shell/memory.h"
+
+namespace {
+
+struct Blob3DState {
+  int32_t nx, ny, nz;
+  int32_t* edges;  // 12 vertex numbers per cell of one slice, -1: not made yet
+  float* field;
+  float sx, sy, sz, ox, oy, oz, meanScale;
+  float threshold;
+  TW3D_Vector cell;
+  TW3D_Vector eye;
+  TW3D_Texture* texture;
+  TW3D_Object mesh;
+  uint32_t maxVertices, maxFaces;
+  uint32_t dropped;
+};
+Blob3DState B;
+
+// Sample of each cube corner relative to the cell (i, j, k), and the corner's position offset.
+constexpr int kCornerSample[8][3] = {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0},
+                                     {0, 1, 1}, {1, 1, 1}, {1, 0, 1}, {0, 0, 1}};
+constexpr float kCornerOffset[8][3] = {
+    {0.5f, 0.5f, 0.5f}, {1.5f, 0.5f, 0.5f}, {1.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
+    {0.5f, 0.5f, 1.5f}, {1.5f, 0.5f, 1.5f}, {1.5f, -0.5f, 1.5f}, {0.5f, -0.5f, 1.5f}};
+
+// trunc(v) held to +-2^30; NaN gives -2^30.
+inline int32_t TruncInt(float v) {
+  if (!(v > -1073741824.0f)) return -1073741824;
+  if (v > 1073741824.0f) return 1073741824;
+  return (int32_t)v;
+}
+
+inline float Sample(int32_t x, int32_t y, int32_t z) {
+  return B.field[((size_t)z * B.ny + y) * B.nx + x];
+}
+// Samples outside the grid read as 0.
+inline float SampleOrZero(int32_t x, int32_t y, int32_t z) {
+  if (x < 0 || y < 0 || z < 0 || x >= B.nx || y >= B.ny || z >= B.nz) return 0.0f;
+  return Sample(x, y, z);
+}
+
+TW3D_Vector Gradient(int32_t x, int32_t y, int32_t z) {
+  return TW3D_Vector{0.5f * (SampleOrZero(x + 1, y, z) - SampleOrZero(x - 1, y, z)),
+                     0.5f * (SampleOrZero(x, y + 1, z) - SampleOrZero(x, y - 1, z)),
+                     0.5f * (SampleOrZero(x, y, z + 1) - SampleOrZero(x, y, z - 1))};
+}
+
+template <bool Smooth>
+int32_t MakeVertex(int32_t i, int32_t j, int32_t k, int e, const float* vals) {
+  TW3D_Object& m = B.mesh;
+  if (m.vertexCount >= B.maxVertices) {
+    B.dropped++;
+    return -1;
+  }
+  int a = BLOB3D_EdgeCorners[e][0], b = BLOB3D_EdgeCorners[e][1];
+  float t = (vals[a] - B.threshold) / (vals[a] - vals[b]);
+  TW3D_Vector oa = {kCornerOffset[a][0], kCornerOffset[a][1], kCornerOffset[a][2]};
+  TW3D_Vector ob = {kCornerOffset[b][0], kCornerOffset[b][1], kCornerOffset[b][2]};
+  TW3D_Vector off;
+  if (t < 0.00001f)
+    off = oa;
+  else if (t > 0.99999f)
+    off = ob;
+  else
+    VECTOR_Lerp(&off, &oa, &ob, t);
+  uint32_t n = m.vertexCount++;
+  m.vertices[n].x = (((float)i + off.x) - (float)(B.nx >> 1)) * B.cell.x;
+  m.vertices[n].y = (((float)j + off.y) - (float)(B.ny >> 1)) * B.cell.y;
+  m.vertices[n].z = (((float)k + off.z) - (float)(B.nz >> 1)) * B.cell.z;
+  if (Smooth) {
+    // Gradients at the corners' samples as their offsets truncate: column i or i + 1, row j,
+    // slice k or k + 1.
+    TW3D_Vector ga = Gradient(i + (int32_t)oa.x, j + (int32_t)oa.y, k + (int32_t)oa.z);
+    TW3D_Vector gb = Gradient(i + (int32_t)ob.x, j + (int32_t)ob.y, k + (int32_t)ob.z);
+    TW3D_Vector nrm;
+    VECTOR_Lerp(&nrm, &ga, &gb, t);
+    if (VECTOR_Dot(&nrm, &nrm) > 0.00001f)
+      VECTOR_Normalize(&nrm);
+    else
+      nrm = TW3D_Vector{1.0f, 0.0f, 0.0f};
+    m.normals[n] = nrm;
+    m.uv[2 * n] = 127.0f * nrm.x;
+    m.uv[2 * n + 1] = 127.0f * nrm.y;
+  }
+  return (int32_t)n;
+}
+
+template <bool Smooth>
+void Polygonize() {
+  TW3D_Object& m = B.mesh;
+  m.vertexCount = 0;
+  m.faceCount = 0;
+  B.dropped = 0;
+  if (!B.field || !B.edges || !m.vertices || !m.faces || !m.planes) return;
+  const int32_t nx = B.nx, ny = B.ny, nz = B.nz;
+  for (size_t n = 0; n < (size_t)nx * ny * 12; n++) B.edges[n] = -1;
+  const float thr = B.threshold;
+
+  for (int32_t k = 0; k <= nz - 2; k++) {
+    if (k > 0) {
+      for (int32_t j = 0; j <= ny - 2; j++)
+        for (int32_t i = 0; i <= nx - 2; i++) {
+          int32_t* c = B.edges + 12 * ((size_t)j * nx + i);
+          c[0] = c[4];
+          c[1] = c[5];
+          c[2] = c[6];
+          c[3] = c[7];
+          for (int e = 4; e < 12; e++) c[e] = -1;
+        }
+    }
+    for (int32_t j = 0; j <= ny - 2; j++) {
+      for (int32_t i = 0; i <= nx - 2; i++) {
+        float vals[8];
+        int index = 0;
+        for (int c = 0; c < 8; c++) {
+          vals[c] = Sample(i + kCornerSample[c][0], j + kCornerSample[c][1], k + kCornerSample[c][2]);
+          if (vals[c] < thr) index |= 1 << c;
+        }
+        if (index == 0 || index == 255) continue;
+        int32_t* ce = B.edges + 12 * ((size_t)j * nx + i);
+        uint32_t edgeMask = BLOB3D_EdgeTable[index];
+        for (int e = 0; e < 12; e++)
+          if ((edgeMask & (1u << e)) && ce[e] == -1) ce[e] = MakeVertex<Smooth>(i, j, k, e, vals);
+
+        const uint8_t* row = BLOB3D_TriTable[index];
+        for (int t = 0; t < 15 && row[t] != 255; t += 3) {
+          int32_t a = ce[row[t]], b = ce[row[t + 2]], c = ce[row[t + 1]];
+          if (a < 0 || b < 0 || c < 0) continue;  // a vertex that found no room
+          if (m.faceCount >= B.maxFaces) {
+            B.dropped++;
+            continue;
+          }
+          uint32_t f = m.faceCount;
+          TW3D_Plane* plane = &m.planes[f];
+          PLANE_FromPoints(plane, &m.vertices[a], &m.vertices[b], &m.vertices[c]);
+          if (!(PLANE_Distance(plane, &B.eye) > 0.0f)) continue;  // the slot is reused
+          m.faces[f].a = (uint16_t)a;
+          m.faces[f].b = (uint16_t)b;
+          m.faces[f].c = (uint16_t)c;
+          m.faces[f].texture = Smooth ? B.texture : nullptr;
+          m.faceCount++;
+        }
+        // Hand the edge vertices on to the next cell of the row and of the next row.
+        int32_t* next = ce + 12;
+        next[3] = ce[1];
+        next[7] = ce[5];
+        next[8] = ce[9];
+        next[11] = ce[10];
+        int32_t* below = ce + 12 * (size_t)nx;
+        below[2] = ce[0];
+        below[6] = ce[4];
+        below[11] = ce[8];
+        below[10] = ce[9];
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool BLOB3D_Init(uint32_t nx, uint32_t ny, uint32_t nz, uint32_t maxVertices, uint32_t maxFaces) {
+  BLOB3D_Free();
+  uint64_t cells = (uint64_t)nx * ny, samples = cells * nz;
+  if (nx < 2 || ny < 2 || nz < 2 || maxVertices == 0 || maxFaces == 0 ||
+      cells * 12 * sizeof(int32_t) > 0xFFFFFFFFu || samples * sizeof(float) > 0xFFFFFFFFu ||
+      (uint64_t)maxVertices * sizeof(TW3D_Vector) > 0xFFFFFFFFu ||
+      (uint64_t)maxFaces * sizeof(TW3D_Plane) > 0xFFFFFFFFu) {
+    SYSWIN_Error("Blob3D cannot be made with %ux%ux%u samples, %u vertices and %u faces", nx, ny,
+                 nz, maxVertices, maxFaces);
+    return false;
+  }
+  TW3D_Object& m = B.mesh;
+  if (!(B.edges = (int32_t*)GetMem((uint32_t)(cells * 12 * sizeof(int32_t))))) {
+    SYSWIN_Error("Not enough memory for Blob3D edges buffer");
+    return false;
+  }
+  if (!(B.field = (float*)GetMem((uint32_t)(samples * sizeof(float))))) {
+    SYSWIN_Error("Not enough memory for Blob3D data buffer");
+    return false;
+  }
+  if (!(m.vertices = (TW3D_Vector*)GetMem(maxVertices * (uint32_t)sizeof(TW3D_Vector)))) {
+    SYSWIN_Error("Not enough memory for Blob3D vtx buffer");
+    return false;
+  }
+  if (!(m.normals = (TW3D_Vector*)GetMem(maxVertices * (uint32_t)sizeof(TW3D_Vector)))) {
+    SYSWIN_Error("Not enough memory for Blob3D nrm buffer");
+    return false;
+  }
+  if (!(m.uv = (float*)GetMem(maxVertices * 2 * (uint32_t)sizeof(float)))) {
+    SYSWIN_Error("Not enough memory for Blob3D inf buffer");
+    return false;
+  }
+  if (!(m.faces = (TW3D_Face*)GetMem(maxFaces * (uint32_t)sizeof(TW3D_Face)))) {
+    SYSWIN_Error("Not enough memory for Blob3D face buffer");
+    return false;
+  }
+  if (!(m.planes = (TW3D_Plane*)GetMem(maxFaces * (uint32_t)sizeof(TW3D_Plane)))) {
+    SYSWIN_Error("Not enough memory for Blob3D plane buffer");
+    return false;
+  }
+  B.nx = (int32_t)nx;
+  B.ny = (int32_t)ny;
+  B.nz = (int32_t)nz;
+  B.maxVertices = maxVertices < 65536u ? maxVertices : 65536u;
+  B.maxFaces = maxFaces;
+  return true;
+}
+
+void BLOB3D_Free() {
+  FreeMem(B.edges);
+  FreeMem(B.field);
+  B.edges = nullptr;
+  B.field = nullptr;
+  OBJECT_Free(&B.mesh);
+  B.nx = B.ny = B.nz = 0;
+  B.maxVertices = B.maxFaces = 0;
+}
+
+void BLOB3D_SetBounds(float minX, float minY, float minZ, float maxX, float maxY, float maxZ) {
+  B.sx = (float)B.nx / (maxX - minX);
+  B.sy = (float)B.ny / (maxY - minY);
+  B.sz = (float)B.nz / (maxZ - minZ);
+  B.ox = (float)B.nx * 0.5f - 0.5f;
+  B.oy = (float)B.ny * 0.5f - 0.5f;
+  B.oz = (float)B.nz * 0.5f - 0.5f;
+  B.meanScale = (B.sx + B.sy + B.sz) * 0.33333334f;
+}
+
+void BLOB3D_SetRadius(TW3D_Blob* blob, float radius, float strength) {
+  blob->active = 1;
+  blob->radius = B.meanScale * radius;
+  blob->radius2 = blob->radius * blob->radius;
+  blob->invRadius2 = 1.0f / blob->radius2;
+  blob->strength = strength;
+}
+
+void BLOB3D_SetCentre(TW3D_Blob* blob, float x, float y, float z) {
+  blob->cx = B.sx * x + B.ox;
+  blob->cy = B.sy * y + B.oy;
+  blob->cz = B.sz * z + B.oz;
+  float r = blob->radius;
+  int32_t x0 = TruncInt(blob->cx - r), y0 = TruncInt(blob->cy - r), z0 = TruncInt(blob->cz - r);
+  blob->x0 = x0 > 0 ? x0 : 0;
+  blob->y0 = y0 > 0 ? y0 : 0;
+  blob->z0 = z0 > 0 ? z0 : 0;
+  if (blob->x0 <= B.nx && blob->y0 <= B.ny && blob->z0 <= B.nz) {
+    int32_t x1 = TruncInt(blob->cx + r), y1 = TruncInt(blob->cy + r), z1 = TruncInt(blob->cz + r);
+    blob->x1 = x1 < B.nx ? x1 : B.nx;
+    blob->y1 = y1 < B.ny ? y1 : B.ny;
+    blob->z1 = z1 < B.nz ? z1 : B.nz;
+    blob->active = (blob->x1 >= 0 && blob->y1 >= 0 && blob->z1 >= 0) ? 1 : 0;
+  } else {
+    blob->active = 0;
+  }
+}
+
+void BLOB3D_AddField(const TW3D_Blob* blobs, uint32_t count) {
+  if (!B.field || !blobs) return;
+  for (uint32_t n = 0; n < count; n++) {
+    const TW3D_Blob& b = blobs[n];
+    if (!b.active) continue;
+    // The box is held inside the grid whatever the record holds.
+    int32_t x0 = b.x0 > 0 ? b.x0 : 0, x1 = b.x1 < B.nx ? b.x1 : B.nx;
+    int32_t y0 = b.y0 > 0 ? b.y0 : 0, y1 = b.y1 < B.ny ? b.y1 : B.ny;
+    int32_t z0 = b.z0 > 0 ? b.z0 : 0, z1 = b.z1 < B.nz ? b.z1 : B.nz;
+    for (int32_t z = z0; z < z1; z++) {
+      float dz = (float)z - b.cz;
+      for (int32_t y = y0; y < y1; y++) {
+        float dy = (float)y - b.cy;
+        float* row = B.field + ((size_t)z * B.ny + y) * B.nx;
+        for (int32_t x = x0; x < x1; x++) {
+          float dx = (float)x - b.cx;
+          float d2 = dx * dx + dy * dy + dz * dz;
+          if (d2 < b.radius2) {
+            float t = (b.radius2 - d2) * b.invRadius2;
+            row[x] += b.strength * (t * t);
+          }
+        }
+      }
+    }
+  }
+}
+
+void BLOB3D_ClearField() {
+  if (B.field) std::memset(B.field, 0, (size_t)B.nx * B.ny * B.nz * sizeof(float));
+}
+
+void BLOB3D_Polygonize() { Polygonize<false>(); }
+void BLOB3D_PolygonizeSmooth() { Polygonize<true>(); }
+
+void BLOB3D_SetThreshold(float threshold) { B.threshold = threshold; }
+void BLOB3D_SetCellSize(float x, float y, float z) { B.cell = TW3D_Vector{x, y, z}; }
+void BLOB3D_SetEye(const TW3D_Vector* eye) {
+  if (eye) B.eye = *eye;
+}
+void BLOB3D_SetTexture(TW3D_Texture* texture) { B.texture = texture; }
+TW3D_Object* BLOB3D_GetObject() { return &B.mesh; }
+float* BLOB3D_GetField() { return B.field; }
+uint32_t BLOB3D_Dropped() { return B.dropped; }

@@ -1,0 +1,157 @@
+#include "engine3d/math3d.h"
+
+#include <cmath>
+
+namespace {
+inline float Radians(float degrees) { return degrees * TW3D_PI / 180.0f; }
+}  // namespace
+
+TW3D_Vector* VECTOR_Set(TW3D_Vector* v, float x, float y, float z) {
+  v->x = x;
+  v->y = y;
+  v->z = z;
+  return v;
+}
+
+void VECTOR_Sub(TW3D_Vector* out, const TW3D_Vector* a, const TW3D_Vector* b) {
+  out->x = a->x - b->x;
+  out->y = a->y - b->y;
+  out->z = a->z - b->z;
+}
+
+void VECTOR_Lerp(TW3D_Vector* out, const TW3D_Vector* a, const TW3D_Vector* b, float t) {
+  out->x = a->x + t * (b->x - a->x);
+  out->y = a->y + t * (b->y - a->y);
+  out->z = a->z + t * (b->z - a->z);
+}
+
+float VECTOR_Dot(const TW3D_Vector* a, const TW3D_Vector* b) {
+  return a->x * b->x + a->y * b->y + a->z * b->z;
+}
+
+float VECTOR_Length(const TW3D_Vector* v) { return std::sqrt(VECTOR_Dot(v, v)); }
+
+void VECTOR_Normalize(TW3D_Vector* v) {
+  float len2 = VECTOR_Dot(v, v);
+  if (!(len2 > 0.0f)) return;  // zero (or NaN): nothing to scale
+  float inv = 1.0f / std::sqrt(len2);
+  if (!std::isfinite(inv)) return;
+  v->x *= inv;
+  v->y *= inv;
+  v->z *= inv;
+}
+
+void MATRIX_Transform(TW3D_Vector* out, const TW3D_Vector* p, const TW3D_Matrix* m) {
+  const float* r = m->m;
+  float x = r[0] * p->x + r[1] * p->y + r[2] * p->z + r[3];
+  float y = r[4] * p->x + r[5] * p->y + r[6] * p->z + r[7];
+  float z = r[8] * p->x + r[9] * p->y + r[10] * p->z + r[11];
+  out->x = x;
+  out->y = y;
+  out->z = z;
+}
+
+void MATRIX_Multiply(TW3D_Matrix* out, const TW3D_Matrix* a, const TW3D_Matrix* b) {
+  TW3D_Matrix r;
+  for (int i = 0; i < 3; i++) {
+    const float* ar = a->m + 4 * i;
+    for (int j = 0; j < 3; j++)
+      r.m[4 * i + j] = ar[0] * b->m[j] + ar[1] * b->m[4 + j] + ar[2] * b->m[8 + j];
+    r.m[4 * i + 3] = ar[0] * b->m[3] + ar[1] * b->m[7] + ar[2] * b->m[11] + ar[3];
+  }
+  *out = r;
+}
+
+TW3D_Matrix* MATRIX_Rotate(TW3D_Matrix* out, float ax, float ay, float az) {
+  float a = Radians(ax), b = Radians(ay), c = Radians(az);
+  float sa = std::sin(a), ca = std::cos(a);
+  float sb = std::sin(b), cb = std::cos(b);
+  float sc = std::sin(c), cc = std::cos(c);
+  float* m = out->m;
+  m[0] = cb * cc;
+  m[1] = sa * sb * cc - ca * sc;
+  m[2] = ca * sb * cc + sa * sc;
+  m[3] = 0.0f;
+  m[4] = cb * sc;
+  m[5] = ca * cc + sa * sb * sc;
+  m[6] = ca * sb * sc - sa * cc;
+  m[7] = 0.0f;
+  m[8] = -sb;
+  m[9] = sa * cb;
+  m[10] = ca * cb;
+  m[11] = 0.0f;
+  return out;
+}
+
+TW3D_Matrix* MATRIX_LookAt(TW3D_Matrix* out, float ex, float ey, float ez, float tx, float ty,
+                           float tz, float roll) {
+  TW3D_Vector d = {tx - ex, ty - ey, tz - ez};
+  float len = VECTOR_Length(&d);
+  // Straight up or down: atan2(0, 0) is 0. Eye on the target: no direction, pitch 0.
+  float yaw = std::atan2(d.x, d.z);
+  float s = len > 0.0f ? d.y / len : 0.0f;
+  if (!(s >= -1.0f)) s = -1.0f;  // rounding (or NaN) outside asin's domain
+  if (s > 1.0f) s = 1.0f;
+  float pitch = std::asin(s);
+  float r = Radians(-roll);
+  float sy = std::sin(-yaw), cy = std::cos(-yaw);
+  float sp = std::sin(pitch), cp = std::cos(pitch);
+  float sr = std::sin(r), cr = std::cos(r);
+  float* m = out->m;
+  m[0] = cy * cr + sr * sy * sp;
+  m[1] = sr * cp;
+  m[2] = sy * cr - sr * cy * sp;
+  m[4] = cr * sy * sp - cy * sr;
+  m[5] = cp * cr;
+  m[6] = -cr * cy * sp - sy * sr;
+  m[8] = -sy * cp;
+  m[9] = sp;
+  m[10] = cy * cp;
+  // Translation: each row dotted with -eye.
+  m[3] = -(m[0] * ex + m[1] * ey + m[2] * ez);
+  m[7] = -(m[4] * ex + m[5] * ey + m[6] * ez);
+  m[11] = -(m[8] * ex + m[9] * ey + m[10] * ez);
+  return out;
+}
+
+void MATRIX_InvertRigid(TW3D_Matrix* out, const TW3D_Matrix* m) {
+  const float* a = m->m;
+  TW3D_Matrix r;
+  float* o = r.m;
+  o[0] = a[0];
+  o[1] = a[4];
+  o[2] = a[8];
+  o[4] = a[1];
+  o[5] = a[5];
+  o[6] = a[9];
+  o[8] = a[2];
+  o[9] = a[6];
+  o[10] = a[10];
+  o[3] = -(o[0] * a[3] + o[1] * a[7] + o[2] * a[11]);
+  o[7] = -(o[4] * a[3] + o[5] * a[7] + o[6] * a[11]);
+  o[11] = -(o[8] * a[3] + o[9] * a[7] + o[10] * a[11]);
+  *out = r;
+}
+
+void MATRIX_Identity(TW3D_Matrix* out) {
+  for (float& v : out->m) v = 0.0f;
+  out->m[0] = out->m[5] = out->m[10] = 1.0f;
+}
+
+void PLANE_FromPoints(TW3D_Plane* plane, const TW3D_Vector* p0, const TW3D_Vector* p1,
+                      const TW3D_Vector* p2) {
+  TW3D_Vector e1, e2;
+  VECTOR_Sub(&e1, p1, p0);
+  VECTOR_Sub(&e2, p2, p0);
+  TW3D_Vector n = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
+                   e1.x * e2.y - e1.y * e2.x};
+  VECTOR_Normalize(&n);
+  plane->nx = n.x;
+  plane->ny = n.y;
+  plane->nz = n.z;
+  plane->d = VECTOR_Dot(&n, p0);
+}
+
+float PLANE_Distance(const TW3D_Plane* plane, const TW3D_Vector* p) {
+  return plane->nx * p->x + plane->ny * p->y + plane->nz * p->z - plane->d;
+}
