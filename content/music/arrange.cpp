@@ -24,11 +24,13 @@ struct Entry {
 
 // --- intro ----------------------------------------------------------------------------------
 void IntroDawn(SCORE_Pattern& p) {
+  SCORE_Droplets(p, 30, 0);
   SCORE_Pads(SCORE_Main, p, 36, false, true);
   SCORE_GlassTop(SCORE_Main, p, 18);
   SCORE_Sparkle(SCORE_Main, p, 22);
 }
 void IntroArp(SCORE_Pattern& p) {
+  SCORE_Droplets(p, 26, 3);
   SCORE_Pads(SCORE_Answer, p, 36, false);
   SCORE_Arp(SCORE_Answer, p, 30, 0, 12, 44);
   SCORE_Sparkle(SCORE_Answer, p, 18);
@@ -144,6 +146,7 @@ void DropOut(SCORE_Pattern& p) {
 
 // --- breakdown ------------------------------------------------------------------------------
 void BreakDrift(SCORE_Pattern& p) {
+  SCORE_Droplets(p, 30, 1);
   SCORE_Impact(p, 0, 40);
   SCORE_Crash(p, 0, 30);
   SCORE_Pads(SCORE_Drift, p, 40, false);
@@ -152,6 +155,7 @@ void BreakDrift(SCORE_Pattern& p) {
   SCORE_SubBass(SCORE_Drift, p, 44);
 }
 void BreakLonging(SCORE_Pattern& p) {
+  SCORE_Droplets(p, 30, 5);
   SCORE_Pads(SCORE_Longing, p, 40, false);
   SCORE_GlassTop(SCORE_Longing, p, 26);
   SCORE_Bell(SCORE_BellLonging, p, 34);
@@ -254,6 +258,7 @@ void OutroDissolve(SCORE_Pattern& p) {
   SCORE_Sparkle(SCORE_Answer, p, 16);
 }
 void OutroLastLight(SCORE_Pattern& p) {
+  SCORE_Droplets(p, 24, 2);
   SCORE_Pads(SCORE_Main, p, 32, false);
   SCORE_GlassTop(SCORE_Main, p, 18);
   SCORE_Arp(SCORE_Main, p, 22, 0, 56, 20);

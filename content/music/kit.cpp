@@ -53,6 +53,7 @@ const Spec kSpecs[] = {
     {"Riser", "RISER.WAV", Riser, 1, 64, 0, -1, {}, -1},
     {"Down sweep", "SWEEP.WAV", DownSweep, 1, 64, 0, -1, {}, -1},
     {"Impact", "IMPACT.WAV", Impact, 1, 80, 0, -1, {}, -1},
+    {"Water drop", "DROP.WAV", SYNTH_Droplet, 1, 64, 0, -1, {}, -1},
 };
 static_assert(sizeof kSpecs / sizeof kSpecs[0] == KIT_Count, "one spec per instrument");
 

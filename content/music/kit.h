@@ -22,7 +22,8 @@ enum KIT_Instrument : uint8_t {
   KIT_Riser,
   KIT_DownSweep,
   KIT_Impact,
-  KIT_Count = KIT_Impact
+  KIT_Droplet,
+  KIT_Count = KIT_Droplet
 };
 
 // Ticks of the module's fixed tempo (20 ms each at tempo 125); envelopes are built in ticks.

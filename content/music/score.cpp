@@ -283,6 +283,16 @@ void SCORE_Impact(SCORE_Pattern& p, int row, int volume) {
   p.Note(row, SCORE_ChFx, kMiddleC, KIT_Impact, volume);
 }
 
+void SCORE_Droplets(SCORE_Pattern& p, int volume, int seed) {
+  // A fixed scatter of rows and pitches, rotated by the seed so that patterns differ.
+  static const int kRows[8] = {5, 13, 22, 27, 38, 45, 53, 59};
+  static const int kPitch[8] = {0, 5, -3, 7, 2, -5, 9, 4};
+  for (int i = 0; i < 8; ++i) {
+    const int k = (i + seed) % 8;
+    p.Note(kRows[i], SCORE_ChCrash, kMiddleC + kPitch[k], KIT_Droplet, i % 3 == 0 ? volume : Scale(volume, 0.6));
+  }
+}
+
 void SCORE_ReleaseAll(SCORE_Pattern& p, int row) {
   static const int kHeld[] = {SCORE_ChBass, SCORE_ChPad0, SCORE_ChPad1, SCORE_ChPad2, SCORE_ChLead, SCORE_ChEcho};
   for (int ch : kHeld)

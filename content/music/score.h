@@ -98,6 +98,8 @@ void SCORE_Sparkle(const SCORE_Progression& prog, SCORE_Pattern& p, int volume);
 void SCORE_Riser(SCORE_Pattern& p, int row, int octave, int volume);
 void SCORE_DownSweep(SCORE_Pattern& p, int row, int volume);
 void SCORE_Impact(SCORE_Pattern& p, int row, int volume);
+// Water drops scattered over the pattern, on the crash channel (a crash rings on under them).
+void SCORE_Droplets(SCORE_Pattern& p, int volume, int seed);
 // Releases every held voice of the melodic channels at `row`.
 void SCORE_ReleaseAll(SCORE_Pattern& p, int row);
 

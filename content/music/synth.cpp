@@ -461,3 +461,16 @@ SYNTH_Sound SYNTH_Impact(double seconds) {
   }
   return OneShot(std::move(d), 0.0, 0.1);
 }
+
+SYNTH_Sound SYNTH_Droplet() {
+  std::vector<float> d(Samples(0.16));
+  Osc drop, ring;
+  for (size_t n = 0; n < d.size(); ++n) {
+    const double t = double(n) / SYNTH_Rate;
+    // The cavity a drop leaves closes quickly, so its pitch rises: 700 Hz to about 2.8 kHz.
+    const double hz = 700.0 * std::exp(std::min(t, 0.03) / 0.0216);
+    const double v = drop.Sine(hz) * std::exp(-t / 0.022) + 0.15 * ring.Sine(hz * 2.01) * std::exp(-t / 0.01);
+    d[n] = float(v * std::min(1.0, t / 0.001));
+  }
+  return OneShot(std::move(d), 0.0, 0.02);
+}

@@ -38,6 +38,7 @@ SYNTH_Sound SYNTH_Bell(int midiNote);        // inharmonic glass bell
 SYNTH_Sound SYNTH_Riser(double seconds);     // noise and saw sweeping up, growing louder
 SYNTH_Sound SYNTH_DownSweep(double seconds); // noise sweeping down, fading
 SYNTH_Sound SYNTH_Impact(double seconds);    // low boom with a noise burst
+SYNTH_Sound SYNTH_Droplet();                 // a water drop: a sine that rises fast and dies
 
 // Frequency of a MIDI note (A4 = 69 = 440 Hz).
 double SYNTH_NoteHz(double midiNote);
