@@ -1,5 +1,7 @@
 #include "files/concat.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -274,8 +276,10 @@ void CONCAT_Init(const char* path, bool enable) {
     SYSWIN_Trace("Could not open file: %s", full.c_str());
     return;
   }
+  struct stat st;
   off_t size = -1;
-  if (fseeko(f, 0, SEEK_END) == 0) size = ftello(f);
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && fseeko(f, 0, SEEK_END) == 0)
+    size = ftello(f);
   if (size < 0 || fseeko(f, 0, SEEK_SET) != 0) {
     fclose(f);
     SYSWIN_Trace("Could not open file: %s", full.c_str());

@@ -114,10 +114,14 @@ bool FILE_Open(FileHandle* handle, const char* path, const char* mode) {
     opened = CONCAT_FOpen(path);  // the mode is ignored: the archive only reads
   } else {
     std::string disk, problem;
-    if (FILE_MapDiskName(path, &disk, &problem))
-      opened = fopen(disk.c_str(), mode);
-    else
+    struct stat st;
+    if (!FILE_MapDiskName(path, &disk, &problem))
       SYSWIN_Error("Refusing file name %s: %s", path, problem.c_str());
+    else if (stat(disk.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      // A folder or a device has no size a loader could trust (and a pipe may block).
+      SYSWIN_Error("Refusing file name %s: not a regular file", path);
+    else
+      opened = fopen(disk.c_str(), mode);
   }
   *handle = opened;
   if (!opened) {

@@ -109,6 +109,9 @@ TEST_F(FileTest, DiskNamesMapBelowTheShowDirectory) {
   }
   ErrorCapture::Messages().clear();
   FileHandle f = nullptr;
+  EXPECT_FALSE(FILE_Open(&f, "DATA", "rb"));  // a folder
+  EXPECT_EQ(errors.messages(), (Messages{"Refusing file name DATA: not a regular file", "Opening File DATA"}));
+  ErrorCapture::Messages().clear();
   EXPECT_FALSE(FILE_Open(&f, "data\\missing.gif", "rb"));
   EXPECT_EQ(errors.messages(), Messages{"Opening File data\\missing.gif"});
 }
