@@ -334,6 +334,7 @@ bool Arrange(std::vector<ITW_Pattern>* patterns, std::vector<uint8_t>* orders, C
   t->rowsPerPattern = SCORE_Rows;
   t->rowMs = kSpeed * 2500.0 / kTempo;
   t->channels = SCORE_Channels;
+  if (!SCORE_Check(error)) return false;
   std::map<std::vector<uint8_t>, int> seen;
   int row = 0;
   for (const Entry& e : kArrangement) {

@@ -15,6 +15,8 @@ add_library(prismar_music_content STATIC
   ${PRISMAR_MUSIC_DIR}/timing.cpp)
 target_include_directories(prismar_music_content PUBLIC ${PRISMAR_MUSIC_DIR})
 target_link_libraries(prismar_music_content PUBLIC m)
+# The same bytes on every build: no fused multiply-adds, whatever the target machine offers.
+target_compile_options(prismar_music_content PRIVATE -ffp-contract=off)
 
 # prismar-compose OUT.it  -> OUT.it, OUT.timing.json, OUT_timing.h
 add_executable(prismar-compose ${PRISMAR_MUSIC_DIR}/compose_main.cpp)

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "kit.h"
 
@@ -49,6 +50,19 @@ const SCORE_Melody SCORE_BellDrift = {{"C6:6 A5:4 C6:6", "D6:6 B5:4 G5:6", "E6:6
                                        "A5:6 C6:4 E6:6"}};
 const SCORE_Melody SCORE_BellLonging = {{"F6:6 D6:4 A5:6", "A5:6 C6:4 F6:6", "E6:6 B5:4 G#5:6",
                                          "B5:8 E6:8"}};
+
+bool SCORE_Check(std::string* error) {
+  static const SCORE_Melody* const kMelodies[] = {&SCORE_HookA, &SCORE_HookB, &SCORE_HookC,
+                                                  &SCORE_HookD, &SCORE_BellDrift, &SCORE_BellLonging};
+  std::vector<SCORE_Event> events;
+  for (const SCORE_Melody* m : kMelodies)
+    for (const char* bar : m->bar)
+      if (!SCORE_ParseBar(bar, &events)) {
+        *error = std::string("melody bar \"") + bar + "\" is not a bar of 16 rows";
+        return false;
+      }
+  return true;
+}
 
 void SCORE_Pattern::Note(int row, int ch, int note, int instrument, int volume) {
   if (row < 0 || row >= SCORE_Rows) return;
@@ -239,7 +253,7 @@ void Melody(const SCORE_Melody& m, SCORE_Pattern& p, int ch, int instrument, int
             int delay, bool holds, int bars) {
   std::vector<SCORE_Event> events;
   for (int b = 0; b < bars; ++b) {
-    if (!SCORE_ParseBar(m.bar[b], &events)) std::abort();  // the score's own text; a typo is a bug
+    if (!SCORE_ParseBar(m.bar[b], &events)) continue;  // SCORE_Check reports it
     for (const SCORE_Event& e : events) {
       const int row = (b * SCORE_BarRows + e.row + delay) % SCORE_Rows;
       if (e.note < 0) {

@@ -109,3 +109,5 @@ struct SCORE_Event {
   int row, note, length;
 };
 bool SCORE_ParseBar(const char* text, std::vector<SCORE_Event>* out);
+// Checks that every melody of the score parses; false with a message naming the bad bar.
+bool SCORE_Check(std::string* error);

@@ -150,10 +150,8 @@ TEST(ScoreParseBar, ReadsNotesRestsAndLengths) {
 }
 
 TEST(ScoreParseBar, EveryMelodyOfTheScoreFillsItsBars) {
-  std::vector<SCORE_Event> ev;
-  for (const SCORE_Melody* m : {&SCORE_HookA, &SCORE_HookB, &SCORE_HookC, &SCORE_HookD, &SCORE_BellDrift,
-                                &SCORE_BellLonging})
-    for (const char* bar : m->bar) EXPECT_TRUE(SCORE_ParseBar(bar, &ev)) << bar;
+  std::string error;
+  EXPECT_TRUE(SCORE_Check(&error)) << error;
 }
 
 TEST(Synth, PitchedSoundsSitAtTheirRoot) {
