@@ -1,10 +1,8 @@
-// Whole-buffer blends, masks, byte additions, grey expansion and the letterbox: the plain forms
-// and the dispatch to the form picked at start-up.
+// Whole-buffer blends, masks, byte additions, grey expansion and the letterbox: the plain forms.
 #include <cstring>
 
 #include "gfx2d/gfx.h"
 #include "gfx2d/gfx_simd.h"
-#include "video/view.h"
 
 namespace {
 
@@ -36,62 +34,7 @@ void MaskPlain(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t 
   }
 }
 
-struct Kernels {
-  void (*CrossFade)(void*, const void*, const void*, int32_t, int32_t);
-  void (*Average)(void*, const void*, int32_t);
-  void (*LightenMask)(uint32_t*, const uint32_t*, const uint8_t*, int32_t);
-  void (*LightenMaskBlue)(uint32_t*, const uint32_t*, const uint8_t*, int32_t);
-  void (*DarkenMask)(uint32_t*, const uint32_t*, const uint8_t*, int32_t);
-  void (*MaskGreen)(uint32_t*, const uint32_t*, const uint8_t*, int32_t);
-  void (*MaskRedBoost)(uint32_t*, const uint32_t*, const uint8_t*, int32_t);
-  void (*MaskRed)(uint32_t*, const uint32_t*, const uint8_t*, int32_t);
-  void (*AddBytes)(void*, const void*, const void*, int32_t);
-  void (*GrayTo32)(uint32_t*, const uint8_t*, int32_t);
-  void (*Letterbox)(uint32_t*, int32_t, int32_t);
-  bool simd;
-};
-
-constexpr Kernels kPlain = {GFX_CrossFadePlain,    GFX_AveragePlain,   GFX_LightenMaskPlain,
-                        GFX_LightenMaskBluePlain, GFX_DarkenMaskPlain, GFX_MaskGreenPlain,
-                        GFX_MaskRedBoostPlain, GFX_MaskRedPlain,   GFX_AddBytesPlain,
-                        GFX_GrayTo32Plain,     GFX_LetterboxPlain, false};
-#if GFX_HAVE_SSE2
-constexpr Kernels kSse2 = {GFX_CrossFadeSse2,    GFX_AverageSse2,   GFX_LightenMaskSse2,
-                       GFX_LightenMaskBlueSse2, GFX_DarkenMaskSse2, GFX_MaskGreenSse2,
-                       GFX_MaskRedBoostSse2, GFX_MaskRedSse2,   GFX_AddBytesSse2,
-                       GFX_GrayTo32Sse2,     GFX_LetterboxSse2, true};
-#endif
-
-// The module's one state: the forms in use. It starts as the plain forms (valid even before the
-// start-up choice below has run) and is switched once when the program starts.
-Kernels g_kernels = kPlain;
-
-bool CpuHasSse2() {
-#if GFX_HAVE_SSE2 && (defined(__x86_64__) || defined(__i386__))
-  return __builtin_cpu_supports("sse2");
-#elif GFX_HAVE_SSE2
-  return true;
-#else
-  return false;
-#endif
-}
-
-const bool g_startupChoice = GFX_SelectSimd(true);
-
 }  // namespace
-
-bool GFX_SelectSimd(bool wanted) {
-  g_kernels = kPlain;
-#if GFX_HAVE_SSE2
-  if (wanted && CpuHasSse2()) g_kernels = kSse2;
-#else
-  (void)wanted;
-#endif
-  (void)g_startupChoice;
-  return g_kernels.simd;
-}
-
-bool GFX_SimdInUse() { return g_kernels.simd; }
 
 // --- plain forms ---
 
@@ -169,51 +112,4 @@ void GFX_LetterboxPlain(uint32_t* buffer, int32_t width, int32_t height) {
   for (int32_t i = 0; i < kBandPixels; i++) buffer[i] = 0;
   for (int32_t i = 0; i < kBandPixels; i++) buffer[kLowerBand + i] = 0;
   GFX_LetterboxEdges(buffer, width, height);
-}
-
-// --- the operations, over the current view's sizes ---
-
-void GFX_CrossFade(void* dst, const void* a, const void* b, int32_t t) {
-  if (!dst || !a || !b) return;
-  g_kernels.CrossFade(dst, a, b, t, GBL_SizeBytes);
-}
-void GFX_Average(void* dst, const void* src) {
-  if (!dst || !src) return;
-  g_kernels.Average(dst, src, GBL_SizeBytes / 4);
-}
-void GFX_LightenMask(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count) {
-  if (!dst || !src || !mask) return;
-  g_kernels.LightenMask(dst, src, mask, count);
-}
-void GFX_LightenMaskBlue(uint32_t* dst, const uint32_t* src, const uint8_t* mask) {
-  if (!dst || !src || !mask) return;
-  g_kernels.LightenMaskBlue(dst, src, mask, GBL_Size);
-}
-void GFX_DarkenMask(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count) {
-  if (!dst || !src || !mask) return;
-  g_kernels.DarkenMask(dst, src, mask, count);
-}
-void GFX_MaskGreen(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count) {
-  if (!dst || !src || !mask) return;
-  g_kernels.MaskGreen(dst, src, mask, count);
-}
-void GFX_MaskRedBoost(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count) {
-  if (!dst || !src || !mask) return;
-  g_kernels.MaskRedBoost(dst, src, mask, count);
-}
-void GFX_MaskRed(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count) {
-  if (!dst || !src || !mask) return;
-  g_kernels.MaskRed(dst, src, mask, count);
-}
-void GFX_AddBytes(void* dst, const void* a, const void* b, int32_t count) {
-  if (!dst || !a || !b) return;
-  g_kernels.AddBytes(dst, a, b, count);
-}
-void GFX_GrayTo32(uint32_t* dst, const uint8_t* src, int32_t count) {
-  if (!dst || !src) return;
-  g_kernels.GrayTo32(dst, src, count);
-}
-void GFX_Letterbox(uint32_t* buffer) {
-  if (!buffer) return;
-  g_kernels.Letterbox(buffer, GBL_Width, GBL_Height);
 }

@@ -25,6 +25,11 @@ void GFX_GrayTo32Plain(uint32_t* dst, const uint8_t* src, int32_t count);
 void GFX_LetterboxPlain(uint32_t* buffer, int32_t width, int32_t height);
 // The edge part of the letterbox, shared by both forms.
 void GFX_LetterboxEdges(uint32_t* buffer, int32_t width, int32_t height);
+// Glows over rows y0..y1 (already inside the buffer) of rows width elements long; c is -128..127
+// and not 0. The 8-bit form lowers each value by cut in every bright pass (GFX_GlowCut8; 0 for
+// GFX_Glow8).
+void GFX_Glow8Plain(uint8_t* buffer, int32_t width, int32_t y0, int32_t y1, int32_t c, int32_t cut);
+void GFX_Glow32Plain(uint32_t* buffer, int32_t width, int32_t y0, int32_t y1, int32_t c);
 
 #if GFX_HAVE_SSE2
 void GFX_CrossFadeSse2(void* dst, const void* a, const void* b, int32_t t, int32_t bytes);
@@ -38,6 +43,10 @@ void GFX_MaskRedSse2(uint32_t* dst, const uint32_t* src, const uint8_t* mask, in
 void GFX_AddBytesSse2(void* dst, const void* a, const void* b, int32_t count);
 void GFX_GrayTo32Sse2(uint32_t* dst, const uint8_t* src, int32_t count);
 void GFX_LetterboxSse2(uint32_t* buffer, int32_t width, int32_t height);
+// Blocks of sixteen rows (8-bit) or four rows (32-bit), transposed so that a register holds a
+// column of 16 or 4 rows.
+void GFX_Glow8Sse2(uint8_t* buffer, int32_t width, int32_t y0, int32_t y1, int32_t c, int32_t cut);
+void GFX_Glow32Sse2(uint32_t* buffer, int32_t width, int32_t y0, int32_t y1, int32_t c);
 #endif
 
 // Picks the forms the GFX_ operations use: the SIMD forms when wanted and the processor has

@@ -1,9 +1,12 @@
 // Horizontal glows: bright and dark spreading, the cut of GFX_GlowCut8 and the per-channel glow.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "gfx2d/gfx.h"
+#include "gfx2d/gfx_simd.h"
 #include "guarded.h"
 
 namespace {
@@ -111,5 +114,43 @@ TEST(Gfx2dGlow, RowsAreClippedToTheViewAndZeroDoesNothing) {
   GFX_Glow32(buf.data(), -5, 400, -128);
   EXPECT_TRUE(plane.GuardsIntact() && buf.GuardsIntact());
 }
+
+#if GFX_HAVE_SSE2
+// The transposed SSE2 forms against the plain forms, over random planes of several widths and row
+// ranges (whole blocks of rows and leftovers), every c and the cuts GFX_GlowCut8 can produce.
+TEST(Gfx2dGlowSimd, TransposedFormsGiveThePlainBytes) {
+  std::mt19937 rng(21);
+  struct Shape {
+    int width, height, y0, y1;
+  } shapes[] = {{320, 240, 20, 219}, {320, 240, 0, 239}, {17, 40, 3, 38}, {16, 16, 0, 15},
+                {33, 9, 1, 7},       {5, 20, 0, 19},     {2000, 20, 0, 19}};
+  for (const Shape& sh : shapes) {
+    for (int c = -128; c <= 127; c += (sh.width >= 320 ? 9 : 1)) {
+      if (c == 0) continue;
+      const size_t n = (size_t)sh.width * sh.height;
+      Guarded<uint8_t> a(n), b(n);
+      Guarded<uint32_t> p(n), q(n);
+      a.Randomize(rng);
+      p.Randomize(rng);
+      // Sparse bright and dark spots make longer ramps than noise alone.
+      for (size_t i = 0; i < n; i++) {
+        if (rng() % 3) a[i] = (rng() % 2) ? 0 : 255;
+        if (rng() % 3) p[i] = (rng() % 2) ? 0 : 0xFFFFFFFFu;
+      }
+      std::memcpy(b.data(), a.data(), n);
+      std::memcpy(q.data(), p.data(), n * 4);
+      const uint8_t t = (uint8_t)(2 * (34 - c));
+      const int cut = c > 0 && !(t & 0x80) ? t : 0;
+      GFX_Glow8Plain(a.data(), sh.width, sh.y0, sh.y1, c, cut);
+      GFX_Glow8Sse2(b.data(), sh.width, sh.y0, sh.y1, c, cut);
+      ASSERT_EQ(a.Copy(), b.Copy()) << sh.width << " c " << c << " cut " << cut;
+      GFX_Glow32Plain(p.data(), sh.width, sh.y0, sh.y1, c);
+      GFX_Glow32Sse2(q.data(), sh.width, sh.y0, sh.y1, c);
+      ASSERT_EQ(p.Copy(), q.Copy()) << sh.width << " c " << c;
+      ASSERT_TRUE(a.GuardsIntact() && b.GuardsIntact() && p.GuardsIntact() && q.GuardsIntact());
+    }
+  }
+}
+#endif
 
 }  // namespace

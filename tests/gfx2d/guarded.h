@@ -26,9 +26,10 @@ class Guarded {
   // offset shifts the data by some bytes to test unaligned buffers.
   explicit Guarded(size_t count, size_t offset = 0)
       : count_(count), offset_(offset), raw_(kGuard * 2 + offset + count * sizeof(T) + 16) {
-    std::memset(raw_.data(), kPattern, raw_.size());
+    // The data starts zeroed; only the guards get the pattern.
     data_ = (T*)(raw_.data() + kGuard + offset_);
-    std::memset((void*)data_, 0, count * sizeof(T));
+    for (uint8_t* p = raw_.data(); p < (uint8_t*)data_; p++) *p = kPattern;
+    for (uint8_t* p = After(); p < raw_.data() + raw_.size(); p++) *p = kPattern;
     GFX_TEST_POISON(raw_.data(), kGuard + offset_);
     GFX_TEST_POISON(After(), raw_.size() - (After() - raw_.data()));
   }

@@ -1,0 +1,229 @@
+// The 2D library's per-frame loops over a full 320 x 240 view: each whole-buffer operation in
+// its plain and its SIMD form side by side (time per iteration = time per frame), and the
+// mappers and warp appliers in pixels per second.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "gfx2d/gfx.h"
+#include "gfx2d/gfx_simd.h"
+#include "gfx2d/warp.h"
+#include "video/view.h"
+
+namespace {
+
+const int32_t kW = 320, kH = 240, kPixels = kW * kH;
+
+struct Frame {
+  std::vector<uint32_t> dst, a, b;
+  std::vector<uint8_t> mask;
+  Frame() : dst(kPixels), a(kPixels), b(kPixels), mask(kPixels) {
+    std::mt19937 rng(7);
+    for (int32_t i = 0; i < kPixels; i++) {
+      dst[i] = rng();
+      a[i] = rng();
+      b[i] = rng();
+      mask[i] = (uint8_t)rng();
+    }
+  }
+};
+
+Frame& TheFrame() {
+  static Frame* f = new Frame;
+  return *f;
+}
+
+void MakeView() {
+  static View* v = nullptr;
+  if (!v) v = VIEW_Create(kW, kH, 160, 120, kW, nullptr);
+  VIEW_Set(v);
+}
+
+using MaskFn = void (*)(uint32_t*, const uint32_t*, const uint8_t*, int32_t);
+
+void RunMask(benchmark::State& state, MaskFn fn) {
+  Frame& f = TheFrame();
+  for (auto _ : state) {
+    fn(f.dst.data(), f.a.data(), f.mask.data(), kPixels);
+    benchmark::ClobberMemory();
+  }
+}
+
+void CrossFade(benchmark::State& state, void (*fn)(void*, const void*, const void*, int32_t, int32_t)) {
+  Frame& f = TheFrame();
+  for (auto _ : state) {
+    fn(f.dst.data(), f.a.data(), f.b.data(), 100, kPixels * 4);
+    benchmark::ClobberMemory();
+  }
+}
+
+void Average(benchmark::State& state, void (*fn)(void*, const void*, int32_t)) {
+  Frame& f = TheFrame();
+  for (auto _ : state) {
+    fn(f.dst.data(), f.a.data(), kPixels);
+    benchmark::ClobberMemory();
+  }
+}
+
+void AddBytes(benchmark::State& state, void (*fn)(void*, const void*, const void*, int32_t)) {
+  Frame& f = TheFrame();
+  for (auto _ : state) {
+    fn(f.dst.data(), f.a.data(), f.b.data(), kPixels * 4);
+    benchmark::ClobberMemory();
+  }
+}
+
+void GrayTo32(benchmark::State& state, void (*fn)(uint32_t*, const uint8_t*, int32_t)) {
+  Frame& f = TheFrame();
+  for (auto _ : state) {
+    fn(f.dst.data(), f.mask.data(), kPixels);
+    benchmark::ClobberMemory();
+  }
+}
+
+void Letterbox(benchmark::State& state, void (*fn)(uint32_t*, int32_t, int32_t)) {
+  Frame& f = TheFrame();
+  for (auto _ : state) {
+    fn(f.dst.data(), kW, kH);
+    benchmark::ClobberMemory();
+  }
+}
+
+#if GFX_HAVE_SSE2
+#define PAIR(name, runner, plain, simd)                       \
+  BENCHMARK_CAPTURE(runner, name##_Plain, plain)->Name(#name "/Plain"); \
+  BENCHMARK_CAPTURE(runner, name##_Sse2, simd)->Name(#name "/Sse2")
+#else
+#define PAIR(name, runner, plain, simd) BENCHMARK_CAPTURE(runner, name##_Plain, plain)->Name(#name "/Plain")
+#endif
+
+PAIR(CrossFade, CrossFade, GFX_CrossFadePlain, GFX_CrossFadeSse2);
+PAIR(Average, Average, GFX_AveragePlain, GFX_AverageSse2);
+PAIR(LightenMask, RunMask, GFX_LightenMaskPlain, GFX_LightenMaskSse2);
+PAIR(LightenMaskBlue, RunMask, GFX_LightenMaskBluePlain, GFX_LightenMaskBlueSse2);
+PAIR(DarkenMask, RunMask, GFX_DarkenMaskPlain, GFX_DarkenMaskSse2);
+PAIR(MaskGreen, RunMask, GFX_MaskGreenPlain, GFX_MaskGreenSse2);
+PAIR(MaskRedBoost, RunMask, GFX_MaskRedBoostPlain, GFX_MaskRedBoostSse2);
+PAIR(MaskRed, RunMask, GFX_MaskRedPlain, GFX_MaskRedSse2);
+PAIR(AddBytes, AddBytes, GFX_AddBytesPlain, GFX_AddBytesSse2);
+PAIR(GrayTo32, GrayTo32, GFX_GrayTo32Plain, GFX_GrayTo32Sse2);
+PAIR(Letterbox, Letterbox, GFX_LetterboxPlain, GFX_LetterboxSse2);
+
+// --- single-form operations ---
+
+// The glows over the picture area, rows 20..219.
+void Glow8(benchmark::State& state, void (*fn)(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t),
+           int32_t c, int32_t cut) {
+  std::vector<uint8_t> plane(TheFrame().mask);
+  for (auto _ : state) {
+    fn(plane.data(), kW, 20, 219, c, cut);
+    benchmark::ClobberMemory();
+  }
+}
+
+void Glow32(benchmark::State& state, void (*fn)(uint32_t*, int32_t, int32_t, int32_t, int32_t),
+            int32_t c) {
+  std::vector<uint32_t> view(TheFrame().a);
+  for (auto _ : state) {
+    fn(view.data(), kW, 20, 219, c);
+    benchmark::ClobberMemory();
+  }
+}
+
+#if GFX_HAVE_SSE2
+#define GLOW8(name, c, cut)                                                              \
+  BENCHMARK_CAPTURE(Glow8, name##_Plain, GFX_Glow8Plain, c, cut)->Name(#name "/Plain"); \
+  BENCHMARK_CAPTURE(Glow8, name##_Sse2, GFX_Glow8Sse2, c, cut)->Name(#name "/Sse2")
+#define GLOW32(name, c)                                                              \
+  BENCHMARK_CAPTURE(Glow32, name##_Plain, GFX_Glow32Plain, c)->Name(#name "/Plain"); \
+  BENCHMARK_CAPTURE(Glow32, name##_Sse2, GFX_Glow32Sse2, c)->Name(#name "/Sse2")
+#else
+#define GLOW8(name, c, cut) BENCHMARK_CAPTURE(Glow8, name##_Plain, GFX_Glow8Plain, c, cut)->Name(#name "/Plain")
+#define GLOW32(name, c) BENCHMARK_CAPTURE(Glow32, name##_Plain, GFX_Glow32Plain, c)->Name(#name "/Plain")
+#endif
+
+GLOW8(Glow8_Bright, 10, 0);
+GLOW8(Glow8_Dark, -10, 0);
+GLOW8(GlowCut8, 20, 28);
+GLOW32(Glow32_Bright, 40);
+GLOW32(Glow32_Dark, -40);
+
+void Pixels(benchmark::State& state, int64_t perIteration) {
+  state.counters["pixels/s"] =
+      benchmark::Counter((double)perIteration * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_RotoZoom32(benchmark::State& state) {
+  std::vector<uint32_t> tex(65536), dst(kPixels);
+  for (int i = 0; i < 65536; i++) tex[i] = (uint32_t)i * 2654435761u;
+  float a = 0;
+  for (auto _ : state) {
+    GFX_RotoZoom32(dst.data(), tex.data(), a += 0.01f, 1.3f, 20, 30);
+    benchmark::ClobberMemory();
+  }
+  Pixels(state, 320 * 200);
+}
+BENCHMARK(BM_RotoZoom32)->Name("RotoZoom32");
+
+void BM_RotoZoom8(benchmark::State& state) {
+  std::vector<uint8_t> tex(65536), dst(kPixels);
+  for (int i = 0; i < 65536; i++) tex[i] = (uint8_t)(i * 7);
+  float a = 0;
+  for (auto _ : state) {
+    if (state.range(0))
+      GFX_RotoZoom8Smooth(dst.data(), tex.data(), a += 0.01f, 1.3f, 20, 30);
+    else
+      GFX_RotoZoom8(dst.data(), tex.data(), a += 0.01f, 1.3f, 20, 30);
+    benchmark::ClobberMemory();
+  }
+  Pixels(state, 320 * 200);
+}
+BENCHMARK(BM_RotoZoom8)->Arg(0)->Name("RotoZoom8");
+BENCHMARK(BM_RotoZoom8)->Arg(1)->Name("RotoZoom8Smooth");
+
+void BM_WarpApply(benchmark::State& state) {
+  MakeView();
+  static bool ready = WARP_Init();
+  if (!ready) {
+    state.SkipWithError("no warp tables");
+    return;
+  }
+  WARP_MakeWave(160, 120, 80, 0.3f);
+  std::vector<uint32_t> src(TheFrame().a);
+  for (auto _ : state) {
+    WARP_Apply(src.data());
+    benchmark::ClobberMemory();
+  }
+  Pixels(state, (kW - 2) * (kH - 2));
+}
+BENCHMARK(BM_WarpApply)->Name("WARP_Apply");
+
+void BM_WarpPullAdd(benchmark::State& state) {
+  MakeView();
+  static bool ready = WARP_Init();
+  if (!ready) {
+    state.SkipWithError("no warp tables");
+    return;
+  }
+  WARP_MakePull(160, 120, 2);
+  for (auto _ : state) {
+    WARP_PullAdd(GBL_Bits, 160, 120, 110);
+    benchmark::ClobberMemory();
+  }
+  Pixels(state, (kW - 2) * 200);
+}
+BENCHMARK(BM_WarpPullAdd)->Name("WARP_PullAdd");
+
+void BM_Rays(benchmark::State& state) {
+  MakeView();
+  Frame& f = TheFrame();
+  for (auto _ : state) {
+    GFX_Rays(160, 120, f.dst.data(), f.a.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Rays)->Name("GFX_Rays");
+
+}  // namespace
