@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine3d/raster_spans.h"
 #include "shell/syswin.h"
 #include "video/view.h"
@@ -60,8 +64,12 @@ inline uint32_t FixTrunc(float v) {
   return 0x80000000u;
 }
 inline uint32_t FixRound(float v) {
-  if (v >= -2147483648.0f && v < 2147483648.0f) return (uint32_t)(int32_t)std::nearbyint(v);
-  return 0x80000000u;
+  if (!(v >= -2147483648.0f && v < 2147483648.0f)) return 0x80000000u;
+#if defined(__SSE2__)
+  return (uint32_t)_mm_cvtss_si32(_mm_set_ss(v));  // the current (nearest-even) rounding mode
+#else
+  return (uint32_t)(int32_t)std::nearbyint(v);
+#endif
 }
 
 inline bool UseMmx() { return SYSWIN_UseMMX.load(std::memory_order_relaxed) != 0; }
