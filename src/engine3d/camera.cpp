@@ -7,6 +7,7 @@
 namespace {
 // The current projection: a copy of the camera last selected.
 TW3D_Camera g_projection;
+TW3D_Camera* g_default = nullptr;
 }  // namespace
 
 void CAMERA_Set(TW3D_Camera* camera, uint32_t width, uint32_t height, float cx, float cy,
@@ -50,7 +51,14 @@ TW3D_Camera* CAMERA_New(uint32_t width, uint32_t height, float cx, float cy, flo
   return camera;
 }
 
-void CAMERA_Free(TW3D_Camera* camera) { FreeMem(camera); }
+void CAMERA_Free(TW3D_Camera* camera) {
+  if (camera && camera == g_default) g_default = nullptr;
+  FreeMem(camera);
+}
+
+void CAMERA_SetDefault(TW3D_Camera* camera) { g_default = camera; }
+TW3D_Camera* CAMERA_GetDefault() { return g_default; }
+bool CAMERA_SelectDefault() { return g_default ? CAMERA_Select(g_default) : false; }
 
 bool CAMERA_Select(TW3D_Camera* camera) {
   if (!camera) {

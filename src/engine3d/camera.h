@@ -46,3 +46,8 @@ void CAMERA_BuildFrustum(TW3D_Frustum* frustum, const TW3D_Matrix* m);
 int32_t CAMERA_TestSphere(const TW3D_Sphere* sphere, const TW3D_Frustum* frustum);
 // The current projection's camera copy (for drawers and tests).
 const TW3D_Camera* CAMERA_Current();
+// The default camera (the driver's main camera): parts that select a camera of their own
+// select it again with CAMERA_SelectDefault before they return. Without one nothing changes.
+void CAMERA_SetDefault(TW3D_Camera* camera);
+TW3D_Camera* CAMERA_GetDefault();
+bool CAMERA_SelectDefault();

@@ -161,6 +161,18 @@ TEST_F(CameraTest, DefaultCameraProjection) {
   }
 }
 
+TEST_F(CameraTest, DefaultCameraSelectedAgain) {
+  CAMERA_SetDefault(cam);
+  TW3D_Camera* own = CAMERA_New(318, 240, 160, 120, 10, 10000, 50, 1);
+  CAMERA_Select(own);
+  EXPECT_NE(CAMERA_Current()->fx, cam->fx);
+  ASSERT_TRUE(CAMERA_SelectDefault());
+  EXPECT_FLOAT_EQ(CAMERA_Current()->fx, cam->fx);
+  CAMERA_Free(cam);  // the default camera's use ends with it
+  EXPECT_EQ(CAMERA_GetDefault(), nullptr);
+  EXPECT_FALSE(CAMERA_SelectDefault());
+}
+
 TEST_F(CameraTest, FrustumPlanesPointInward) {
   TW3D_Matrix look, inv;
   MATRIX_LookAt(&look, 50, 80, -400, 0, 0, 0, 20);
