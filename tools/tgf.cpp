@@ -28,9 +28,22 @@ void OnError(const char* message) {
   fprintf(stderr, "%s:%d: %s\n", g_file, GUIO_ScriptLine(), message);
 }
 
+std::set<std::string, bool (*)(const std::string&, const std::string&)> g_used(
+    [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+
 void OnName(const char*, const char* name) {
   if (strcasecmp(name, "NOTHING") != 0 && GUIO_FindPublicFunction(name) == GUIO_FindPublicFunction("NOTHING"))
     g_unknown.insert(name);
+  else
+    g_used.insert(name);
+}
+
+// Every registered name after NOTHING, in registration order.
+std::vector<std::string> Registered() {
+  std::vector<std::string> names;
+  for (GUIO_Node* n = GUIO_RegistryList.head ? GUIO_RegistryList.head->next : nullptr; n; n = n->next)
+    names.push_back(((GUIO_Registry*)n->Payload())->name);
+  return names;
 }
 
 bool ReadFile(const char* path, std::vector<char>* out) {
@@ -87,7 +100,9 @@ bool Parse(const char* path, bool keepGoing) {
 int Usage(FILE* out) {
   fprintf(out,
           "usage: prismar-tool tgf check FILE   report malformed commands and unknown names\n"
-          "       prismar-tool tgf dump FILE    print the timeline the script builds\n");
+          "       prismar-tool tgf dump FILE    print the timeline the script builds\n"
+          "       prismar-tool tgf names        list the registered public functions\n"
+          "check also says how many registered public functions the script uses, and which not.\n");
   return out == stdout ? 0 : 2;
 }
 
@@ -106,6 +121,17 @@ int Check(const char* path) {
   }
   printf("%s: ok (%u base sequences, %u layer sequences, %u actions, %.3f s)\n", path,
          GUIO_BaseList.count, GUIO_LayerList.count, GUIO_ActionList.count, GUIO_Cursor / 1000.0);
+  std::vector<std::string> all = Registered();
+  std::string unused;
+  size_t used = 0;
+  for (const std::string& name : all) {
+    if (g_used.count(name))
+      used++;
+    else
+      unused += " " + name;
+  }
+  printf("%s: uses %zu of %zu registered public functions%s%s\n", path, used, all.size(),
+         unused.empty() ? "" : "; unused:", unused.c_str());
   return 0;
 }
 
@@ -126,8 +152,16 @@ int Dump(const char* path) {
   return 0;
 }
 
+int Names() {
+  GUIO_Init();
+  DEMO_RegisterAll();
+  for (const std::string& name : Registered()) printf("%s\n", name.c_str());
+  return 0;
+}
+
 int TgfMain(int argc, char** argv) {
   if (argc >= 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) return Usage(stdout);
+  if (argc == 2 && !strcmp(argv[1], "names")) return Names();
   if (argc != 3) return Usage(stderr);
   if (!strcmp(argv[1], "check")) return Check(argv[2]);
   if (!strcmp(argv[1], "dump")) return Dump(argv[2]);

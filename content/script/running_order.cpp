@@ -1,0 +1,266 @@
+// The show's running order, laid on the rows of the music: 64 rows a pattern, 16 a bar,
+// 4 a beat. Scenes change on pattern boundaries so every cut falls on the music's phrases.
+#include "running_order.h"
+
+namespace {
+const int P = 64;  // rows per pattern
+const int BAR = 16;
+const int BEAT = 4;
+
+// Fade layers sit above everything; glow smears below them; parameter layers first.
+enum { L_PARAM = 0, L_OVER = 1, L_OVER2 = 2, L_NEG = 5, L_GLOW = 8, L_FADE = 9 };
+
+void LogoIntro(TimelineWriter& w) {
+  w.Scene("Logo intro: screen clear, rings, light sweep, silhouette");
+  w.Base("START_Scene1", BEAT);
+  w.Action("LOGOINI_Action1", 0);  // mirror tables for the ripples (and the plasma after)
+  w.Base("LOGOINI_IN", P - BEAT);
+  w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR);
+  w.Base("LOGOINI_LUZ", P);
+  w.Layer("LOGOINI_SpritesGrow", L_PARAM, 0, P);
+  w.Action("LOGOINI_Action2", 2 * BAR);
+  w.Base("LOGOINI_OUT", P);
+  w.Layer("FADE_DesdeBlanco", L_FADE, 3 * BAR, BAR);
+}
+
+void Plasma(TimelineWriter& w) {
+  w.Scene("Plasma: refracted spray, logo scroll with captions, scroll up, zoom-out");
+  w.Base("SCENA_PLASMAIN", P);
+  w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
+  w.Base("SCENA_PLASMAINSTOP", 2 * BEAT);
+  w.Base("SCENA_SCROLLLEFT", 6 * BAR + 2 * BEAT);
+  w.Base("SCENA_SCROLLUP", 3 * BAR);
+  w.Base("SCENA_SCROLLOUT", 2 * BAR);
+  w.Action("SCENA_ActionInit", 0);  // the wave table the zoom-out feeds back through
+  w.Layer("HDISTIOUT_Action", L_GLOW, 0, BAR);
+  w.Layer("HDISTOUT_Action", L_GLOW, BAR, BAR);
+}
+
+void Captions(TimelineWriter& w) {
+  w.Scene("Shaking captions on the beats");
+  const char* caps[] = {"TXT2_Caption1", "TXT2_Caption2", "TXT2_Caption3", "TXT2_Caption4",
+                        "TXT2_PRISM1", "TXT2_PRISM2", "TXT2_PRISM3", "TXT2_TODO"};
+  for (const char* c : caps) w.Base(c, 2 * BEAT);
+  w.Layer("GBL_Marge", L_FADE + 1, 0, 2 * BEAT);
+  w.Action("VIDEO_SaveWindow", 2 * BEAT - 1);
+}
+
+void Metaballs(TimelineWriter& w) {
+  w.Scene("Metaballs: eight formations, six looks, star blobs, scale layers");
+  struct Step {
+    const char* action;
+    const char* look;
+    int rows;
+  } steps[] = {
+      {"orvaleBLOBS_Action1", "orvaleBLOBS_ActionType1", 3 * BAR},
+      {"orvaleBLOBS_Action2", "orvaleBLOBS_ActionType2", 10 * BEAT},
+      {"orvaleBLOBS_Action3", "orvaleBLOBS_ActionType3", 10 * BEAT},
+      {"orvaleBLOBS_Action4", "orvaleBLOBS_ActionType4", 10 * BEAT},
+      {"orvaleBLOBS_Action5", "orvaleBLOBS_ActionType5", 10 * BEAT},
+      {"orvaleBLOBS_Action7", "orvaleBLOBS_ActionType6", 10 * BEAT},
+      {"orvaleBLOBS_Action8", "orvaleBLOBS_ActionType1", 2 * BEAT},
+      {"orvaleBLOBS_Action6", "orvaleBLOBS_ActionType4", P},
+  };
+  for (int i = 0; i < 8; i++) {
+    w.Base("orvaleBLOBS_Scene1", steps[i].rows);
+    w.Action(steps[i].action, 0);
+    w.Action(steps[i].look, 0);
+    switch (i) {
+      case 0:
+        w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
+        w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);  // the window swells on the drop
+        w.Action("VIDEO_RestoreWindow", BEAT);
+        break;
+      case 1: w.Layer("orvaleBLOBS_ScaleLayer1", L_PARAM, 0, steps[i].rows); break;
+      case 2: w.Layer("orvaleBLOBS_Layer1", L_PARAM, 0, steps[i].rows); break;
+      case 3: w.Layer("orvaleBLOBS_ScaleLayer2", L_PARAM, 0, steps[i].rows); break;
+      case 4: w.Layer("orvaleBLOBS_StarBlobs1", L_OVER, 0, steps[i].rows); break;
+      case 5:
+        w.Layer("orvaleBLOBS_StarBlobs2", L_OVER, 0, steps[i].rows);
+        w.Layer("orvaleBLOBS_ScaleLayer3", L_PARAM, 0, steps[i].rows);
+        break;
+      case 7:
+        // The freeze-frame for the helix is taken while the last formation still holds.
+        w.Action("ADN_Action1", BAR);
+        w.Layer("orvaleBLOBS_Layer1", L_PARAM, 0, steps[i].rows);
+        break;
+      default: break;
+    }
+  }
+}
+
+void Helix(TimelineWriter& w) {
+  w.Scene("Helix transition out of the freeze-frame");
+  w.Base("ADN_IN", 6 * BEAT);
+  w.Base("ADN_2", 3 * BEAT);
+  w.Base("ADN_2F", BAR);
+  w.Layer("HDIST_Action", L_GLOW, 0, BAR);
+  w.Base("ADN_OUT", 3 * BEAT);
+}
+
+void RotoAlpha(TimelineWriter& w) {
+  w.Scene("Alpha-mixed rotozoom with flares and suns");
+  w.Base("ROTOALPHA_Scene1", 2 * P);
+  w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
+  w.Layer("ROTOALPHA_SolsGrow", L_PARAM, 0, P);
+  w.Layer("ROTOALPHA_Layer1", L_PARAM, P, 2 * BAR);
+  w.Layer("ROTOALPHA_Layer2", L_PARAM, P + 2 * BAR, 2 * BAR);
+  w.Layer("ROTOALPHA_Flares1", L_OVER, 0, 2 * BAR);
+  w.Layer("ROTOALPHA_Flares2", L_OVER, 2 * BAR, 2 * BAR);
+  w.Layer("ROTOALPHA_Flares3", L_OVER, P, P);
+  w.Layer("ROTOALPHA_Sols", L_OVER2, 0, 2 * P);
+  w.Layer("FADE_DesdeBlancoAll", L_FADE, 2 * P - BAR, BAR);
+}
+
+void Pictures(TimelineWriter& w) {
+  w.Scene("The two elite pictures");
+  w.Base("ELITE_Scene1", 6 * BEAT);
+  w.Layer("FADE_ABlancoAll", L_FADE, 0, BAR / 2);
+  w.Base("ELITE_Scene2", 6 * BEAT);
+  w.Base("ELITE_Scene3", BAR);
+  w.Layer("HDIST_Action", L_GLOW, 0, BAR);
+
+  w.Scene("The witch");
+  w.Base("BRUJA_IN", 6 * BEAT);
+  w.Action("BRUJA_Action1", 0);
+  w.Layer("BRUJA_Layer1", L_GLOW, 0, 6 * BEAT);
+  w.Base("BRUJA_PS", 10 * BEAT);
+  w.Layer("BRUJA_Layer2", L_GLOW, 0, 10 * BEAT);
+  w.Layer("FADE_ANegro", L_FADE, 8 * BEAT, 2 * BEAT);
+}
+
+void Clips(TimelineWriter& w) {
+  w.Scene("Clips with the frosted glass");
+  w.Base("VIDEOS_PELEA", 2 * BAR);
+  w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
+  const char* glass[] = {"VIDEOS_PALO1", "VIDEOS_PALO2", "VIDEOS_ROTO1", "VIDEOS_ROTO2"};
+  for (const char* clip : glass) {
+    w.Base(clip, 6 * BEAT);
+    w.Layer("Cristall_Scene1", L_OVER, 0, 6 * BEAT);
+  }
+  w.Layer("FADE_ANegro", L_FADE, 4 * BEAT, 2 * BEAT);
+}
+
+void Raytraced(TimelineWriter& w) {
+  w.Scene("Four raytraced scenes, the tunnel speeding up");
+  w.Base("ECPMC_Runeando1", P);
+  w.Action("START_Scene1", 0);
+  w.Action("ECPMC_Prepare1", 0);
+  w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
+  w.Base("ECPMC_Runeando2", P);
+  w.Action("ECPMC_Prepare2", 0);
+  w.Base("ECPMC_Runeando4", P);
+  w.Action("ECPMC_Prepare4", 0);
+  w.Action("ECPMC_VTo1", 0);
+  w.Action("ECPMC_VTo3", 2 * BAR);
+  w.Base("ECPMC_Runeando5", P);
+  w.Action("ECPMC_Prepare5", 0);
+  w.Action("ECPMC_VTo1", 0);
+  w.Layer("FADE_DesdeBlanco", L_FADE, 3 * BAR, BAR);
+}
+
+void Bezier(TimelineWriter& w) {
+  w.Scene("Bezier sheets with the negative layer");
+  w.Base("MIREO_Play", 2 * BAR);
+  w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
+  w.Base("MIREO_Play2", 2 * BAR);
+  w.Base("MIREO_Play3", 2 * BAR);
+  w.Layer("MIREO_Layer1", L_NEG, 0, P);
+  w.Base("MIREO_Play4", 2 * BAR);
+}
+
+void StarSphere(TimelineWriter& w) {
+  w.Scene("Star sphere");
+  w.Base("SPHERE_Scene1", P);
+  w.Layer("SPHERE_Layer1", L_OVER, 0, 5 * BEAT);
+  w.Layer("SPHERE_Layer2", L_OVER, 5 * BEAT, 6 * BEAT);
+  w.Layer("SPHERE_Layer3", L_OVER, 11 * BEAT, 5 * BEAT);
+}
+
+void Particles(TimelineWriter& w) {
+  w.Scene("Particles");
+  w.Base("Particles_Scene", P);
+  w.Layer("Particles_Zas", L_PARAM, 0, P);
+  w.Action("Particles_OnOf", 2 * BAR);
+  w.Action("Particles_OnOf", 3 * BAR);
+}
+
+void Credits(TimelineWriter& w) {
+  w.Scene("Credits and member overlays");
+  struct Member {
+    const char* credit;
+    const char* overlay;
+    const char* play;
+  } members[] = {
+      {"CREEDZ_ActionFex", "CELULA_ActionFex", "CELULA_Play"},
+      {"CREEDZ_ActionJorvane", "CELULA_ActionJorvane", "CELULA_Play"},
+      {"CREEDZ_ActionTobar", "CELULA_ActionTobar", "CELULA_Play"},
+      {"CREEDZ_ActionBrec", "CELULA_ActionBrec", "CELULA_Play"},
+      {"CREEDZ_ActionMireo", "CELULA_ActionMireo", "CELULA_Play"},
+      {"CREEDZ_ActionQuintaris", "CELULA_ActionQuintaris", "CELULA_PlayQuin"},
+      {"CREEDZ_ActionTessarin", "CELULA_ActionTessarin", "CELULA_PlayMtx"},
+  };
+  for (const Member& m : members) {
+    w.Base("CREEDZ_Play", 2 * BEAT);
+    w.Action(m.credit, 0);
+    w.Base(m.play, 2 * BEAT);
+    w.Action(m.overlay, 0);
+  }
+  w.Base("CREEDZ_Play", BAR);
+  w.Action("CREEDZ_ActionPrismar", 0);
+}
+
+void ChipGlow(TimelineWriter& w) {
+  w.Scene("Chip glow over the rotating texture");
+  const char* chips[] = {"CELULA_RTZI_Action1", "CELULA_RTZI_Action2", "CELULA_RTZI_Action3",
+                         "CELULA_RTZI_Action4", "CELULA_RTZI_Action5", "CELULA_RTZI_Action6",
+                         "CELULA_RTZI_Action7"};
+  for (const char* a : chips) {
+    w.Base("CELULA_RTZI", 2 * BEAT);
+    w.Action(a, 0);
+  }
+  w.Base("GBL_Marge", 2 * BEAT);
+  w.Layer("FADE_ANegro", L_FADE, 0, 2 * BEAT);
+}
+
+void Greetings(TimelineWriter& w) {
+  w.Scene("Greetings");
+  w.Base("GREETZ_Play", P + 2 * BAR);
+  w.Action("GREETZ_Action1", 0);
+  w.Layer("FADE_AInverso", L_FADE, 0, BAR / 2);
+  w.Layer("FADE_DesdeInverso", L_FADE, P + BAR, BAR);
+}
+
+void Closing(TimelineWriter& w) {
+  w.Scene("The knot and the closing logo, fading to black");
+  w.Base("ESTEL_Scene", 6 * BEAT);
+  w.Layer("ESTEL_Scene1", L_OVER, 0, 6 * BEAT);
+  w.Base("ESTEL_SceneRGB", 6 * BEAT);
+  w.Layer("ESTEL_Scene2", L_OVER, 0, 6 * BEAT);
+  w.Base("ESTEL_Scene1RGB", BAR);
+  w.Base("ESTEL_Logo", 2 * BAR);
+  w.Layer("FADE_ANegro", L_FADE, BAR, BAR);
+}
+}  // namespace
+
+void RUNNING_Write(TimelineWriter& w) {
+  w.Comment("The running order of OrVaLe by Tessarin, written by prismar-timeline from the");
+  w.Comment("music's timing: every cut, layer and action falls on a row of orvale.it.");
+  LogoIntro(w);
+  Plasma(w);
+  Captions(w);
+  Metaballs(w);
+  Helix(w);
+  RotoAlpha(w);
+  Pictures(w);
+  Clips(w);
+  Raytraced(w);
+  Bezier(w);
+  StarSphere(w);
+  Particles(w);
+  Credits(w);
+  ChipGlow(w);
+  Greetings(w);
+  Closing(w);
+  w.End(0);
+}
