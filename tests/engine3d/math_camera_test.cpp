@@ -225,6 +225,16 @@ TEST_F(CameraTest, SphereTests) {
   int32_t mask = CAMERA_TestSphere(&behind, &f);
   EXPECT_NE(mask, 0);
   EXPECT_NE(mask, -1);
+
+  // 0 needs a sphere outside every plane at once, which no real frustum allows (near and far
+  // face each other); six copies of one plane show it.
+  TW3D_Frustum same = {};
+  same.planeCount = 6;
+  for (TW3D_Plane& p : same.planes) p = TW3D_Plane{0, 0, 1, 0};
+  TW3D_Sphere below = {{0, 0, -10}, 1};
+  EXPECT_EQ(CAMERA_TestSphere(&below, &same), 0);
+  TW3D_Sphere across = {{0, 0, -0.5f}, 1};
+  EXPECT_EQ(CAMERA_TestSphere(&across, &same), 0x3F);
 }
 
 }  // namespace
