@@ -1,0 +1,187 @@
+// SCENA: plasma, logo scroll with captions, upward scroll under ripples, zooming feedback.
+#include "parts/scena.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx2d/font.h"
+#include "gfx2d/gfx.h"
+#include "gfx2d/warp.h"
+#include "guio/guio.h"
+#include "image/image.h"
+#include "parts/gbl.h"
+#include "parts/water.h"
+#include "platform/clock.h"
+#include "shell/memory.h"
+#include "video/view.h"
+
+namespace {
+
+struct Caption {
+  const char* text;
+  int32_t x;
+  int32_t start, end;  // shown while start * 2 < counter < end * 2
+};
+
+const Caption kCaptions[] = {
+    {"no water", 90, 1000, 3000},      {"no wind", 70, 3000, 5000},
+    {"no sand", 100, 5000, 7000},      {"no fire", 90, 7000, 9000},
+    {"just...", 70, 9000, 11000},      {"some sunshine", 30, 11000, 14000},
+};
+
+const int32_t kCaptionRow = 185;
+const int32_t kCaptionAdvance = 16;
+const int32_t kLogoRow = 5;
+
+struct ScenaState {
+  uint32_t* picture;  // the scene picture, letterboxed
+  uint32_t* temp;     // the plasma before it is faded over the view
+  uint8_t* height;    // blob heights, logo glow and captions, ripples
+  TImage* logo;       // "data\logscrll.gif", 8 bits
+  TImage* spray;      // "data\spray2.tga", 32 bits
+  bool plasmaTimerStarted;
+  uint32_t plasmaTimer;  // tick of the last blob step of SCENA_PLASMAIN
+} g_scena;
+
+bool Ready() { return g_scena.picture && g_scena.temp && g_scena.height && g_scena.logo && g_scena.spray; }
+
+void ClearHeight() { std::memset(g_scena.height, 0, (size_t)GBL_Size); }
+
+}  // namespace
+
+void SCENA_DrawCaptions(uint8_t* plane, int32_t counter) {
+  const FONT_Font* font = GBL_Font();
+  if (!plane || !font) return;
+  for (const Caption& c : kCaptions)
+    if (counter > 2 * c.start && counter < 2 * c.end)
+      FONT_DrawText(c.x, kCaptionRow, c.text, font, plane, kCaptionAdvance, true);
+}
+
+bool SCENA_Init() {
+  if (!GBL_CheckShowView("SCENA")) return false;
+  g_scena.picture = (uint32_t*)GetMem((uint32_t)GBL_SizeBytes);
+  if (!g_scena.picture) return false;
+  g_scena.temp = (uint32_t*)GetMem((uint32_t)GBL_SizeBytes);
+  if (!g_scena.temp) return false;
+  g_scena.height = (uint8_t*)GetMem((uint32_t)GBL_Size);
+  if (!g_scena.height) return false;
+  g_scena.logo = GBL_LoadPicture("data\\logscrll.gif", 8, 1, 1);
+  if (!g_scena.logo) return false;
+  g_scena.spray = GBL_LoadPicture("data\\spray2.tga", 32, 1, 1);
+  if (!g_scena.spray) return false;
+  GFX_Blit32(g_scena.picture, g_scena.spray, 0, 20, 180);
+  GFX_Letterbox(g_scena.picture);
+  for (int i = 0; i < 400; i++) WATER_MoveBlobs();
+  g_scena.plasmaTimerStarted = false;
+  return true;
+}
+
+void SCENA_Register() {
+  GUIO_AddPublicFunction(SCENA_PLASMAIN, "SCENA_PLASMAIN");
+  GUIO_AddPublicFunction(SCENA_PLASMAINSTOP, "SCENA_PLASMAINSTOP");
+  GUIO_AddPublicFunction(SCENA_SCROLLLEFT, "SCENA_SCROLLLEFT");
+  GUIO_AddPublicFunction(SCENA_SCROLLUP, "SCENA_SCROLLUP");
+  GUIO_AddPublicFunction(SCENA_SCROLLOUT, "SCENA_SCROLLOUT");
+  GUIO_AddPublicFunction(SCENA_ActionInit, "SCENA_ActionInit");
+}
+
+void SCENA_Free() {
+  FreeMem(g_scena.picture);
+  FreeMem(g_scena.temp);
+  FreeMem(g_scena.height);
+  IMAGE_Free(g_scena.logo);
+  IMAGE_Free(g_scena.spray);
+  g_scena = ScenaState{};
+}
+
+void SCENA_PLASMAIN(float t) {
+  if (!Ready()) return;
+  WATER_MakeSine(240.0f - 240.0f * t);
+  WATER_MakeBlob();
+  // The blobs drift in 16 ms steps whatever the frame rate.
+  const uint32_t now = PLATFORM_GetTicks();
+  if (!g_scena.plasmaTimerStarted) {
+    g_scena.plasmaTimerStarted = true;
+    g_scena.plasmaTimer = now;
+  } else if (now - g_scena.plasmaTimer > 16) {
+    g_scena.plasmaTimer = now;
+    WATER_MoveBlobs();
+  }
+  WATER_DrawBlobs(g_scena.height);
+  const int32_t b = (int32_t)(255.0f - 255.0f * t);
+  if (b < 0) {
+    WATER_Displace(GBL_Bits, g_scena.height, g_scena.picture);
+  } else {
+    // The view below dissolves into the plasma as b falls.
+    WATER_Displace(g_scena.temp, g_scena.height, g_scena.picture);
+    GFX_CrossFade(GBL_Bits, GBL_Bits, g_scena.temp, b);
+  }
+  GFX_Letterbox(GBL_Bits);
+}
+
+void SCENA_PLASMAINSTOP(float) {
+  if (!Ready()) return;
+  WATER_Displace(GBL_Bits, g_scena.height, g_scena.picture);
+  GFX_Letterbox(GBL_Bits);
+}
+
+void SCENA_SCROLLLEFT(float t) {
+  if (!Ready()) return;
+  const int32_t n = (int32_t)(24000.0f * t);
+  const int32_t e = (int32_t)std::fmod((double)(n / 20), 1344.0);
+  const int32_t d = rand() % 10;
+  ClearHeight();
+  GFX_Blit8(g_scena.height, g_scena.logo, e + d, kLogoRow);
+  GFX_Glow8(g_scena.height, 0, 201, (int8_t)((n / 30) % 15 - 7));
+  GFX_LightenMaskBlue(GBL_Bits, g_scena.picture, g_scena.height);
+  GFX_Blit8(g_scena.height, g_scena.logo, e - d, kLogoRow);
+  GFX_Glow8(g_scena.height, 0, 201, 10);
+  SCENA_DrawCaptions(g_scena.height, n);
+  // The caption glow swells and shrinks once per caption window (2,000 half-counts).
+  const uint16_t phase = (uint16_t)((n / 2 - 1000) % 2000);
+  int32_t h = (int32_t)((double)(phase / 20) * 1.5 + 1.0);
+  h = h < 76 ? h : 151 - h;
+  GFX_GlowCut8(g_scena.height, 185, 215, (int8_t)h);
+  GFX_LightenMask(GBL_Bits, GBL_Bits, g_scena.height, GBL_Size);
+  GFX_Glow32(GBL_Bits, 20, 220, (int8_t)h);
+}
+
+void SCENA_SCROLLUP(float t) {
+  if (!Ready()) return;
+  const int32_t a = (int32_t)(10000.0f * t);
+  const int32_t n = a + 24000;
+  int32_t c = n / 20;
+  if (c >= 1344) c = 0;
+  int32_t f = 180 - a / 30;
+  if (f < 0) f = 0;
+  const int32_t jitter = rand() % 10;
+  const bool logo = c < g_scena.logo->Width;
+  ClearHeight();
+  GFX_Blit32(g_scena.picture, g_scena.spray, 0, 20, f);
+  if (logo) GFX_Blit8(g_scena.height, g_scena.logo, c + jitter, kLogoRow);
+  GFX_Glow8(g_scena.height, 0, 184, (int8_t)((n / 30) % 15 - 7));
+  GFX_LightenMaskBlue(GBL_Bits, g_scena.picture, g_scena.height);
+  if (logo) GFX_Blit8(g_scena.height, g_scena.logo, c - jitter, kLogoRow);
+  GFX_Glow8(g_scena.height, 0, 184, 10);
+  SCENA_DrawCaptions(g_scena.height, n);
+  const int32_t g = a / 50 >= 70 ? -1 : a / 50 - 70;
+  GFX_Glow8(g_scena.height, 185, 215, (int8_t)g);
+  GFX_LightenMask(g_scena.picture, GBL_Bits, g_scena.height, GBL_Size);
+  // Rings rise with the picture and grow stronger as it climbs.
+  WATER_MakeSine((float)((180 - f) / 7));
+  WATER_Rings(g_scena.height, GBL_Width / 2, 150 - f, a / 10);
+  WATER_Refract(GBL_Bits, g_scena.height, g_scena.picture);
+  GFX_Letterbox(GBL_Bits);
+}
+
+void SCENA_ActionInit(float) {
+  WARP_MakeWave(160.0f, 120.0f, 80.0f, 0.0f);
+  if (Ready()) GFX_Blit32(g_scena.picture, g_scena.spray, 0, 20, 0);
+}
+
+void SCENA_SCROLLOUT(float) {
+  if (!GBL_Bits) return;
+  WARP_Apply(GBL_Bits);
+  GFX_Letterbox(GBL_Bits);
+}
