@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "engine3d/camera.h"
+#include "engine3d/clipper.h"
+#include "engine3d/object.h"
+#include "engine3d/texture.h"
 #include "files/concat.h"
 #include "files/file.h"
 #include "guio/guio.h"
@@ -20,6 +24,11 @@
 const char* DEMO_ScriptName = "prismar.tgf";
 
 namespace {
+// The driver's own services: the main camera, the engine's clipper and draw list.
+TW3D_Camera* g_mainCamera = nullptr;
+TW3D_TriangleClipper* g_clipper = nullptr;
+TW3D_DrawList* g_drawList = nullptr;
+
 // Each demo part offers a loading step, a registration step and a release step; the chains
 // run them in this fixed order. A part takes its place in each table as it is built.
 struct LoadStep {
@@ -120,20 +129,35 @@ bool DEMO_VideoInit() {
   if (!VIDEO_GLInit()) return false;
   GBL_MainView = VIEW_Create(320, 240, 160, 120, 320, nullptr);
   if (!GBL_MainView) return false;
+  g_mainCamera = CAMERA_New(318, 200, 160.0f, 120.0f, 10.0f, 10000.0f, 60.0f, 1.0f);
+  if (!g_mainCamera) return false;
+  g_clipper = new TW3D_TriangleClipper(nullptr, nullptr, nullptr, nullptr);
+  g_drawList = DRAWLIST_New(10000, 1000000);
+  TW3D_SetStartupInstances(g_clipper, g_drawList);
+  TW3D_SelectStartupInstances();
   VIEW_Set(GBL_MainView);
+  CAMERA_Select(g_mainCamera);
   // Headless runs have no sound device: the show runs silent (an export mixes offline).
   if (!SYSWIN_Options.headless && MUSIC_Init(SetupChoices.SoundQuality, SetupChoices.SoundFlags) &&
       SYSWIN_Options.mute)
     MUSIC_SetVolume(0);  // --mute: F9 brings the music in
   CONCAT_Init("orvale.tdf", true);  // without the archive, files come from disk
   FRAME_TimerStart();
+  TEXTURE_Init(10);
   return true;
 }
 
 void DEMO_Shutdown() {
   MUSIC_Free();
+  TEXTURE_Free();
   CONCAT_Free();
+  TW3D_ForgetClipper(g_clipper);
+  delete g_clipper;
+  g_clipper = nullptr;
+  DRAWLIST_Free(g_drawList);
+  g_drawList = nullptr;
   VIEW_Free(GBL_MainView);
+  CAMERA_Free(g_mainCamera);
   VIDEO_GLRelease();
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
 #include "export/png.h"
 #include "guio/guio.h"
 #include "platform/gl.h"
@@ -45,8 +47,11 @@ void WriteFrame() {
     return;
   }
   g_framesWritten++;
-  if (g_framesWritten % 60 == 0) {
-    fprintf(stderr, "\rprismar: %u frames written (show time %.2f s)", g_framesWritten, GUIO_Clock / 1000.0);
+  // Progress: on a terminal a line that updates itself, in a log one line per 600 frames.
+  static const bool tty = isatty(2);
+  if (tty ? g_framesWritten % 30 == 0 : g_framesWritten % 600 == 0) {
+    fprintf(stderr, tty ? "\rprismar: %u frames written (show time %.2f s)" : "prismar: %u frames written (show time %.2f s)\n",
+            g_framesWritten, GUIO_Clock / 1000.0);
     fflush(stderr);
   }
 }
@@ -127,7 +132,9 @@ void VIDEO_Present() {
 }
 
 void VIDEO_GLRelease() {
-  if (g_framesWritten) fprintf(stderr, "\rprismar: %u frames written into %s\n", g_framesWritten, SYSWIN_Options.framesDir);
+  if (g_framesWritten)
+    fprintf(stderr, "%sprismar: %u frames written into %s\n", isatty(2) ? "\r" : "", g_framesWritten,
+            SYSWIN_Options.framesDir);
   if (!g_gl) return;
   PLATFORM_GLRelease();
   PLATFORM_GLDestroyContext();
