@@ -131,18 +131,32 @@ void GradientAttributes() {
 
 // Start values of the span's coordinates: edge A's values moved to the first pixel column.
 template <bool Round>
+inline uint32_t StartValue(float d, int i) {
+  float v = (R.edgeA.a[i] + d * R.dadx[i]) * 65536.0f;
+  return Round ? FixRound(v) : FixTrunc(v);
+}
+template <bool Round, int Count>
 inline TW3D_SpanCoords SpanStart() {
-  float d = (float)R.spanX - R.edgeA.x;
-  uint32_t s[4] = {0, 0, 0, 0};
-  for (int i = 0; i < R.attrCount; i++) {
-    float v = (R.edgeA.a[i] + d * R.dadx[i]) * 65536.0f;
-    s[i] = Round ? FixRound(v) : FixTrunc(v);
+  const float d = (float)R.spanX - R.edgeA.x;
+  TW3D_SpanCoords c;
+  c.u = StartValue<Round>(d, 0);
+  c.v = StartValue<Round>(d, 1);
+  c.du = R.step[0];
+  c.dv = R.step[1];
+  if (Count == 4) {
+    c.s = StartValue<Round>(d, 2);
+    c.t = StartValue<Round>(d, 3);
+    c.ds = R.step[2];
+    c.dt = R.step[3];
+  } else {
+    c.s = c.t = c.ds = c.dt = 0;
   }
-  return TW3D_SpanCoords{s[0], s[1], s[2], s[3], R.step[0], R.step[1], R.step[2], R.step[3]};
+  return c;
 }
 
+template <int Count>
 inline void AdvanceEdgeAttributes() {
-  for (int i = 0; i < R.attrCount; i++) R.edgeA.a[i] += R.edgeA.da[i];
+  for (int i = 0; i < Count; i++) R.edgeA.a[i] += R.edgeA.da[i];
 }
 
 // --- span fillers ---
@@ -153,30 +167,30 @@ void FillHalf() { RASTER_SpanHalf(R.span, R.spanLen, R.colour); }
 void FillOutline() { RASTER_SpanOutline(R.span, R.spanLen, R.colour); }
 
 void FillTexture() {
-  if (R.spanLen > 0) RASTER_SpanTexture(R.span, R.spanLen, SpanStart<true>(), R.texA, R.maskA);
-  AdvanceEdgeAttributes();
+  if (R.spanLen > 0) RASTER_SpanTexture(R.span, R.spanLen, SpanStart<true, 2>(), R.texA, R.maskA);
+  AdvanceEdgeAttributes<2>();
 }
 void FillTextureAddPlain() {
   if (R.spanLen > 0)
-    RASTER_SpanTextureAddPlain(R.span, R.spanLen, SpanStart<false>(), R.texA, R.maskA, R.colour);
-  AdvanceEdgeAttributes();
+    RASTER_SpanTextureAddPlain(R.span, R.spanLen, SpanStart<false, 2>(), R.texA, R.maskA, R.colour);
+  AdvanceEdgeAttributes<2>();
 }
 void FillTextureAddMmx() {
   if (R.spanLen > 0)
-    RASTER_SpanTextureAddMmx(R.span, R.spanLen, SpanStart<true>(), R.texA, R.maskA, R.colour);
-  AdvanceEdgeAttributes();
+    RASTER_SpanTextureAddMmx(R.span, R.spanLen, SpanStart<true, 2>(), R.texA, R.maskA, R.colour);
+  AdvanceEdgeAttributes<2>();
 }
 void FillTwoTexturesPlain() {
   if (R.spanLen > 0)
-    RASTER_SpanTwoTexturesPlain(R.span, R.spanLen, SpanStart<false>(), R.texA, R.maskA, R.texB,
+    RASTER_SpanTwoTexturesPlain(R.span, R.spanLen, SpanStart<false, 4>(), R.texA, R.maskA, R.texB,
                                 R.maskB);
-  AdvanceEdgeAttributes();
+  AdvanceEdgeAttributes<4>();
 }
 void FillTwoTexturesMmx() {
   if (R.spanLen > 0)
-    RASTER_SpanTwoTexturesMmx(R.span, R.spanLen, SpanStart<true>(), R.texA, R.maskA, R.texB,
+    RASTER_SpanTwoTexturesMmx(R.span, R.spanLen, SpanStart<true, 4>(), R.texA, R.maskA, R.texB,
                               R.maskB);
-  AdvanceEdgeAttributes();
+  AdvanceEdgeAttributes<4>();
 }
 
 void SetVertices(const float* xy) {
