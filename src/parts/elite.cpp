@@ -1,0 +1,67 @@
+// ELITE: two full pictures; the second is revealed from the top as the sequence runs.
+#include "parts/elite.h"
+
+#include <cstring>
+
+#include "guio/guio.h"
+#include "image/image.h"
+#include "shell/memory.h"
+#include "video/view.h"
+
+namespace {
+
+// The part's one state.
+struct EliteState {
+  TImage* elite2 = nullptr;
+  TImage* elite1 = nullptr;
+};
+EliteState g;
+
+TImage* LoadPicture(const char* path) {
+  TImage* image = IMAGE_Load(path, 32);
+  if (!image) return nullptr;
+  if (!image->Bits || image->Bpp != 32 || (int64_t)image->Width * image->Height < GBL_Size) {
+    SYSWIN_Error("ELITE: %s does not cover the view", path);
+    IMAGE_Free(image);
+    return nullptr;
+  }
+  return image;
+}
+
+// Copies the first count pixels of a picture into the view.
+void CopyPixels(const TImage* image, int64_t count) {
+  if (!image || !GBL_Bits) return;
+  if (count > GBL_Size) count = GBL_Size;
+  if (count > 0) std::memcpy(GBL_Bits, image->Bits, (size_t)count * 4);
+}
+
+}  // namespace
+
+bool ELITE_Init() {
+  g.elite2 = LoadPicture("data\\elite2.gif");
+  if (!g.elite2) return false;
+  g.elite1 = LoadPicture("data\\elite1.gif");
+  return g.elite1 != nullptr;
+}
+
+void ELITE_Free() {
+  if (g.elite2) IMAGE_Free(g.elite2);
+  if (g.elite1) IMAGE_Free(g.elite1);
+  g.elite2 = g.elite1 = nullptr;
+}
+
+void ELITE_Register() {
+  GUIO_AddPublicFunction(ELITE_Scene1, "ELITE_Scene1");
+  GUIO_AddPublicFunction(ELITE_Scene2, "ELITE_Scene2");
+  GUIO_AddPublicFunction(ELITE_Scene3, "ELITE_Scene3");
+}
+
+void ELITE_Scene1(float) { CopyPixels(g.elite2, GBL_Size); }
+
+void ELITE_Scene2(float t) {
+  // 240 rows are revealed over the sequence; the rest of the view keeps what it held.
+  const float n = 240 * t * GBL_Width;
+  CopyPixels(g.elite1, n > 0 && n < 2e9f ? (int64_t)n : (n > 0 ? GBL_Size : 0));
+}
+
+void ELITE_Scene3(float) { CopyPixels(g.elite1, GBL_Size); }
