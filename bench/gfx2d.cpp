@@ -10,6 +10,7 @@
 #include "gfx2d/gfx.h"
 #include "gfx2d/gfx_simd.h"
 #include "gfx2d/warp.h"
+#include "gfx2d/warp_simd.h"
 #include "video/view.h"
 
 namespace {
@@ -183,38 +184,55 @@ void BM_RotoZoom8(benchmark::State& state) {
 BENCHMARK(BM_RotoZoom8)->Arg(0)->Name("RotoZoom8");
 BENCHMARK(BM_RotoZoom8)->Arg(1)->Name("RotoZoom8Smooth");
 
-void BM_WarpApply(benchmark::State& state) {
+bool WarpReady() {
   MakeView();
   static bool ready = WARP_Init();
-  if (!ready) {
-    state.SkipWithError("no warp tables");
-    return;
-  }
+  return ready;
+}
+
+void WarpApply(benchmark::State& state,
+               void (*fn)(const WARP_Entry*, const uint32_t*, uint32_t*, int32_t, int32_t)) {
+  if (!WarpReady()) return state.SkipWithError("no warp tables");
   WARP_MakeWave(160, 120, 80, 0.3f);
-  std::vector<uint32_t> src(TheFrame().a);
+  // In place, as the parts use it.
+  std::vector<uint32_t> picture(TheFrame().a);
   for (auto _ : state) {
-    WARP_Apply(src.data());
+    fn(WARP_ZoomTable, picture.data(), picture.data(), kW, kH);
     benchmark::ClobberMemory();
   }
   Pixels(state, (kW - 2) * (kH - 2));
 }
-BENCHMARK(BM_WarpApply)->Name("WARP_Apply");
 
-void BM_WarpPullAdd(benchmark::State& state) {
-  MakeView();
-  static bool ready = WARP_Init();
-  if (!ready) {
-    state.SkipWithError("no warp tables");
-    return;
-  }
+// In place, as the parts use it: the streaks run through the picture itself.
+void WarpStreak(benchmark::State& state,
+                void (*fn)(const WARP_Entry*, const uint32_t*, uint32_t*, int32_t, int32_t, int32_t,
+                           int32_t, uint8_t, WARP_StreakMode),
+                WARP_StreakMode mode) {
+  if (!WarpReady()) return state.SkipWithError("no warp tables");
   WARP_MakePull(160, 120, 2);
+  WARP_MakePush(160, 120, 1.5f);
+  const WARP_Entry* table = mode == WARP_PUSH_ADD ? WARP_PushTable : WARP_PullTable;
+  std::vector<uint32_t> picture(TheFrame().a);
   for (auto _ : state) {
-    WARP_PullAdd(GBL_Bits, 160, 120, 110);
+    fn(table, picture.data(), picture.data(), kW, kH, 160, 120, 110, mode);
     benchmark::ClobberMemory();
   }
   Pixels(state, (kW - 2) * 200);
 }
-BENCHMARK(BM_WarpPullAdd)->Name("WARP_PullAdd");
+
+#if GFX_HAVE_SSE2
+#define WARP_PAIR(name, runner, plain, simd, ...)                                         \
+  BENCHMARK_CAPTURE(runner, name##_Plain, plain, ##__VA_ARGS__)->Name(#name "/Plain"); \
+  BENCHMARK_CAPTURE(runner, name##_Sse2, simd, ##__VA_ARGS__)->Name(#name "/Sse2")
+#else
+#define WARP_PAIR(name, runner, plain, simd, ...) \
+  BENCHMARK_CAPTURE(runner, name##_Plain, plain, ##__VA_ARGS__)->Name(#name "/Plain")
+#endif
+
+WARP_PAIR(WARP_Apply, WarpApply, WARP_ApplyPlain, WARP_ApplySse2);
+WARP_PAIR(WARP_PullAdd, WarpStreak, WARP_StreakPlain, WARP_StreakSse2, WARP_PULL_ADD);
+WARP_PAIR(WARP_PullAverage, WarpStreak, WARP_StreakPlain, WARP_StreakSse2, WARP_PULL_AVERAGE);
+WARP_PAIR(WARP_PushAdd, WarpStreak, WARP_StreakPlain, WARP_StreakSse2, WARP_PUSH_ADD);
 
 void BM_Rays(benchmark::State& state) {
   MakeView();

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "gfx2d/warp.h"
+#include "gfx2d/warp_simd.h"
 #include "guarded.h"
 
 namespace {
@@ -183,5 +186,47 @@ TEST(Gfx2dWarpViews, GeneratorsAndAppliersRefuseViewsTheTablesCannotHold) {
   VIEW_Free(big);
   VIEW_Free(flat);
 }
+
+#if GFX_HAVE_SSE2
+// Both forms of the appliers over random pictures and random tables that reach every edge, in
+// place and from another buffer, for every visiting order.
+TEST(Gfx2dWarpSimd, FormsGiveThePlainPixels) {
+  std::mt19937 rng(17);
+  struct Shape {
+    int w, h;
+  } shapes[] = {{320, 240}, {37, 61}, {3, 3}, {50, 41}};
+  for (const Shape& sh : shapes) {
+    const int n = sh.w * sh.h, entries = (sh.w - 2) * (sh.h - 2);
+    std::vector<WARP_Entry> table(entries);
+    for (WARP_Entry& e : table) {
+      e.X = rng() % (uint32_t)(sh.w * 256);
+      e.Y = rng() % (uint32_t)(sh.h * 256);
+      if (rng() % 8 == 0) e.X = (uint32_t)(sh.w - 1) * 256 + rng() % 256;
+      if (rng() % 8 == 0) e.Y = (uint32_t)(sh.h - 1) * 256 + rng() % 256;
+    }
+    Guarded<uint32_t> src(n), a(n), b(n);
+    src.Randomize(rng);
+    for (int i = 0; i < n; i += 3) src[i] = rng() % 2 ? 0 : 0xFFFFFFFFu;
+    for (bool inPlace : {false, true}) {
+      a.Randomize(rng);
+      std::memcpy(b.data(), a.data(), a.bytes());
+      WARP_ApplyPlain(table.data(), inPlace ? a.data() : src.data(), a.data(), sh.w, sh.h);
+      WARP_ApplySse2(table.data(), inPlace ? b.data() : src.data(), b.data(), sh.w, sh.h);
+      ASSERT_EQ(a.Copy(), b.Copy()) << sh.w << "x" << sh.h << " apply";
+      for (WARP_StreakMode mode : {WARP_PULL_ADD, WARP_PULL_AVERAGE, WARP_PUSH_ADD})
+        for (int fade : {0, 37, 255}) {
+          const int cx = (int)(rng() % (uint32_t)(sh.w + 20)) - 10;
+          const int cy = (int)(rng() % (uint32_t)(sh.h + 20)) - 10;
+          WARP_StreakPlain(table.data(), inPlace ? a.data() : src.data(), a.data(), sh.w, sh.h, cx,
+                           cy, (uint8_t)fade, mode);
+          WARP_StreakSse2(table.data(), inPlace ? b.data() : src.data(), b.data(), sh.w, sh.h, cx,
+                          cy, (uint8_t)fade, mode);
+          ASSERT_EQ(a.Copy(), b.Copy()) << sh.w << "x" << sh.h << " mode " << mode << " fade " << fade;
+        }
+    }
+    ASSERT_TRUE(src.GuardsIntact() && a.GuardsIntact() && b.GuardsIntact());
+  }
+}
+#endif
 
 }  // namespace
