@@ -13,6 +13,7 @@
 #include "guio/pos.h"
 #include "guio/script.h"
 #include "music/music.h"
+#include "parts/videos.h"
 #include "shell/frame.h"
 #include "shell/memory.h"
 #include "shell/options.h"
@@ -57,7 +58,7 @@ const LoadStep kLoadChain[] = {
     // 13 CELULA, second step
     // 14 BRUJA
     // 15 GREETZ
-    // 16 VIDEOS
+    {"VIDEOS", VIDEOS_Init},  // 16
     // 17 MIREO
     // 18 Cristall
     // 19 ECPMC
@@ -81,7 +82,7 @@ const Step kRegisterChain[] = {
     // 11 CELULA
     // 12 CREEDZ
     // 13 GREETZ
-    // 14 VIDEOS
+    {"VIDEOS", VIDEOS_Register},  // 14
     // 15 MIREO
     // 16 Cristall
     // 17 ECPMC
@@ -95,7 +96,7 @@ const Step kRegisterChain[] = {
 // Ends with GUIO_Close and the global resources; DEMO_Shutdown follows.
 const Step kReleaseChain[] = {
     // 1 ESTEL
-    // 2 VIDEOS
+    {"VIDEOS", VIDEOS_Free},  // 2
     // 3 TXT2
     // 4 ELITE
     // 5 ROTOALPHA

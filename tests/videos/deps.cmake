@@ -1,0 +1,2 @@
+# The tool tests run prismar-tool zmc.
+add_dependencies(test_${suite} prismar-tool)
