@@ -13,6 +13,9 @@
 #include "guio/pos.h"
 #include "guio/script.h"
 #include "music/music.h"
+#include "parts/greetz.h"
+#include "parts/sphere.h"
+#include "parts/transitions.h"
 #include "parts/videos.h"
 #include "shell/frame.h"
 #include "shell/memory.h"
@@ -47,7 +50,7 @@ const LoadStep kLoadChain[] = {
     // 2 shared warp tables (WARP_Init)
     // 3 START
     // 4 LOGOINI
-    // 5 FADE, HDIST, ADN
+    {"ADN", ADN_Init},  // 5 FADE, HDIST, ADN
     // 6 SCENA
     // 7 orvaleBLOBS
     // 8 ROTOALPHA
@@ -57,12 +60,12 @@ const LoadStep kLoadChain[] = {
     // 12 CELULA, first step
     // 13 CELULA, second step
     // 14 BRUJA
-    // 15 GREETZ
+    {"GREETZ", GREETZ_Init},  // 15
     {"VIDEOS", VIDEOS_Init},  // 16
     // 17 MIREO
     // 18 Cristall
     // 19 ECPMC
-    // 20 SPHERE
+    {"SPHERE", SPHERE_Init},  // 20
     // 21 Particles
     // 22 ESTEL
     {nullptr, nullptr},
@@ -72,7 +75,7 @@ const Step kRegisterChain[] = {
     {"VIDEO", VIDEO_Register},  // 1
     // 2 START
     // 3 LOGOINI
-    // 4 FADE, HDIST, HDISTOUT, HDISTIOUT, ADN
+    {"ADN", ADN_Register},  // 4 FADE, HDIST, HDISTOUT, HDISTIOUT, ADN
     // 5 SCENA
     // 6 orvaleBLOBS
     // 7 ROTOALPHA
@@ -81,12 +84,12 @@ const Step kRegisterChain[] = {
     // 10 BRUJA
     // 11 CELULA
     // 12 CREEDZ
-    // 13 GREETZ
+    {"GREETZ", GREETZ_Register},  // 13
     {"VIDEOS", VIDEOS_Register},  // 14
     // 15 MIREO
     // 16 Cristall
     // 17 ECPMC
-    // 18 SPHERE
+    {"SPHERE", SPHERE_Register},  // 18
     // 19 GBL
     // 20 ESTEL
     // 21 Particles
@@ -102,10 +105,10 @@ const Step kReleaseChain[] = {
     // 5 ROTOALPHA
     // 6 orvaleBLOBS
     // 7 SCENA
-    // 8 FADE, HDIST, ADN
+    {"ADN", ADN_Free},  // 8 FADE, HDIST, ADN
     // 9 LOGOINI
     // 10 shared warp tables (WARP_Free)
-    // 11 GREETZ
+    {"GREETZ", GREETZ_Free},  // 11
     // 12 BRUJA
     // 13 CELULA, chip pictures
     // 14 CREEDZ
@@ -114,7 +117,7 @@ const Step kReleaseChain[] = {
     // 17 MIREO
     // 18 Cristall
     // 19 ECPMC
-    // 20 SPHERE
+    {"SPHERE", SPHERE_Free},  // 20
     // 21 Particles
     {"GUIO", GUIO_Close},  // 22
     // 23 global resources (GBL)
@@ -132,6 +135,7 @@ bool DEMO_VideoInit() {
   if (!GBL_MainView) return false;
   g_mainCamera = CAMERA_New(318, 200, 160.0f, 120.0f, 10.0f, 10000.0f, 60.0f, 1.0f);
   if (!g_mainCamera) return false;
+  CAMERA_SetDefault(g_mainCamera);
   g_clipper = new TW3D_TriangleClipper(nullptr, nullptr, nullptr, nullptr);
   g_drawList = DRAWLIST_New(10000, 1000000);
   TW3D_SetStartupInstances(g_clipper, g_drawList);
@@ -152,8 +156,7 @@ void DEMO_Shutdown() {
   MUSIC_Free();
   TEXTURE_Free();
   CONCAT_Free();
-  TW3D_ForgetClipper(g_clipper);
-  delete g_clipper;
+  delete g_clipper;  // the engine forgets a destroyed clipper by itself
   g_clipper = nullptr;
   DRAWLIST_Free(g_drawList);
   g_drawList = nullptr;
