@@ -1,0 +1,145 @@
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "engine3d/engine3d.h"
+#include "export/png.h"
+#include "files/file.h"
+#include "guio/guio.h"
+#include "guio/timeline.h"
+#include "video/view.h"
+
+ShowDir::ShowDir() {
+  char tmpl[] = "/tmp/prismar-parts-d-XXXXXX";
+  const char* made = mkdtemp(tmpl);
+  EXPECT_NE(made, nullptr);
+  dir_ = made ? made : "/tmp";
+  std::filesystem::create_directories(dir_ + "/data");
+  FILE_SetShowDir(dir_.c_str());
+}
+
+ShowDir::~ShowDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+  FILE_SetShowDir(".");
+}
+
+void ShowDir::Tga32(const std::string& name, int w, int h,
+                    const std::function<uint32_t(int, int)>& f) {
+  std::vector<uint8_t> bytes(18, 0);
+  bytes[2] = 2;  // uncompressed true colour
+  bytes[12] = (uint8_t)(w & 255), bytes[13] = (uint8_t)(w >> 8);
+  bytes[14] = (uint8_t)(h & 255), bytes[15] = (uint8_t)(h >> 8);
+  bytes[16] = 32;
+  bytes[17] = 8;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      uint32_t p = f(x, y);
+      for (int k = 0; k < 4; k++) bytes.push_back((uint8_t)(p >> (8 * k)));
+    }
+  std::string path = dir_ + "/data/" + name;
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  fclose(file);
+}
+
+namespace {
+
+uint32_t Rgb(int r, int g, int b) {
+  auto c = [](int v) { return (uint32_t)(v < 0 ? 0 : v > 255 ? 255 : v); };
+  return 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b);
+}
+
+// A light map: bright in the middle, dark at the rim.
+uint32_t Light(int x, int y, int size, int r, int g, int b) {
+  double dx = (x - size / 2.0) / (size / 2.0), dy = (y - size / 2.0) / (size / 2.0);
+  double k = 1.0 - std::sqrt(dx * dx + dy * dy);
+  if (k < 0) k = 0;
+  return Rgb((int)(r * k), (int)(g * k), (int)(b * k));
+}
+
+}  // namespace
+
+void WritePartPictures(ShowDir& dir) {
+  dir.Tga32("blob2.tga", 128, 128, [](int x, int y) {
+    return ((x / 16 + y / 16) & 1) ? Rgb(200, 90, 30) : Rgb(40, 160, 90);
+  });
+  dir.Tga32("blob4.tga", 128, 128, [](int x, int y) { return Rgb(2 * x, 2 * y, 120); });
+  dir.Tga32("text5.tga", 128, 128,
+            [](int x, int y) { return ((x ^ y) & 32) ? Rgb(220, 200, 60) : Rgb(60, 40, 140); });
+  dir.Tga32("bloblgt1.tga", 256, 256, [](int x, int y) { return Light(x, y, 256, 255, 255, 255); });
+  dir.Tga32("bloblgt2.tga", 256, 256, [](int x, int y) { return Light(x, y, 256, 120, 200, 255); });
+  dir.Tga32("flar2.tga", 64, 64, [](int x, int y) { return Light(x, y, 64, 255, 220, 160); });
+  dir.Tga32("abel.tga", 320, 240, [](int x, int y) { return Rgb(60 + x / 2, 40 + y / 2, 200); });
+}
+
+void StartEngine() {
+  static bool started = false;
+  if (!started) {
+    started = true;
+    GBL_MainView = VIEW_Create(320, 240, 160, 120, 320, nullptr);
+    TEXTURE_Init(10);
+    auto* clipper = new TW3D_TriangleClipper(nullptr, nullptr, nullptr, nullptr);
+    TW3D_DrawList* list = DRAWLIST_New(10000, 1000000);
+    TW3D_SetStartupInstances(clipper, list);
+    TW3D_Camera* camera = CAMERA_New(318, 200, 160.0f, 120.0f, 10.0f, 10000.0f, 60.0f, 1.0f);
+    CAMERA_SetDefault(camera);
+  }
+  VIEW_Set(GBL_MainView);
+  TW3D_SelectStartupInstances();
+  CAMERA_SelectDefault();
+}
+
+void ClearView(uint32_t value) {
+  for (int32_t i = 0; i < GBL_Size; i++) GBL_Bits[i] = value;
+}
+
+std::vector<uint32_t> Snapshot() { return std::vector<uint32_t>(GBL_Bits, GBL_Bits + GBL_Size); }
+
+int LitPixels(const std::vector<uint32_t>& frame, int y0, int y1) {
+  int n = 0;
+  for (int y = y0; y <= y1; y++)
+    for (int x = 0; x < 320; x++) n += (frame[(size_t)y * 320 + x] & 0xFFFFFFu) != 0;
+  return n;
+}
+
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); i++) n += (a[i] & 0xFFFFFFu) != (b[i] & 0xFFFFFFu);
+  return n;
+}
+
+std::vector<std::string> RegisteredNames(void (*registerStep)()) {
+  GUIO_Init();
+  registerStep();
+  std::vector<std::string> names;
+  for (GUIO_Node* n = GUIO_RegistryList.head; n; n = n->next)
+    names.push_back(((GUIO_Registry*)n->Payload())->name);
+  GUIO_Close();
+  if (!names.empty()) names.erase(names.begin());  // NOTHING
+  return names;
+}
+
+int64_t ResidentBytes() {
+  long pages = 0, resident = 0;
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
+  fclose(f);
+  return resident < 0 ? -1 : (int64_t)resident * sysconf(_SC_PAGESIZE);
+}
+
+void MaybeSavePng(const std::string& name) {
+  const char* dir = getenv("PARTS_D_PNG_DIR");
+  if (!dir || !*dir) return;
+  std::string path = std::string(dir) + "/" + name + ".png";
+  EXPORT_WritePngBgrx(path.c_str(), GBL_Bits, 320, 240, 320);
+}
