@@ -95,7 +95,8 @@ void SPHERE_Scene1(float x) {
   std::memset(GBL_Bits, 0, (size_t)GBL_SizeBytes);
   if (!g_sphere.Camera || !g_sphere.Flare) return;
 
-  // The camera in force now (the default one during the show) is put back at the end.
+  // The default camera is selected again at the end; without one (tools, tests) the camera in
+  // force now is put back.
   TW3D_Camera previous = *CAMERA_Current();
   CAMERA_Set(g_sphere.Camera, (uint32_t)GBL_Width, (uint32_t)GBL_Height,
              (float)(GBL_Width >> 1), (float)(GBL_Height >> 1), 10, 10000,
@@ -118,7 +119,10 @@ void SPHERE_Scene1(float x) {
     const float size = (float)(rand() % 10) + g_sphere.SizeOffset + 32 * (1 - s.z);
     GFX_SpriteAdd32(GBL_Bits, flare, TruncClamped(sx), TruncClamped(sy), TruncClamped(size));
   }
-  CAMERA_Select(&previous);
+  if (CAMERA_GetDefault())
+    CAMERA_SelectDefault();
+  else
+    CAMERA_Select(&previous);
 }
 
 void SPHERE_Layer1(float x) { g_sphere.FovOffset = 100 * std::sin(x * TW3D_PI); }

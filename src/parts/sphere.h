@@ -34,8 +34,8 @@ void SPHERE_Register();
 // q = R * position and q.z > 0 is projected to s and drawn with GFX_SpriteAdd32 at
 // (s.x + 100 sin th, s.y + 60 cos th), th = phase * 2 pi / 360, size
 // rand() % 10 + size offset + 32 (1 - s.z) (each truncated); its phase then grows by
-// speed * dt * 1000. Stars behind the viewer keep their phase. The camera in force before the
-// call is selected again at the end.
+// speed * dt * 1000. Stars behind the viewer keep their phase. The default camera is selected
+// again at the end (without one, the camera in force before the call).
 void SPHERE_Scene1(float x);
 // Field-of-view offset = 100 sin(x pi).
 void SPHERE_Layer1(float x);

@@ -162,10 +162,19 @@ TEST_F(Sphere, LayersSetTheOffsetsAndTheCameraIsHandedBack) {
   SPHERE_Layer2(0.0f);
   EXPECT_EQ(SPHERE_SizeOffset(), 0.0f);
 
+  // Without a default camera the one in force is put back; with one, the default is selected.
+  TW3D_Camera* other = CAMERA_New(200, 100, 100, 50, 1, 100, 90, 1);
   TW3D_Camera* main = CAMERA_New(318, 200, 160, 120, 10, 10000, 60, 1);
-  CAMERA_Select(main);
+  TW3D_Camera* before = CAMERA_GetDefault();
+  CAMERA_SetDefault(nullptr);
+  CAMERA_Select(other);
   SPHERE_Scene1(0.2f);
+  EXPECT_EQ(std::memcmp(CAMERA_Current(), other, sizeof *other), 0);
+  CAMERA_SetDefault(main);
+  CAMERA_Select(other);
+  SPHERE_Scene1(0.3f);
   EXPECT_EQ(std::memcmp(CAMERA_Current(), main, sizeof *main), 0);
+  CAMERA_SetDefault(before);
   EXPECT_EQ(Registered(SPHERE_Register),
             (std::vector<std::string>{"SPHERE_Scene1", "SPHERE_Layer1", "SPHERE_Layer2",
                                       "SPHERE_Layer3"}));
