@@ -14,52 +14,67 @@ inline void Store(void* p, __m128i v) { _mm_storeu_si128((__m128i*)p, v); }
 
 enum ChanOp { OP_L, OP_D, OP_ID, OP_B, OP_L2, OP_L4 };
 
-// Every channel operation is x + or - ((m * y) >> k) with y = x or 255 - x, k = 8, 9 or 10,
-// then a clamp: ID stops at 0, B turns a sum past 255 into 0.
+// Every channel operation is x + or - r with r = (m * y) >> k, y = x or 255 - x and k = 8, 9 or
+// 10: L, L2, L4 add r for y = 255 - x (the sum never passes 255); D subtracts r for y = x; ID
+// subtracts r for y = 255 - x, stopping at 0; B adds r for y = x and turns a sum past 255 into 0.
+// r is worked out in 16-bit lanes (m * y fits 16 bits, so mullo is exact) and packed back to
+// bytes; the additions and subtractions then run on bytes.
 constexpr bool Flips(int op) { return op == OP_L || op == OP_L2 || op == OP_L4 || op == OP_ID; }
-constexpr bool Subtracts(int op) { return op == OP_D || op == OP_ID; }
+constexpr bool Adds(int op) { return op == OP_L || op == OP_L2 || op == OP_L4 || op == OP_B; }
 constexpr int Shift(int op) { return op == OP_L2 ? 9 : op == OP_L4 ? 10 : 8; }
 
-// 16-bit lanes b g r a b g r a: lane value for blue (and the fourth byte), green, red.
+// Bytes b g r a of each pixel: lane value for blue (and the fourth byte), green, red.
+inline __m128i Bytes(uint8_t b, uint8_t g, uint8_t r) {
+  return _mm_set1_epi32((int)((uint32_t)b << 24 | (uint32_t)r << 16 | (uint32_t)g << 8 | b));
+}
+// 16-bit lanes b g r a b g r a.
 inline __m128i Lanes(int16_t b, int16_t g, int16_t r) { return _mm_set_epi16(b, r, g, b, b, r, g, b); }
 
 template <int opB, int opG, int opR>
 struct MaskConsts {
   static constexpr bool anyFlip = Flips(opB) || Flips(opG) || Flips(opR);
-  static constexpr bool anySub = Subtracts(opB) || Subtracts(opG) || Subtracts(opR);
-  static constexpr bool allSub = Subtracts(opB) && Subtracts(opG) && Subtracts(opR);
+  static constexpr bool allAdd = Adds(opB) && Adds(opG) && Adds(opR);
+  static constexpr bool allSub = !Adds(opB) && !Adds(opG) && !Adds(opR);
   static constexpr bool sameShift = Shift(opB) == 8 && Shift(opG) == 8 && Shift(opR) == 8;
-  // Only darkening and lightening, mixed: lighten is darkening of the complement,
-  // L(x) = 255 - D(255 - x), so one subtraction serves every lane.
-  static constexpr bool mixedDL = (opB == OP_D || opB == OP_L) && (opG == OP_D || opG == OP_L) &&
-                                  (opR == OP_D || opR == OP_L) && !(opB == opG && opG == opR);
   static constexpr bool anyWrap = opB == OP_B || opG == OP_B || opR == OP_B;
-  __m128i flip = Lanes(Flips(opB) ? 255 : 0, Flips(opG) ? 255 : 0, Flips(opR) ? 255 : 0);
-  __m128i negate = Lanes(Subtracts(opB) ? -1 : 0, Subtracts(opG) ? -1 : 0, Subtracts(opR) ? -1 : 0);
+  // Darkening and lightening only: lightening is darkening of the complement,
+  // L(x) = 255 - D(255 - x), so one saturating subtraction of y serves every lane.
+  static constexpr bool onlyDL = (opB == OP_D || opB == OP_L) && (opG == OP_D || opG == OP_L) &&
+                                 (opR == OP_D || opR == OP_L);
+  // The fourth byte follows blue; its mask byte is 0, so every operation leaves it as it is.
+  __m128i flip = Bytes(Flips(opB) ? 255 : 0, Flips(opG) ? 255 : 0, Flips(opR) ? 255 : 0);
+  __m128i adds = Bytes(Adds(opB) ? 255 : 0, Adds(opG) ? 255 : 0, Adds(opR) ? 255 : 0);
+  __m128i notWrap = Bytes(opB == OP_B ? 0 : 255, opG == OP_B ? 0 : 255, opR == OP_B ? 0 : 255);
   // (p * 2^(16 - k)) >> 16 = p >> k for the 16-bit product p.
   __m128i scale = Lanes((int16_t)(1 << (16 - Shift(opB))), (int16_t)(1 << (16 - Shift(opG))),
                         (int16_t)(1 << (16 - Shift(opR))));
 };
 
-// Two pixels as 16-bit lanes x, with the mask byte of each pixel in its three colour lanes and 0
-// in the fourth lane, which therefore keeps src's byte. m * y fits 16 bits, so mullo is exact.
-// The result may be below 0 only in ID lanes, which the saturating pack then turns into 0.
+// Four pixels px with their mask bytes in 16-bit lanes (mLo: pixels 0 and 1, mHi: 2 and 3; 0 in
+// the fourth lane).
 template <int opB, int opG, int opR>
-inline __m128i MaskHalf(__m128i x, __m128i m, const MaskConsts<opB, opG, opR>& k) {
+inline __m128i MaskFour(__m128i px, __m128i mLo, __m128i mHi, const MaskConsts<opB, opG, opR>& k) {
   using K = MaskConsts<opB, opG, opR>;
-  const __m128i y = K::anyFlip ? _mm_xor_si128(x, k.flip) : x;
-  const __m128i p = _mm_mullo_epi16(m, y);
-  __m128i r = K::sameShift ? _mm_srli_epi16(p, 8) : _mm_mulhi_epu16(p, k.scale);
-  if (K::mixedDL) return _mm_xor_si128(_mm_sub_epi16(y, r), k.flip);
-  __m128i v;
-  if (K::allSub) {
-    v = _mm_sub_epi16(x, r);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i y = K::anyFlip ? _mm_xor_si128(px, k.flip) : px;
+  __m128i lo = _mm_mullo_epi16(mLo, _mm_unpacklo_epi8(y, zero));
+  __m128i hi = _mm_mullo_epi16(mHi, _mm_unpackhi_epi8(y, zero));
+  if (K::sameShift) {
+    lo = _mm_srli_epi16(lo, 8);
+    hi = _mm_srli_epi16(hi, 8);
   } else {
-    if (K::anySub) r = _mm_sub_epi16(_mm_xor_si128(r, k.negate), k.negate);
-    v = _mm_add_epi16(x, r);
+    lo = _mm_mulhi_epu16(lo, k.scale);
+    hi = _mm_mulhi_epu16(hi, k.scale);
   }
-  if (K::anyWrap) v = _mm_andnot_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(255)), v);
-  return v;
+  const __m128i r = _mm_packus_epi16(lo, hi);  // every r is at most 254
+  if (K::allAdd && !K::anyWrap) return _mm_add_epi8(px, r);
+  if (K::allSub) return _mm_subs_epu8(px, r);
+  if (K::onlyDL) return _mm_xor_si128(_mm_subs_epu8(y, r), k.flip);
+  const __m128i sub = _mm_subs_epu8(px, r);
+  __m128i add = _mm_add_epi8(px, r);
+  // A sum that wrapped differs from the saturated one; those become 0.
+  if (K::anyWrap) add = _mm_and_si128(add, _mm_or_si128(_mm_cmpeq_epi8(add, _mm_adds_epu8(px, r)), k.notWrap));
+  return _mm_or_si128(_mm_and_si128(k.adds, add), _mm_andnot_si128(k.adds, sub));
 }
 
 template <int opB, int opG, int opR>
@@ -75,13 +90,11 @@ void MaskSse2(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t c
     const __m128i m2 = _mm_unpacklo_epi8(m8, m8);  // m0 m0 m1 m1 ... m7 m7
     const __m128i mA = _mm_and_si128(_mm_unpacklo_epi16(m2, m2), colourOnly);
     const __m128i mB = _mm_and_si128(_mm_unpackhi_epi16(m2, m2), colourOnly);
-    const __m128i pA = Load(src + i), pB = Load(src + i + 4);
-    const __m128i a0 = MaskHalf(_mm_unpacklo_epi8(pA, zero), _mm_unpacklo_epi8(mA, zero), k);
-    const __m128i a1 = MaskHalf(_mm_unpackhi_epi8(pA, zero), _mm_unpackhi_epi8(mA, zero), k);
-    const __m128i b0 = MaskHalf(_mm_unpacklo_epi8(pB, zero), _mm_unpacklo_epi8(mB, zero), k);
-    const __m128i b1 = MaskHalf(_mm_unpackhi_epi8(pB, zero), _mm_unpackhi_epi8(mB, zero), k);
-    Store(dst + i, _mm_packus_epi16(a0, a1));
-    Store(dst + i + 4, _mm_packus_epi16(b0, b1));
+    const __m128i a = MaskFour(Load(src + i), _mm_unpacklo_epi8(mA, zero), _mm_unpackhi_epi8(mA, zero), k);
+    const __m128i b =
+        MaskFour(Load(src + i + 4), _mm_unpacklo_epi8(mB, zero), _mm_unpackhi_epi8(mB, zero), k);
+    Store(dst + i, a);
+    Store(dst + i + 4, b);
   }
   if (i < count) plain(dst + i, src + i, mask + i, count - i);
 }

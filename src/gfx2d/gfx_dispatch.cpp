@@ -23,17 +23,17 @@ struct Kernels {
   bool simd;
 };
 
-constexpr Kernels kPlain = {GFX_CrossFadePlain,    GFX_AveragePlain,   GFX_LightenMaskPlain,
-                        GFX_LightenMaskBluePlain, GFX_DarkenMaskPlain, GFX_MaskGreenPlain,
-                        GFX_MaskRedBoostPlain, GFX_MaskRedPlain,   GFX_AddBytesPlain,
-                        GFX_GrayTo32Plain,     GFX_LetterboxPlain, GFX_Glow8Plain,
-                        GFX_Glow32Plain,       false};
+constexpr Kernels kPlain = {
+    GFX_CrossFadePlain,  GFX_AveragePlain,      GFX_LightenMaskPlain, GFX_LightenMaskBluePlain,
+    GFX_DarkenMaskPlain, GFX_MaskGreenPlain,    GFX_MaskRedBoostPlain, GFX_MaskRedPlain,
+    GFX_AddBytesPlain,   GFX_GrayTo32Plain,     GFX_LetterboxPlain,   GFX_Glow8Plain,
+    GFX_Glow32Plain,     false};
 #if GFX_HAVE_SSE2
-constexpr Kernels kSse2 = {GFX_CrossFadeSse2,    GFX_AverageSse2,   GFX_LightenMaskSse2,
-                       GFX_LightenMaskBlueSse2, GFX_DarkenMaskSse2, GFX_MaskGreenSse2,
-                       GFX_MaskRedBoostSse2, GFX_MaskRedSse2,   GFX_AddBytesSse2,
-                       GFX_GrayTo32Sse2,     GFX_LetterboxSse2, GFX_Glow8Sse2,
-                       GFX_Glow32Sse2,       true};
+constexpr Kernels kSse2 = {
+    GFX_CrossFadeSse2,  GFX_AverageSse2,      GFX_LightenMaskSse2, GFX_LightenMaskBlueSse2,
+    GFX_DarkenMaskSse2, GFX_MaskGreenSse2,    GFX_MaskRedBoostSse2, GFX_MaskRedSse2,
+    GFX_AddBytesSse2,   GFX_GrayTo32Sse2,     GFX_LetterboxSse2,   GFX_Glow8Sse2,
+    GFX_Glow32Sse2,     true};
 #endif
 
 // The module's one state: the forms in use. It starts as the plain forms (valid even before the
@@ -42,6 +42,9 @@ Kernels g_kernels = kPlain;
 
 bool CpuHasSse2() {
 #if GFX_HAVE_SSE2 && (defined(__x86_64__) || defined(__i386__))
+  // The start-up choice runs among the static initialisers, possibly before the run time's own
+  // processor probe: probe first.
+  __builtin_cpu_init();
   return __builtin_cpu_supports("sse2");
 #elif GFX_HAVE_SSE2
   return true;

@@ -50,7 +50,8 @@ void GFX_Glow32Sse2(uint32_t* buffer, int32_t width, int32_t y0, int32_t y1, int
 #endif
 
 // Picks the forms the GFX_ operations use: the SIMD forms when wanted and the processor has
-// them, else the plain forms. Returns whether the SIMD forms are now in use. The start-up choice
-// is GFX_SelectSimd(true); benchmarks and tests switch with it.
+// them, else the plain forms (the warp appliers follow the same choice). Returns whether the
+// SIMD forms are now in use. The start-up choice is GFX_SelectSimd(true); benchmarks and tests
+// switch with it. Not to be called while another thread draws.
 bool GFX_SelectSimd(bool wanted);
 bool GFX_SimdInUse();
