@@ -9,6 +9,7 @@
 #include "gfx2d/warp.h"
 #include "guio/guio.h"
 #include "image/image.h"
+#include "parts/gbl.h"
 #include "shell/memory.h"
 #include "video/view.h"
 
@@ -49,18 +50,9 @@ bool BRUJA_Init() {
   CLOUD_LoadSprite32(&g.p, "DATA\\PARTRA.GIF");
   CLOUD_LoadSprite32(&g.q, "DATA\\PARTR.GIF");
   CLOUD_SetCount(&g.q, 60);
-  g.picture = IMAGE_Load("data\\bruja.tga", 32);
-  if (g.picture) {
-    // The picture is copied as whole views; a smaller one is left out.
-    if (!g.picture->Bits || g.picture->Bpp != 32 ||
-        (int64_t)g.picture->Width * g.picture->Height < GBL_Size) {
-      SYSWIN_Error("BRUJA: data\\bruja.tga does not cover the view");
-      IMAGE_Free(g.picture);
-      g.picture = nullptr;
-    } else {
-      IMAGE_FlipV(g.picture);
-    }
-  }
+  // The picture is copied as whole views; a smaller one is left out.
+  g.picture = GBL_LoadPicture("data\\bruja.tga", 32, GBL_Width, GBL_Height);
+  if (g.picture) IMAGE_FlipV(g.picture);
   g.text = IMAGE_Load("data\\txt1.gif", 32);
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "guio/guio.h"
 #include "image/image.h"
+#include "parts/gbl.h"
 #include "shell/memory.h"
 #include "video/view.h"
 
@@ -17,16 +18,7 @@ struct EliteState {
 };
 EliteState g;
 
-TImage* LoadPicture(const char* path) {
-  TImage* image = IMAGE_Load(path, 32);
-  if (!image) return nullptr;
-  if (!image->Bits || image->Bpp != 32 || (int64_t)image->Width * image->Height < GBL_Size) {
-    SYSWIN_Error("ELITE: %s does not cover the view", path);
-    IMAGE_Free(image);
-    return nullptr;
-  }
-  return image;
-}
+TImage* LoadPicture(const char* path) { return GBL_LoadPicture(path, 32, GBL_Width, GBL_Height); }
 
 // Copies the first count pixels of a picture into the view.
 void CopyPixels(const TImage* image, int64_t count) {
@@ -61,7 +53,7 @@ void ELITE_Scene1(float) { CopyPixels(g.elite2, GBL_Size); }
 void ELITE_Scene2(float t) {
   // 240 rows are revealed over the sequence; the rest of the view keeps what it held.
   const float n = 240 * t * GBL_Width;
-  CopyPixels(g.elite1, n > 0 && n < 2e9f ? (int64_t)n : (n > 0 ? GBL_Size : 0));
+  if (n > 0) CopyPixels(g.elite1, n < (float)GBL_Size ? (int64_t)n : GBL_Size);
 }
 
 void ELITE_Scene3(float) { CopyPixels(g.elite1, GBL_Size); }

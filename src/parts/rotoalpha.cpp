@@ -8,6 +8,7 @@
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
 #include "image/image.h"
+#include "parts/gbl.h"
 #include "shell/memory.h"
 #include "shell/syswin.h"
 #include "video/view.h"
@@ -49,37 +50,9 @@ struct RotoAlphaState {
 };
 RotoAlphaState g;
 
-// A texture is read as 65,536 consecutive 32-bit texels.
-bool IsTexture(const TImage* image) {
-  return image && image->Bits && image->Bpp == 32 && image->Width > 0 && image->Height > 0 &&
-         (int64_t)image->Width * image->Height >= 65536;
-}
-// Sprites are read as 64 rows of 64 texels.
-bool IsSprite(const TImage* image) {
-  return image && image->Bits && image->Bpp == 32 && image->Width == 64 && image->Height >= 64;
-}
-
-TImage* LoadTexture(const char* path) {
-  TImage* image = IMAGE_Load(path, 32);
-  if (!image) return nullptr;
-  if (!IsTexture(image)) {
-    SYSWIN_Error("ROTOALPHA: %s is not a 256 x 256 texture", path);
-    IMAGE_Free(image);
-    return nullptr;
-  }
-  return image;
-}
-
-TImage* LoadSprite(const char* path) {
-  TImage* image = IMAGE_Load(path, 32);
-  if (!image) return nullptr;
-  if (!IsSprite(image)) {
-    SYSWIN_Error("ROTOALPHA: %s is not a 64 x 64 sprite", path);
-    IMAGE_Free(image);
-    return nullptr;
-  }
-  return image;
-}
+// Textures are read as 65,536 consecutive 32-bit texels, sprites as 64 rows of 64.
+TImage* LoadTexture(const char* path) { return GBL_LoadPicture(path, 32, 256, 256); }
+TImage* LoadSprite(const char* path) { return GBL_LoadPicture(path, 32, 64, 64, true); }
 
 const uint32_t* Pixels(const TImage* image) {
   return image ? (const uint32_t*)image->Bits : nullptr;
@@ -215,12 +188,7 @@ bool ROTOALPHA_Init() {
   g.fons2 = LoadTexture("data\\fons2.tga");
   if (!g.fons2) return false;
   // Without its alpha map the scene shows the view's own plane only.
-  g.alpha1 = IMAGE_Load("data\\alpha1.gif", 8);
-  if (g.alpha1 && (!g.alpha1->Bits || g.alpha1->Bpp != 8 ||
-                   (int64_t)g.alpha1->Width * g.alpha1->Height < (int64_t)GBL_Width * GBL_Height)) {
-    SYSWIN_Error("ROTOALPHA: data\\alpha1.gif does not cover the view");
-    FreeImage(g.alpha1);
-  }
+  g.alpha1 = GBL_LoadPicture("data\\alpha1.gif", 8, GBL_Width, GBL_Height);
   g.plane = VIEW_Create(GBL_Width, GBL_Height, GBL_Width / 2, GBL_Height / 2, GBL_Pitch, nullptr);
   if (!g.plane) return false;
   g.roto->Width = GBL_Width;
