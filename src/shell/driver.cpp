@@ -9,13 +9,21 @@
 #include "engine3d/texture.h"
 #include "files/concat.h"
 #include "files/file.h"
+#include "gfx2d/warp.h"
 #include "guio/guio.h"
 #include "guio/pos.h"
 #include "guio/script.h"
 #include "music/music.h"
+#include "parts/creedz.h"
+#include "parts/gbl.h"
 #include "parts/greetz.h"
+#include "parts/logoini.h"
+#include "parts/particles.h"
+#include "parts/scena.h"
 #include "parts/sphere.h"
+#include "parts/start.h"
 #include "parts/transitions.h"
+#include "parts/txt2.h"
 #include "parts/videos.h"
 #include "shell/frame.h"
 #include "shell/memory.h"
@@ -46,17 +54,17 @@ struct Step {
 
 // Each slot is filled by its part's own step as the part is built; the order is fixed.
 const LoadStep kLoadChain[] = {
-    // 1 global resources (GBL)
-    // 2 shared warp tables (WARP_Init)
-    // 3 START
-    // 4 LOGOINI
+    {"GBL", GBL_Init},  // 1 global resources
+    {"WARP", WARP_Init},  // 2 shared warp tables
+    {"START", START_Init},  // 3
+    {"LOGOINI", LOGOINI_Init},  // 4
     {"ADN", ADN_Init},  // 5 FADE, HDIST, ADN
-    // 6 SCENA
+    {"SCENA", SCENA_Init},  // 6
     // 7 orvaleBLOBS
     // 8 ROTOALPHA
     // 9 ELITE
-    // 10 TXT2
-    // 11 CREEDZ
+    {"TXT2", TXT2_Init},  // 10
+    {"CREEDZ", CREEDZ_Init},  // 11
     // 12 CELULA, first step
     // 13 CELULA, second step
     // 14 BRUJA
@@ -66,33 +74,33 @@ const LoadStep kLoadChain[] = {
     // 18 Cristall
     // 19 ECPMC
     {"SPHERE", SPHERE_Init},  // 20
-    // 21 Particles
+    {"Particles", Particles_Init},  // 21
     // 22 ESTEL
     {nullptr, nullptr},
 };
 
 const Step kRegisterChain[] = {
     {"VIDEO", VIDEO_Register},  // 1
-    // 2 START
-    // 3 LOGOINI
+    {"START", START_Register},  // 2
+    {"LOGOINI", LOGOINI_Register},  // 3
     {"ADN", ADN_Register},  // 4 FADE, HDIST, HDISTOUT, HDISTIOUT, ADN
-    // 5 SCENA
+    {"SCENA", SCENA_Register},  // 5
     // 6 orvaleBLOBS
     // 7 ROTOALPHA
     // 8 ELITE
-    // 9 TXT2
+    {"TXT2", TXT2_Register},  // 9
     // 10 BRUJA
     // 11 CELULA
-    // 12 CREEDZ
+    {"CREEDZ", CREEDZ_Register},  // 12
     {"GREETZ", GREETZ_Register},  // 13
     {"VIDEOS", VIDEOS_Register},  // 14
     // 15 MIREO
     // 16 Cristall
     // 17 ECPMC
     {"SPHERE", SPHERE_Register},  // 18
-    // 19 GBL
+    {"GBL", GBL_Register},  // 19
     // 20 ESTEL
-    // 21 Particles
+    {"Particles", Particles_Register},  // 21
     {nullptr, nullptr},
 };
 
@@ -100,27 +108,27 @@ const Step kRegisterChain[] = {
 const Step kReleaseChain[] = {
     // 1 ESTEL
     {"VIDEOS", VIDEOS_Free},  // 2
-    // 3 TXT2
+    {"TXT2", TXT2_Free},  // 3
     // 4 ELITE
     // 5 ROTOALPHA
     // 6 orvaleBLOBS
-    // 7 SCENA
+    {"SCENA", SCENA_Free},  // 7
     {"ADN", ADN_Free},  // 8 FADE, HDIST, ADN
-    // 9 LOGOINI
-    // 10 shared warp tables (WARP_Free)
+    {"LOGOINI", LOGOINI_Free},  // 9
+    {"WARP", WARP_Free},  // 10 shared warp tables
     {"GREETZ", GREETZ_Free},  // 11
     // 12 BRUJA
     // 13 CELULA, chip pictures
-    // 14 CREEDZ
+    {"CREEDZ", CREEDZ_Free},  // 14
     // 15 CELULA, "data\new.gif" and work buffer
-    // 16 START
+    {"START", START_Free},  // 16
     // 17 MIREO
     // 18 Cristall
     // 19 ECPMC
     {"SPHERE", SPHERE_Free},  // 20
-    // 21 Particles
+    {"Particles", Particles_Free},  // 21
     {"GUIO", GUIO_Close},  // 22
-    // 23 global resources (GBL)
+    {"GBL", GBL_Free},  // 23 global resources
     {nullptr, nullptr},
 };
 }  // namespace
