@@ -14,11 +14,17 @@
 #include "guio/pos.h"
 #include "guio/script.h"
 #include "music/music.h"
+#include "parts/bruja.h"
+#include "parts/celula.h"
 #include "parts/creedz.h"
+#include "parts/cristall.h"
+#include "parts/elite.h"
+#include "parts/estel.h"
 #include "parts/gbl.h"
 #include "parts/greetz.h"
 #include "parts/logoini.h"
 #include "parts/particles.h"
+#include "parts/rotoalpha.h"
 #include "parts/scena.h"
 #include "parts/sphere.h"
 #include "parts/start.h"
@@ -61,21 +67,21 @@ const LoadStep kLoadChain[] = {
     {"ADN", ADN_Init},  // 5 FADE, HDIST, ADN
     {"SCENA", SCENA_Init},  // 6
     // 7 orvaleBLOBS
-    // 8 ROTOALPHA
-    // 9 ELITE
+    {"ROTOALPHA", ROTOALPHA_Init},  // 8
+    {"ELITE", ELITE_Init},  // 9
     {"TXT2", TXT2_Init},  // 10
     {"CREEDZ", CREEDZ_Init},  // 11
-    // 12 CELULA, first step
-    // 13 CELULA, second step
-    // 14 BRUJA
+    {"CELULA", CELULA_Init},  // 12 CELULA, first step
+    {"CELULA", CELULA_InitChips},  // 13 CELULA, second step
+    {"BRUJA", BRUJA_Init},  // 14
     {"GREETZ", GREETZ_Init},  // 15
     {"VIDEOS", VIDEOS_Init},  // 16
     // 17 MIREO
-    // 18 Cristall
+    {"Cristall", CRISTALL_Init},  // 18
     // 19 ECPMC
     {"SPHERE", SPHERE_Init},  // 20
     {"Particles", Particles_Init},  // 21
-    // 22 ESTEL
+    {"ESTEL", ESTEL_Init},  // 22
     {nullptr, nullptr},
 };
 
@@ -86,44 +92,44 @@ const Step kRegisterChain[] = {
     {"ADN", ADN_Register},  // 4 FADE, HDIST, HDISTOUT, HDISTIOUT, ADN
     {"SCENA", SCENA_Register},  // 5
     // 6 orvaleBLOBS
-    // 7 ROTOALPHA
-    // 8 ELITE
+    {"ROTOALPHA", ROTOALPHA_Register},  // 7
+    {"ELITE", ELITE_Register},  // 8
     {"TXT2", TXT2_Register},  // 9
-    // 10 BRUJA
-    // 11 CELULA
+    {"BRUJA", BRUJA_Register},  // 10
+    {"CELULA", CELULA_Register},  // 11
     {"CREEDZ", CREEDZ_Register},  // 12
     {"GREETZ", GREETZ_Register},  // 13
     {"VIDEOS", VIDEOS_Register},  // 14
     // 15 MIREO
-    // 16 Cristall
+    {"Cristall", CRISTALL_Register},  // 16
     // 17 ECPMC
     {"SPHERE", SPHERE_Register},  // 18
     {"GBL", GBL_Register},  // 19
-    // 20 ESTEL
+    {"ESTEL", ESTEL_Register},  // 20
     {"Particles", Particles_Register},  // 21
     {nullptr, nullptr},
 };
 
 // Ends with GUIO_Close and the global resources; DEMO_Shutdown follows.
 const Step kReleaseChain[] = {
-    // 1 ESTEL
+    {"ESTEL", ESTEL_Free},  // 1
     {"VIDEOS", VIDEOS_Free},  // 2
     {"TXT2", TXT2_Free},  // 3
-    // 4 ELITE
-    // 5 ROTOALPHA
+    {"ELITE", ELITE_Free},  // 4
+    {"ROTOALPHA", ROTOALPHA_Free},  // 5
     // 6 orvaleBLOBS
     {"SCENA", SCENA_Free},  // 7
     {"ADN", ADN_Free},  // 8 FADE, HDIST, ADN
     {"LOGOINI", LOGOINI_Free},  // 9
     {"WARP", WARP_Free},  // 10 shared warp tables
     {"GREETZ", GREETZ_Free},  // 11
-    // 12 BRUJA
-    // 13 CELULA, chip pictures
+    {"BRUJA", BRUJA_Free},  // 12
+    {"CELULA", CELULA_FreeChips},  // 13 CELULA, chip pictures
     {"CREEDZ", CREEDZ_Free},  // 14
-    // 15 CELULA, "data\new.gif" and work buffer
+    {"CELULA", CELULA_Free},  // 15 CELULA, "data\new.gif" and work buffer
     {"START", START_Free},  // 16
     // 17 MIREO
-    // 18 Cristall
+    {"Cristall", CRISTALL_Free},  // 18
     // 19 ECPMC
     {"SPHERE", SPHERE_Free},  // 20
     {"Particles", Particles_Free},  // 21
@@ -131,6 +137,26 @@ const Step kReleaseChain[] = {
     {"GBL", GBL_Free},  // 23 global resources
     {nullptr, nullptr},
 };
+}  // namespace
+
+namespace {
+// A script given on the command line is read from disk, whatever the archive holds, so a demo
+// maker can try a running order against the packed show.
+void LoadScriptFile(const char* path) {
+  FILE* f = fopen(path, "rb");
+  std::string text;
+  if (f) {
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (64u << 20)) text.append(buf, n);
+    fclose(f);
+  }
+  if (!f) {
+    SYSWIN_Error("Can't load GUIO File %s", path);
+    return;
+  }
+  GUIO_LoadText(text.data(), (int)text.size());
+}
 }  // namespace
 
 void DEMO_RegisterAll() {
@@ -192,7 +218,10 @@ int DEMO_Run() {
   }
   DEMO_RegisterAll();
   CONCAT_ListUsed();
-  GUIO_Load(DEMO_ScriptName);
+  if (SYSWIN_Options.scriptFile)
+    LoadScriptFile(SYSWIN_Options.scriptFile);
+  else
+    GUIO_Load(DEMO_ScriptName);
   POS_Alloc(300);
   if (SYSWIN_Options.recordPositions) {
     // Recording fills a table that was not loaded, from the beginning of the music.

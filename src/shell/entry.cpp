@@ -26,7 +26,7 @@ std::atomic<uint8_t> SYSWIN_HasMMX{1};
 std::atomic<uint8_t> SYSWIN_UseMMX{1};
 std::atomic<uint8_t> SYSWIN_ShowFps{0};
 
-SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr};
+SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr};
 int SYSWIN_ExitCode = 0;
 
 namespace {
@@ -80,6 +80,7 @@ void PrintHelp() {
       "  --no-setup            skip the setup dialog and take the default choices\n"
       "  --window [WxH]        play in a window (default size 320x240)\n"
       "  --fullscreen          play full screen\n"
+      "  --script FILE         play this timeline script (a file on disk) instead of the show's\n"
       "  --start SECONDS       start the show (and its music) at this time\n"
       "  --mute                start with the music muted (F9 brings it in)\n"
       "  --frames DIR          render headless into DIR, one PNG of the 320x240 view per frame\n"
@@ -136,6 +137,8 @@ int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* win
       o.startMs = (int32_t)(v * 1000.0);
     } else if (!strcmp(a, "--data")) {
       if (!(o.dataDir = need("DIR"))) return 2;
+    } else if (!strcmp(a, "--script")) {
+      if (!(o.scriptFile = need("FILE"))) return 2;
     } else if (!strcmp(a, "--mute")) {
       o.mute = true;
     } else if (!strcmp(a, "--frames")) {

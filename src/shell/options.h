@@ -13,6 +13,7 @@ struct SYSWIN_RunOptions {
   bool mute;                // --mute
   bool recordPositions;     // --record-positions
   const char* dataDir;      // the show's directory
+  const char* scriptFile;   // --script FILE: a timeline script on disk instead of the show's
 };
 extern SYSWIN_RunOptions SYSWIN_Options;
 

@@ -56,11 +56,11 @@ grep -q "PASSED  \] 1 test" "$tmp/gtest.out" || fail "the dialog test did not ru
 
 # 2. The program: uncheck "Full screen", press RUN, look at the window it opens.
 [ -x "$build/prismar" ] || fail "no $build/prismar"
-# A show of its own: 20 s of NOTHING, silent (no sound device, so no music file is needed).
+# The generated show with a script of its own: 20 s of NOTHING, silent (no sound device).
 # The program is stopped once its window has been measured.
 mkdir -p "$tmp/show"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,20,0,0);\nGUIO_End(0);\n' >"$tmp/show/prismar.tgf"
-SDL_AUDIODRIVER=none "$build/prismar" --data "$tmp/show" --trace >"$tmp/prismar.log" 2>&1 &
+SDL_AUDIODRIVER=none "$build/prismar" --data "$build/show" --script "$tmp/show/prismar.tgf" --trace >"$tmp/prismar.log" 2>&1 &
 pid=$!
 dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ostrel$' | head -n1)
 [ -n "$dialog" ] || { cat "$tmp/prismar.log"; fail "the program showed no setup dialog"; }

@@ -17,6 +17,9 @@ pixel() {  # prints "r,g,b" of pixel x,y of a PNG
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
+# The show the build generated, driven by scripts of the test's own.
+show="$build/show"
+[ -f "$show/orvale.tdf" ] || fail "no generated show in $show"
 mkdir -p "$work/show"
 cat > "$work/show/prismar.tgf" <<'TGF'
 Version 2.0;
@@ -26,7 +29,7 @@ GUIO_End(0);
 TGF
 
 # 1. The grab at 1.0 s shows the white/black split of NOTHING at t = 0.5.
-timeout 30 "$prismar" --data "$work/show" --no-setup --window --grab 1.0 "$work/grab.png" 2>"$work/grab.log" \
+timeout 30 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window --grab 1.0 "$work/grab.png" 2>"$work/grab.log" \
   || { cat "$work/grab.log"; fail "grab run failed"; }
 [ -f "$work/grab.png" ] || fail "no grab written"
 size=$(identify -format "%wx%h" "$work/grab.png")
@@ -43,7 +46,7 @@ Version 2.0;
 GUIO_AppendSequence(NOTHING,60,0,0);
 GUIO_End(0);
 TGF
-"$prismar" --data "$work/show" --no-setup --window 2>"$work/esc.log" &
+"$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window 2>"$work/esc.log" &
 pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 | head -n1) || { kill $pid; fail "window never appeared"; }
 sleep 0.5
@@ -66,7 +69,7 @@ GUIO_AppendSequence(NOTHING,1,0,0);
 GUIO_AppendSequence(NOTHING,0.001,100,0);
 GUIO_End(0);
 TGF
-"$prismar" --data "$work/show" --no-setup --window --grab 3.0 "$work/fps.png" 2>"$work/fps.log" &
+"$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window --grab 3.0 "$work/fps.png" 2>"$work/fps.log" &
 pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 | head -n1) || { kill $pid; fail "window never appeared"; }
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
