@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -128,13 +128,9 @@ std::vector<std::string> RegisteredNames(void (*registerStep)()) {
   return names;
 }
 
-int64_t ResidentBytes() {
-  long pages = 0, resident = 0;
-  FILE* f = fopen("/proc/self/statm", "r");
-  if (!f) return -1;
-  if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
-  fclose(f);
-  return resident < 0 ? -1 : (int64_t)resident * sysconf(_SC_PAGESIZE);
+int64_t HeapBytes() {
+  struct mallinfo2 m = mallinfo2();
+  return (int64_t)m.uordblks + (int64_t)m.hblkhd;
 }
 
 void MaybeSavePng(const std::string& name) {

@@ -37,7 +37,8 @@ int LitPixels(const std::vector<uint32_t>& frame, int y0 = 0, int y1 = 239);
 int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 // The names a registration step adds after NOTHING, in order.
 std::vector<std::string> RegisteredNames(void (*registerStep)());
-// The process's resident memory in bytes (from /proc/self/statm).
-int64_t ResidentBytes();
+// Bytes the C heap has handed out and not taken back (small blocks and mapped ones alike,
+// touched or not).
+int64_t HeapBytes();
 // Writes the current view as a PNG when PARTS_D_PNG_DIR is set (for looking at frames).
 void MaybeSavePng(const std::string& name);

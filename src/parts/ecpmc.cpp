@@ -1,0 +1,349 @@
+// ECPMC: the ray-cast scenes. Each Prepare builds its scene's world, camera, light, objects and
+// layer chain and makes them current; each Runeando animates the current scene with its
+// progress and renders it into the current view.
+//
+// The records of a scene are taken once, the first time its Prepare runs, and built again in
+// place when it runs again: GetMem never gives memory back, so a script that runs a Prepare
+// many times must not take new records every time.
+#include "parts/ecpmc.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "guio/guio.h"
+#include "video/view.h"
+
+namespace {
+
+constexpr double kPi = 3.141621;  // the show's own pi, for every progress-to-radians turn
+
+// The three marble layers: stripes through a three-entry ramp, turbulence animated by the
+// sequences.
+TRTextureLayer MakeLayer(float r0, float g0, float b0, float r1, float g1, float b1, float size,
+                         float amp, int32_t octaves) {
+  TRTextureLayer l = {};
+  l.Kind = SYSR_LAYER_STRIPES;
+  l.RampCount = 3;
+  l.Ramp[0] = {0.0f, r0, g0, b0, 0.0f};
+  l.Ramp[1] = {0.5f, r1, g1, b1, 1.0f};
+  l.Ramp[2] = {1.0f, r0, g0, b0, 0.0f};
+  l.Size = size;
+  l.Noise = {0.5f, amp, octaves};
+  l.Turbulence[0] = 1.25f;
+  l.Turbulence[1] = 1.2f;
+  l.Turbulence[2] = 1.82f;
+  return l;
+}
+TRTextureLayer L1 = MakeLayer(0.4f, 0.1f, 0.1f, 0.8f, 0.8f, 0.8f, 0.5f, 1.3f, 2);
+TRTextureLayer L2 = MakeLayer(0.9f, 0.1f, 0.1f, 0.8f, 0.8f, 0.8f, 0.5f, 1.3f, 3);
+TRTextureLayer L3 = MakeLayer(0.3f, 0.2f, 0.8f, 0.45f, 0.56f, 0.23f, 1.6f, 1.5f, 2);
+
+constexpr int32_t kMaxObjects = 15;
+
+// One scene's records, kept for the next run of its Prepare.
+struct Scene {
+  TRWorld* world = nullptr;
+  TRCamera* camera = nullptr;
+  TRLight* light = nullptr;
+  TRObject* objects[kMaxObjects] = {};
+  uint16_t ids[kMaxObjects] = {};
+  int32_t count = 0;  // objects added by the last Prepare
+};
+
+struct EcpmcState {
+  Scene scenes[4];  // scenes 1, 2, 4, 5
+  float flyInSpeed = 0;
+  float tunnelSpeed = 1.0f;
+};
+EcpmcState g;
+
+Scene* SceneOf(int32_t n) {
+  switch (n) {
+    case 1: return &g.scenes[0];
+    case 2: return &g.scenes[1];
+    case 4: return &g.scenes[2];
+    case 5: return &g.scenes[3];
+    default: return nullptr;
+  }
+}
+
+// The raytracer's reports are ignored: the show goes on after every one of them.
+void IgnoreReport(const char*) {}
+
+// The renderer and the interpolation write rows of 320 pixels, 240 rows.
+bool ShowView() { return GBL_Bits && GBL_Width == 320 && GBL_Height == 240 && GBL_Pitch == 320; }
+
+// Three rand() % 255 values taken in the order red, green, blue.
+void RandomColour() {
+  int32_t r = rand() % 255;
+  int32_t gr = rand() % 255;
+  int32_t b = rand() % 255;
+  SYSR_SetColor(r, gr, b);
+}
+
+// Common steps 1 to 4: handler, world, camera, light. False when a record cannot be had.
+bool BeginScene(Scene* s, float lx, float ly, float lz) {
+  SYSR_SetErrorHandler(IgnoreReport);
+  if (!s->world) s->world = SYSR_NewWorld();
+  if (!s->world) return false;
+  SYSR_InitWorld(s->world);
+  SYSR_ActivateWorld(s->world);
+  SYSR_ClearWorldFlag(0xFFFFFFFFu);
+  s->world->Prepared = 0;
+  if (!s->camera) s->camera = SYSR_NewCamera();
+  if (!s->camera) return false;
+  SYSR_ActivateCamera(s->camera);
+  const float distance = 256.0f, fov = 70.0f;
+  SYSR_SetCamera(0, -3, -5, 0, 0, 0, 0, 1, 0, distance, fov);
+  if (!s->light) s->light = SYSR_NewLight();
+  if (!s->light) return false;
+  SYSR_ActivateLight(SYSR_AddLight(s->light));
+  SYSR_SetLight(lx, ly, lz, 255, 255, 255);
+  s->count = 0;
+  return true;
+}
+
+// Adds the scene's object number k (taking the record the first time) and selects it.
+TRObject* AddObject(Scene* s, int32_t k, TRObject* (*make)()) {
+  if (!s->objects[k]) s->objects[k] = make();
+  TRObject* o = s->objects[k];
+  if (!o) return nullptr;
+  uint16_t id = SYSR_AddObject(o);
+  if (id == SYSR_ADD_FAILED) return nullptr;
+  SYSR_SelectObject(id);
+  s->ids[k] = id;
+  s->count = k + 1;
+  return o;
+}
+
+// Common step 8's layer chain on every object of the scene.
+void AttachLayers(Scene* s, TRTextureLayer* chain) {
+  for (int32_t k = 0; k < s->count; k++) {
+    SYSR_SelectObject(s->ids[k]);
+    SYSR_SetLayers(chain);
+  }
+}
+
+void SetInverseRadii(TRObject* o, double rx, double ry, double rz) {
+  if (!o) return;
+  o->Ellipse.InvRadiusSq = {(float)(1.0 / (rx * rx)), (float)(1.0 / (ry * ry)),
+                            (float)(1.0 / (rz * rz))};
+}
+
+void SetTurbulence(TRTextureLayer* l, double x, double y, double z) {
+  l->Turbulence[0] = (float)x;
+  l->Turbulence[1] = (float)y;
+  l->Turbulence[2] = (float)z;
+}
+
+// What every Runeando needs: the current world and camera.
+TRCamera* CurrentScene() {
+  if (!SYSR_GetWorld() || !ShowView()) return nullptr;
+  return SYSR_GetCamera();
+}
+
+void SetCameraPosition(TRCamera* c, double x, double y, double z) {
+  c->Position = {(float)x, (float)y, (float)z};
+}
+
+void SetLightPosition(double x, double y, double z) {
+  if (TRLight* l = SYSR_GetLight()) l->Position = {(float)x, (float)y, (float)z};
+}
+
+}  // namespace
+
+void ECPMC_BumpedNormal(const TRVector* point, TRVector* n, float*, int32_t mode) {
+  TRObject* o = SYSR_GetCurrentOfKind(SYSR_ELLIPSE);
+  if (!o || !point || !n) return;
+  static const TRNoiseParams kBump = {0.5f, 2.0f, 1};
+  const float e = SYSR_FractalNoise(point->x, point->y, point->z, &kBump);
+  n->x = point->x - o->Position.x + e;
+  n->y = point->y - o->Position.y + e;
+  n->z = point->z - o->Position.z + e * e;
+  SYSR_Normalize(n);
+  if (mode == 1 || o->Inside) *n = {-n->x, -n->y, -n->z};
+}
+
+bool ECPMC_Init() {
+  ECPMC_Prepare2(0);
+  return true;
+}
+
+void ECPMC_Free() {}
+
+void ECPMC_Register() {
+  GUIO_AddPublicFunction(ECPMC_Runeando1, "ECPMC_Runeando1");
+  GUIO_AddPublicFunction(ECPMC_Runeando2, "ECPMC_Runeando2");
+  GUIO_AddPublicFunction(ECPMC_Runeando4, "ECPMC_Runeando4");
+  GUIO_AddPublicFunction(ECPMC_Runeando5, "ECPMC_Runeando5");
+  GUIO_AddPublicFunction(ECPMC_Prepare1, "ECPMC_Prepare1");
+  GUIO_AddPublicFunction(ECPMC_Prepare2, "ECPMC_Prepare2");
+  GUIO_AddPublicFunction(ECPMC_Prepare4, "ECPMC_Prepare4");
+  GUIO_AddPublicFunction(ECPMC_Prepare5, "ECPMC_Prepare5");
+  GUIO_AddPublicFunction(ECPMC_VTo3, "ECPMC_VTo3");
+  GUIO_AddPublicFunction(ECPMC_VTo1, "ECPMC_VTo1");
+}
+
+// Scene 1: three crossed ellipsoids with the noise-bumped normal, marbled by L1.
+void ECPMC_Prepare1(float) {
+  Scene* s = SceneOf(1);
+  if (!BeginScene(s, -20, 27, -20)) return;
+  static const float kRadii[3][3] = {{2, 6, 2}, {6, 2, 2}, {2, 2, 6}};
+  for (int32_t k = 0; k < 3; k++) {
+    TRObject* o = AddObject(s, k, SYSR_NewEllipse);
+    if (!o) return;
+    SYSR_SetEllipse(0, 0, 0, kRadii[k][0], kRadii[k][1], kRadii[k][2], 1, 1);
+    RandomColour();
+    SYSR_SetSpecular(1.0f, 80.0f);
+    o->Ops.Normal = ECPMC_BumpedNormal;
+  }
+  SYSR_SetWorldFlag(0x40000000u | 0x4u | 0x8u | 0x10u);
+  SYSR_AllocNoiseTables();
+  s->world->Ambient = 120.0f;
+  AttachLayers(s, &L1);
+}
+
+// Scene 2: a ring of fifteen unit spheres, flown into from z = 500.
+void ECPMC_Prepare2(float) {
+  Scene* s = SceneOf(2);
+  if (!BeginScene(s, -20, 27, -20)) return;
+  SYSR_UpdateCamera(320, 240);
+  for (int32_t k = 0; k < kMaxObjects; k++) {
+    const double i = 2.0 * k, j = 8.0 * k;
+    TRObject* o = AddObject(s, k, SYSR_NewSphere);
+    if (!o) return;
+    o->Position = {(float)(5 * std::sin(i * 3.1415 / 15)), (float)(5 * std::cos(i * 3.1415 / 15)),
+                   (float)(3 * std::cos(j * 3.1415 / 15))};
+    o->Sphere.Radius = 1.0f;
+    o->Sphere.RadiusSq = 1.0f;
+    o->Flags = VISIBLE | SYSR_FLAG_NOSHADOW;
+    RandomColour();
+    SYSR_SetSpecular(1.0f, 80.0f);
+  }
+  // The fly-in starts far out on z and meets the orbit at t = 0.2.
+  const double a = 0.4 * kPi;
+  SetCameraPosition(s->camera, 15 * std::sin(a), 10 * std::cos(a) + 10, 500);
+  g.flyInSpeed = (float)((500 - 15 * std::cos(a)) / 0.2);
+  SYSR_SetWorldFlag(0x40000000u | 0x4u | 0x8u | 0x10u);
+  SYSR_AllocNoiseTables();
+  s->world->Ambient = 120.0f;
+}
+
+// Scene 4: the inside of a marbled ellipsoid tunnel.
+void ECPMC_Prepare4(float) {
+  Scene* s = SceneOf(4);
+  if (!BeginScene(s, 0, 0, 0)) return;
+  SYSR_UpdateCamera(320, 240);
+  if (!AddObject(s, 0, SYSR_NewEllipse)) return;
+  SYSR_SetEllipse(0, 0, 0, 20, 60, 20, 1, 1);
+  SYSR_SetTextScale(20.0f);
+  SYSR_SetFlag(0x2000);
+  g.tunnelSpeed = 1.0f;
+  SYSR_AllocNoiseTables();
+  s->world->Ambient = 10.0f;
+  AttachLayers(s, &L3);
+}
+
+// Scene 5: a marbled plane flown over.
+void ECPMC_Prepare5(float) {
+  Scene* s = SceneOf(5);
+  if (!BeginScene(s, -1, 1, -1)) return;
+  SYSR_UpdateCamera(GBL_Width, GBL_Height);
+  if (!AddObject(s, 0, SYSR_NewPlane)) return;
+  SYSR_SetPlane(0, 2, 0, 0, 1, 0, 0, 0);
+  RandomColour();
+  SYSR_SetFlag(0x2000);
+  SYSR_SetTextScale(10.0f);
+  g.tunnelSpeed = 1.0f;
+  SYSR_AllocNoiseTables();
+  s->world->Ambient = 120.0f;
+  AttachLayers(s, &L2);
+}
+
+void ECPMC_VTo3(float) { g.tunnelSpeed = 3.0f; }
+void ECPMC_VTo1(float) { g.tunnelSpeed = 1.0f; }
+
+void ECPMC_Runeando1(float t) {
+  TRCamera* c = CurrentScene();
+  if (!c) return;
+  std::memset(GBL_Bits, 0, (size_t)GBL_Size * 4);
+  const double a = 2 * kPi * t;
+  SetCameraPosition(c, 10 * std::sin(2 * a), std::cos(2 * a) + 3, 10 * std::cos(2 * a));
+  SYSR_UpdateCamera(100, 100);
+  SetLightPosition(19 * std::cos(2 * a), 3.0, 19 * std::sin(2 * a));
+  const double R = 2 * std::sin(4.2 * a) + 2.2;
+  SetInverseRadii(ECPMC_SceneObject(1, 0), 2 * std::sin(3 * a) + 2.2, 2 * std::cos(3.2 * a) + 2.2,
+                  R);
+  SetInverseRadii(ECPMC_SceneObject(1, 1), 2 * std::cos(2.3 * a) + 2.2, R,
+                  2 * std::sin(3.4 * a) + 2.2);
+  SetInverseRadii(ECPMC_SceneObject(1, 2), 2 * std::cos(2.2 * a) + 2.2,
+                  2 * std::cos(4.5 * a) + 2.2, R);
+  SetTurbulence(&L1, 0.6 * std::sin(2 * a) + 0.8, 0.6 * std::cos(4 * a) + 0.8,
+                0.6 * std::sin(5 * a) + 0.8);
+  SYSR_Render(c, 100, 100, 1, 1, 1, GBL_Bits);
+}
+
+void ECPMC_Runeando2(float t) {
+  TRCamera* c = CurrentScene();
+  if (!c) return;
+  const double a = 2 * kPi * t;
+  if (t <= 0.2f)
+    c->Position.z = (float)(500 - (double)t * g.flyInSpeed);
+  else
+    SetCameraPosition(c, 15 * std::sin(a), 10 * std::cos(a) + 10, 15 * std::cos(a));
+  SYSR_UpdateCamera(320, 240);
+  SetLightPosition(19 * std::cos(a / 120), 3.0, 19 * std::sin(a / 120));
+  // Not cleared: samples that miss keep the previous frame's colour.
+  SYSR_Render(c, 320, 240, 1, 2, 2, GBL_Bits);
+  SYSR_SetCellSize(2);
+  SYSR_InterpolateGrid(GBL_Bits, GBL_Bits);
+}
+
+void ECPMC_Runeando4(float t) {
+  TRCamera* c = CurrentScene();
+  if (!c) return;
+  const double a = 2 * kPi * t, k = g.tunnelSpeed;
+  SetCameraPosition(c, 0.2 * std::sin(6 * a * k), 0.5 * std::cos(5 * a * k),
+                    0.6 * std::cos(4 * a * k));
+  SYSR_UpdateCamera(320, 240);
+  SetInverseRadii(ECPMC_SceneObject(4, 0), 6 * std::sin(3 * a) + 14.2,
+                  6 * std::cos(3.2 * a) + 14.2, 6 * std::sin(4.2 * a) + 13.2);
+  SetTurbulence(&L3, 1.2 * std::cos(4.4 * a) + 2.8, 1.2 * std::cos(6 * a) + 2.8,
+                1.2 * std::sin(3.4 * a) + 2.8);
+  SYSR_SetCellSize(4);
+  std::memset(GBL_Bits, 0, (size_t)GBL_Size * 4);
+  const int32_t splat = (int32_t)(40 * t) % 3;
+  SYSR_SetSplatMode(splat < 0 ? splat + 3 : splat);
+  SYSR_Render(c, 317, 220, 1, 4, 4, GBL_Bits);
+  SYSR_InterpolateGrid(GBL_Bits, GBL_Bits);
+  for (int32_t y = 20; y < 220; y++)
+    for (int32_t x = 317; x < 320; x++) GBL_Bits[y * 320 + x] = 0;
+}
+
+void ECPMC_Runeando5(float t) {
+  TRCamera* c = CurrentScene();
+  if (!c) return;
+  const double a = 2 * kPi * t;
+  SetCameraPosition(c, 2 * std::sin(6 * a), std::cos(5 * a) + 4, 2 * std::cos(4 * a));
+  SYSR_UpdateCamera(GBL_Width, GBL_Height);
+  SetTurbulence(&L2, 1.2 * std::cos(4.4 * a) + 1.8, 1.2 * std::cos(6 * a) + 1.8,
+                1.2 * std::sin(3.4 * a) + 1.8);
+  SYSR_SetCellSize(8);
+  // Not cleared: samples that miss keep the previous frame's colour.
+  SYSR_Render(c, GBL_Width, GBL_Height, 1, 8, 8, GBL_Bits);
+  SYSR_InterpolateGrid(GBL_Bits, GBL_Bits);
+}
+
+TRTextureLayer* ECPMC_Layer(int32_t n) {
+  return n == 1 ? &L1 : n == 2 ? &L2 : n == 3 ? &L3 : nullptr;
+}
+
+TRObject* ECPMC_SceneObject(int32_t scene, int32_t index) {
+  Scene* s = SceneOf(scene);
+  if (!s || index < 0 || index >= s->count) return nullptr;
+  return s->objects[index];
+}
+
+float ECPMC_FlyInSpeed() { return g.flyInSpeed; }
+float ECPMC_TunnelSpeed() { return g.tunnelSpeed; }

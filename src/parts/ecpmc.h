@@ -1,0 +1,43 @@
+// ECPMC: four ray-cast scenes made with SystemR: three pulsing marbled ellipsoids, a ring of
+// fifteen flat-coloured spheres seen from an orbiting camera, a flight inside a marbled
+// ellipsoid tunnel and a flight over a marbled plane. Each scene has a Prepare action that
+// builds its world, camera, light, objects and layers, and a Runeando sequence that animates
+// and renders it into the current view; a Runeando shows the scene of the last Prepare.
+#pragma once
+#include <cstdint>
+
+#include "systemr/systemr.h"
+
+// The load step: the scene 2 preparation. Always true.
+bool ECPMC_Init();
+// The release step: nothing to do (the records live in GetMem blocks).
+void ECPMC_Free();
+// Registers the four Runeando sequences, the four Prepare actions, "ECPMC_VTo3" and "ECPMC_VTo1".
+void ECPMC_Register();
+
+void ECPMC_Runeando1(float t);
+void ECPMC_Runeando2(float t);
+void ECPMC_Runeando4(float t);
+void ECPMC_Runeando5(float t);
+// A Prepare that runs again reuses its scene's records (world, camera, light, objects), so a
+// script may run it any number of times without the memory growing with it.
+void ECPMC_Prepare1(float);
+void ECPMC_Prepare2(float);
+void ECPMC_Prepare4(float);
+void ECPMC_Prepare5(float);
+// Tunnel speed factor 3.0 and 1.0.
+void ECPMC_VTo3(float);
+void ECPMC_VTo1(float);
+
+// The scene 1 normal: e = SYSR_FractalNoise(point, 0.5, 2, 1 octave);
+// n = normalise(x - cx + e, y - cy + e, z - cz + e^2) on the current ellipsoid, negated when mode
+// is 1 or the object's inside field is set. The word output is not written.
+void ECPMC_BumpedNormal(const TRVector* point, TRVector* n, float* word, int32_t mode);
+
+// For tests and tools: the three layers (1: L1, 2: L2, 3: L3), the scene objects (scene 1, 2,
+// 4 or 5; index from 0; nullptr when that scene was never prepared), the fly-in speed of
+// scene 2 and the tunnel speed factor.
+TRTextureLayer* ECPMC_Layer(int32_t n);
+TRObject* ECPMC_SceneObject(int32_t scene, int32_t index);
+float ECPMC_FlyInSpeed();
+float ECPMC_TunnelSpeed();
