@@ -14,15 +14,18 @@
 #include "guio/pos.h"
 #include "guio/script.h"
 #include "music/music.h"
+#include "parts/blobs.h"
 #include "parts/bruja.h"
 #include "parts/celula.h"
 #include "parts/creedz.h"
 #include "parts/cristall.h"
+#include "parts/ecpmc.h"
 #include "parts/elite.h"
 #include "parts/estel.h"
 #include "parts/gbl.h"
 #include "parts/greetz.h"
 #include "parts/logoini.h"
+#include "parts/mireo.h"
 #include "parts/particles.h"
 #include "parts/rotoalpha.h"
 #include "parts/scena.h"
@@ -66,7 +69,7 @@ const LoadStep kLoadChain[] = {
     {"LOGOINI", LOGOINI_Init},  // 4
     {"ADN", ADN_Init},  // 5 FADE, HDIST, ADN
     {"SCENA", SCENA_Init},  // 6
-    // 7 orvaleBLOBS
+    {"orvaleBLOBS", orvaleBLOBS_Init},  // 7
     {"ROTOALPHA", ROTOALPHA_Init},  // 8
     {"ELITE", ELITE_Init},  // 9
     {"TXT2", TXT2_Init},  // 10
@@ -76,9 +79,9 @@ const LoadStep kLoadChain[] = {
     {"BRUJA", BRUJA_Init},  // 14
     {"GREETZ", GREETZ_Init},  // 15
     {"VIDEOS", VIDEOS_Init},  // 16
-    // 17 MIREO
+    {"MIREO", MIREO_Init},  // 17
     {"Cristall", CRISTALL_Init},  // 18
-    // 19 ECPMC
+    {"ECPMC", ECPMC_Init},  // 19
     {"SPHERE", SPHERE_Init},  // 20
     {"Particles", Particles_Init},  // 21
     {"ESTEL", ESTEL_Init},  // 22
@@ -91,7 +94,7 @@ const Step kRegisterChain[] = {
     {"LOGOINI", LOGOINI_Register},  // 3
     {"ADN", ADN_Register},  // 4 FADE, HDIST, HDISTOUT, HDISTIOUT, ADN
     {"SCENA", SCENA_Register},  // 5
-    // 6 orvaleBLOBS
+    {"orvaleBLOBS", orvaleBLOBS_Register},  // 6
     {"ROTOALPHA", ROTOALPHA_Register},  // 7
     {"ELITE", ELITE_Register},  // 8
     {"TXT2", TXT2_Register},  // 9
@@ -100,9 +103,9 @@ const Step kRegisterChain[] = {
     {"CREEDZ", CREEDZ_Register},  // 12
     {"GREETZ", GREETZ_Register},  // 13
     {"VIDEOS", VIDEOS_Register},  // 14
-    // 15 MIREO
+    {"MIREO", MIREO_Register},  // 15
     {"Cristall", CRISTALL_Register},  // 16
-    // 17 ECPMC
+    {"ECPMC", ECPMC_Register},  // 17
     {"SPHERE", SPHERE_Register},  // 18
     {"GBL", GBL_Register},  // 19
     {"ESTEL", ESTEL_Register},  // 20
@@ -117,7 +120,7 @@ const Step kReleaseChain[] = {
     {"TXT2", TXT2_Free},  // 3
     {"ELITE", ELITE_Free},  // 4
     {"ROTOALPHA", ROTOALPHA_Free},  // 5
-    // 6 orvaleBLOBS
+    {"orvaleBLOBS", orvaleBLOBS_Free},  // 6
     {"SCENA", SCENA_Free},  // 7
     {"ADN", ADN_Free},  // 8 FADE, HDIST, ADN
     {"LOGOINI", LOGOINI_Free},  // 9
@@ -128,9 +131,9 @@ const Step kReleaseChain[] = {
     {"CREEDZ", CREEDZ_Free},  // 14
     {"CELULA", CELULA_Free},  // 15 CELULA, "data\new.gif" and work buffer
     {"START", START_Free},  // 16
-    // 17 MIREO
+    {"MIREO", MIREO_Free},  // 17
     {"Cristall", CRISTALL_Free},  // 18
-    // 19 ECPMC
+    {"ECPMC", ECPMC_Free},  // 19
     {"SPHERE", SPHERE_Free},  // 20
     {"Particles", Particles_Free},  // 21
     {"GUIO", GUIO_Close},  // 22
