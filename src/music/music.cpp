@@ -1,12 +1,10 @@
-// The music player over the renderer and one SDL audio device.
+// The music player over the renderer and the platform's audio device.
 //
 // Threads: the demo thread loads and starts the music; the audio callback mixes it; the main
 // thread reads and sets the volume (F9). The renderer (a libopenmpt module is not
 // thread-safe) is touched only under the player's lock, which the callback holds while it
 // mixes. The volume, the heard position and the flags are atomics, so F9 and the position
 // reads never wait for the mixer.
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -14,13 +12,14 @@
 #include "music/mixer.h"
 #include "music/music.h"
 #include "music/render.h"
+#include "platform/audio.h"
 #include "shell/memory.h"
 
 namespace {
 struct Player {
   std::atomic<int32_t> soundOn{0};
   bool offline = false;
-  SDL_AudioDeviceID device = 0;
+  bool device = false;  // the audio device is open
   std::atomic<int32_t> frequency{0};
   std::atomic<int32_t> channels{0};
 
@@ -66,10 +65,9 @@ void MixFrames(float* out, size_t frames) {
     out[i] = std::max(-1.0f, std::min(1.0f, out[i] * gain));
 }
 
-void AudioCallback(void*, Uint8* stream, int len) {
-  int32_t channels = P.channels.load();
-  if (len <= 0 || channels <= 0) return;
-  MixFrames(reinterpret_cast<float*>(stream), size_t(len) / (sizeof(float) * size_t(channels)));
+void AudioCallback(void*, float* out, int frames) {
+  if (frames <= 0 || P.channels.load() <= 0) return;
+  MixFrames(out, size_t(frames));
 }
 
 bool ValidFrequency(int32_t frequency) { return frequency >= 4000 && frequency <= 192000; }
@@ -116,32 +114,22 @@ bool MUSIC_Init(int32_t frequency, int32_t flags) {
     SYSWIN_Error("Could not initialize device");
     return false;
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    SYSWIN_Trace("sound: %s", SDL_GetError());
-    SYSWIN_Error("Could not initialize device");
-    return false;
-  }
   StartState(frequency, flags, false);
-  SDL_AudioSpec want{}, have{};
-  want.freq = frequency;
-  want.format = AUDIO_F32SYS;
-  want.channels = uint8_t(P.channels.load());
-  want.samples = BufferFrames(frequency);
-  want.callback = AudioCallback;
-  // No changes allowed: SDL converts to whatever the hardware takes.
-  P.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (!P.device) {
-    SYSWIN_Trace("sound: %s", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  PLATFORM_AudioFormat have{};
+  char why[256];
+  if (!PLATFORM_OpenAudio(frequency, P.channels.load(), BufferFrames(frequency), AudioCallback,
+                          nullptr, &have, why, sizeof why)) {
+    SYSWIN_Trace("sound: %s", why);
     P.channels = 0;
     P.frequency = 0;
     SYSWIN_Error("Could not initialize device");
     return false;
   }
-  SYSWIN_Trace("sound: %s at %d Hz, %d channels, %d-frame buffers", SDL_GetCurrentAudioDriver(),
-               have.freq, have.channels, have.samples);
+  P.device = true;
+  SYSWIN_Trace("sound: %s at %d Hz, %d channels, %d-frame buffers", have.driver, have.frequency,
+               have.channels, have.bufferFrames);
   P.soundOn = 1;
-  SDL_PauseAudioDevice(P.device, 0);
+  PLATFORM_PauseAudio(false);
   return true;
 }
 
@@ -208,9 +196,8 @@ void MUSIC_Free() {
   if (!P.soundOn) return;
   // Closing the device waits for a running callback; after it nothing mixes any more.
   if (P.device) {
-    SDL_CloseAudioDevice(P.device);
-    P.device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    PLATFORM_CloseAudio();
+    P.device = false;
   }
   // Released as the device is: the operations are no-ops again afterwards.
   P.soundOn = 0;
