@@ -1,14 +1,13 @@
 // The library loader behind the display setup: binds the setup library by name. A library is
 // only ever taken from the program's own directory or the install's library directory, never
 // from the current directory or a search path, so a stray file cannot be loaded in its place.
-#include <dlfcn.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "files/file.h"
+#include "platform/library.h"
 #include "shell/memory.h"
 
 #ifndef PRISMAR_INSTALL_LIB_DIR
@@ -18,15 +17,9 @@
 namespace {
 
 std::string ExecutableDir() {
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return std::string();
-  buffer[n] = 0;
-  char* slash = std::strrchr(buffer, '/');
-  if (!slash) return std::string();
-  if (slash == buffer) return "/";
-  *slash = 0;
-  return buffer;
+  char dir[4096];
+  if (!PLATFORM_ExecutableDir(dir, sizeof dir)) return std::string();
+  return dir;
 }
 
 // "ostrel" is a plain library name; anything that could name a path is refused.
@@ -52,11 +45,11 @@ DllHandle DLL_Open(const char* name) {
       std::string path = dir + "/" + file;
       struct stat st;
       if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      // NODELETE: a toolkit inside the library may leave callbacks behind that must stay valid.
-      library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+      // Never unloaded: a toolkit inside the library may leave callbacks behind.
+      char why[512];
+      library = PLATFORM_OpenLibrary(path.c_str(), why, sizeof why);
       if (library) break;
-      const char* why = dlerror();
-      SYSWIN_Trace("DLL %s: %s", path.c_str(), why ? why : "not loadable");
+      SYSWIN_Trace("DLL %s: %s", path.c_str(), why[0] ? why : "not loadable");
     }
   }
   if (!library) SYSWIN_Error("Calling DLL %s", name);
@@ -68,7 +61,7 @@ bool DLL_Close(DllHandle handle) {
     SYSWIN_Error("Close of NULL handle of DLL");
     return false;
   }
-  dlclose(handle);
+  PLATFORM_CloseLibrary(handle);
   SYSWIN_Trace("DLL closed!");
   return true;
 }
@@ -87,7 +80,7 @@ bool DLL_GetFunction(DllHandle handle, void** function, const char* name) {
     return false;
   }
   SYSWIN_Trace("Searching DLL function %s", name);
-  *function = dlsym(handle, name);
+  *function = PLATFORM_LibrarySymbol(handle, name);
   if (!*function) {
     SYSWIN_Error("Searching DLL function %s", name);
     return false;

@@ -1,0 +1,45 @@
+#include "platform/library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+void* PLATFORM_OpenLibrary(const char* path, char* why, int whySize) {
+  if (why && whySize > 0) why[0] = 0;
+  if (!path) return nullptr;
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!library && why && whySize > 0) {
+    const char* reason = dlerror();
+    snprintf(why, size_t(whySize), "%s", reason ? reason : "");
+  }
+  return library;
+}
+
+void* PLATFORM_LibrarySymbol(void* library, const char* name) {
+  if (!library || !name) return nullptr;
+  return dlsym(library, name);
+}
+
+void PLATFORM_CloseLibrary(void* library) {
+  if (library) dlclose(library);
+}
+
+bool PLATFORM_ExecutableDir(char* out, size_t size) {
+  if (!out || size == 0) return false;
+  out[0] = 0;
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+  // A path that fills the buffer may have been cut short: its directory would be a wrong one.
+  if (n <= 0 || size_t(n) >= sizeof buffer) return false;
+  buffer[n] = 0;
+  char* slash = std::strrchr(buffer, '/');
+  if (!slash) return false;
+  if (slash == buffer) slash[1] = 0;  // the root itself
+  else *slash = 0;
+  size_t length = std::strlen(buffer);
+  if (length >= size) return false;
+  std::memcpy(out, buffer, length + 1);
+  return true;
+}
