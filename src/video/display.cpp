@@ -1,10 +1,9 @@
 #include "video/display.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstring>
 
+#include "platform/displays.h"
 #include "setup/ostrel.h"
 #include "shell/memory.h"
 #include "shell/syswin.h"
@@ -31,7 +30,7 @@ const char* const kSetupExports[12] = {
     "SETUP_GetSoundQuality", "SETUP_GetSoundFlags", "SETUP_GetMMX",       "SETUP_GetPriority",
 };
 
-// SDL lists one mode per refresh rate; the dialog offers each size and depth once, as the
+// The platform lists one mode per refresh rate; the dialog offers each size and depth once, as the
 // mode list it was made for did.
 bool ModeStored(const VIDEO_Device& d, int32_t w, int32_t h, uint8_t bpp) {
   for (int i = 0; i < d.ModeCount; i++)
@@ -39,37 +38,34 @@ bool ModeStored(const VIDEO_Device& d, int32_t w, int32_t h, uint8_t bpp) {
   return false;
 }
 
-// Every SDL display is a device (its name is also the description), with its modes in SDL's
-// order. A mode that stores 4 bytes per pixel is a 32-bit mode.
-void EnumerateSdlDisplays() {
-  bool started = false;
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      SYSWIN_Trace("No video for the display list: %s", SDL_GetError());
-      return;
-    }
-    started = true;
+// Every display is a device (its name is also the description), with its modes in the
+// platform's order. A mode that stores 4 bytes per pixel is a 32-bit mode.
+void EnumerateDisplays() {
+  char why[256];
+  if (!PLATFORM_BeginDisplayList(why, sizeof why)) {
+    SYSWIN_Trace("No video for the display list: %s", why);
+    return;
   }
-  int displays = SDL_GetNumVideoDisplays();
+  int displays = PLATFORM_DisplayCount();
   for (int i = 0; i < displays; i++) {
-    const char* name = SDL_GetDisplayName(i);
+    const char* name = PLATFORM_DisplayName(i);
     char fallback[32];
-    if (!name || !*name) {
+    if (!*name) {
       snprintf(fallback, sizeof fallback, "Display %d", i);
       name = fallback;
     }
     if (!VIDEO_AddDevice(name, name)) break;
     const VIDEO_Device& device = g_display.devices[g_display.deviceCount - 1];
-    int modes = SDL_GetNumDisplayModes(i);
+    int modes = PLATFORM_DisplayModeCount(i);
     for (int j = 0; j < modes && device.ModeCount < VIDEO_MAX_MODES; j++) {
-      SDL_DisplayMode mode;
-      if (SDL_GetDisplayMode(i, j, &mode) != 0) continue;
-      int bpp = SDL_BYTESPERPIXEL(mode.format) == 4 ? 32 : (int)SDL_BITSPERPIXEL(mode.format);
-      if (ModeStored(device, mode.w, mode.h, (uint8_t)bpp)) continue;
-      VIDEO_AddMode(mode.w, mode.h, bpp);
+      PLATFORM_DisplayMode mode;
+      if (!PLATFORM_GetDisplayMode(i, j, &mode)) continue;
+      int bpp = mode.bytesPerPixel == 4 ? 32 : mode.bitsPerPixel;
+      if (ModeStored(device, mode.width, mode.height, (uint8_t)bpp)) continue;
+      VIDEO_AddMode(mode.width, mode.height, bpp);
     }
   }
-  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  PLATFORM_EndDisplayList();
 }
 
 }  // namespace
@@ -113,7 +109,7 @@ bool VIDEO_SetupDisplay(int32_t width, int32_t height, int32_t bpp, int32_t flag
     if (g_display.enumerator)
       g_display.enumerator();
     else
-      EnumerateSdlDisplays();
+      EnumerateDisplays();
     if (g_display.deviceCount == 0) {
       SYSWIN_Error("Device count=0");
       return false;
@@ -203,12 +199,8 @@ bool VIDEO_RunSetupLibrary(int32_t* width, int32_t* height, int32_t* bpp, int32_
 void VIDEO_SetPixelFormat() {
   // Colour bits per channel from the chosen depth; no alpha plane, 24-bit depth buffer.
   int bits = SetupChoices.Bpp >= 24 ? 8 : 5;
-  bool ok = SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0 &&
-            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24) == 0 &&
-            SDL_GL_SetAttribute(SDL_GL_RED_SIZE, bits) == 0 &&
-            SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, SetupChoices.Bpp == 16 ? 6 : bits) == 0 &&
-            SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, bits) == 0;
-  if (!ok) {
+  int green = SetupChoices.Bpp == 16 ? 6 : bits;
+  if (!PLATFORM_SetGLAttributes(bits, green, bits, 24, true)) {
     SYSWIN_Error("Failed to set up pixel format, aborting");
     SYSWIN_Exit(0);
   }

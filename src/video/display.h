@@ -37,7 +37,7 @@ bool VIDEO_SetupDisplay(int32_t width, int32_t height, int32_t bpp, int32_t flag
 bool VIDEO_RunSetupLibrary(int32_t* width, int32_t* height, int32_t* bpp, int32_t* flags,
                            int32_t* driver);
 // Sets the OpenGL attributes of the window to be created (double buffer, 24-bit depth,
-// colour bits from SetupChoices.Bpp). When SDL refuses them: "Failed to set up pixel format,
+// colour bits from SetupChoices.Bpp). When they are refused: "Failed to set up pixel format,
 // aborting" and the process ends.
 void VIDEO_SetPixelFormat();
 
@@ -62,8 +62,8 @@ const VIDEO_Device* VIDEO_GetDevice(int index);
 // 16 and modes beyond 32 per device are not stored (false). A mode goes to the last device.
 bool VIDEO_AddDevice(const char* driverName, const char* description);
 bool VIDEO_AddMode(int32_t width, int32_t height, int32_t bpp);
-// Replaces the SDL display listing (nullptr restores it). The enumerator is called with empty
-// tables and fills them with VIDEO_AddDevice / VIDEO_AddMode.
+// Replaces the platform's display listing (nullptr restores it). The enumerator is called with
+// empty tables and fills them with VIDEO_AddDevice / VIDEO_AddMode.
 typedef void (*VIDEO_Enumerator)();
 void VIDEO_SetEnumerator(VIDEO_Enumerator enumerator);
 // Replaces DLL_Open / DLL_GetFunction / DLL_Close for the setup library (nullptr restores).
