@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's own count of the bytes its allocator has handed out.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -129,8 +133,13 @@ std::vector<std::string> RegisteredNames(void (*registerStep)()) {
 }
 
 int64_t HeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator stands in for the C library's, whose counters then stay at 0.
+  return (int64_t)__sanitizer_get_current_allocated_bytes();
+#else
   struct mallinfo2 m = mallinfo2();
   return (int64_t)m.uordblks + (int64_t)m.hblkhd;
+#endif
 }
 
 void MaybeSavePng(const std::string& name) {
