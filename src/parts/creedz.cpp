@@ -63,7 +63,7 @@ bool CREEDZ_Init() {
   for (int i = 0; i < CREEDZ_PictureCount; i++) {
     const PictureFile& f = kPictures[i];
     g_creedz.pictures[i] = f.plane ? GBL_LoadPicture(f.path, f.bpp, 320, 240, true)
-                                   : GBL_LoadPicture(f.path, f.bpp, 256, 256);
+                                   : GBL_LoadTexture(f.path, f.bpp);
     if (!g_creedz.pictures[i]) return false;
   }
   return true;

@@ -33,7 +33,7 @@ enum CREEDZ_Picture {
 
 // Loads the twenty pictures in the order above; false (reported) at the first that fails, the
 // rest stay unloaded. The work planes and the eight credit pictures must be 320 x 240 at 8
-// bits (whole-view planes); CELULA's pictures at least 256 x 256 (its textures).
+// bits (whole-view planes); CELULA's pictures at least 256 x 256 texels (its textures).
 bool CREEDZ_Init();
 // Registers "CREEDZ_Play", then the actions "CREEDZ_ActionFex", "CREEDZ_ActionJorvane",
 // "CREEDZ_ActionTobar", "CREEDZ_ActionBrec", "CREEDZ_ActionMireo", "CREEDZ_ActionQuintaris",

@@ -33,6 +33,20 @@ TImage* GBL_LoadPicture(const char* path, int32_t bpp, int32_t minWidth, int32_t
   return image;
 }
 
+TImage* GBL_LoadTexture(const char* path, int32_t bpp) {
+  TImage* image = GBL_LoadPicture(path, bpp, 1, 1);
+  if (!image) return nullptr;
+  const uint64_t texelBytes = bpp >= 8 ? (uint64_t)(bpp / 8) : 1;
+  const uint64_t texels = (uint64_t)image->Pitch * (uint64_t)image->Height / texelBytes;
+  if (texels < 65536) {
+    SYSWIN_Error("Picture %s is %i x %i; the show needs at least 256 x 256 texels of it", path,
+                 (int)image->Width, (int)image->Height);
+    IMAGE_Free(image);
+    return nullptr;
+  }
+  return image;
+}
+
 bool GBL_CheckShowView(const char* part) {
   if (GBL_Bits && GBL_Width == 320 && GBL_Height == 240 && GBL_Pitch == 320) return true;
   SYSWIN_Error("%s needs the 320 x 240 view", part);

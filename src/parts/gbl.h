@@ -30,6 +30,10 @@ void GBL_Marge(float t);
 // picture that is smaller than the show expects.
 TImage* GBL_LoadPicture(const char* path, int32_t bpp, int32_t minWidth, int32_t minHeight,
                         bool exactWidth = false);
+// Loads a picture that a part samples as a 256 x 256 texture (a 16-bit texel index): any shape
+// holding at least 65,536 texels of the depth asked for will do, so no index reads past it.
+// nullptr (reported) otherwise.
+TImage* GBL_LoadTexture(const char* path, int32_t bpp);
 // True when the current view is the 320 x 240 show format the parts' loops are written for
 // (pitch 320); otherwise reports "<part> needs the 320 x 240 view" and gives false.
 bool GBL_CheckShowView(const char* part);

@@ -100,6 +100,7 @@ TEST_F(PartsLoad, LoadingStepsFailOnMissingOrIllSizedPictures) {
       {"credit picture missing", CREEDZ_Init, "data/prismar.gif", 0, 0},
       {"work plane too small", CREEDZ_Init, "data/new.gif", 256, 256},
       {"code picture too small", CREEDZ_Init, "data/matrix3.gif", 64, 64},
+      {"texture of too few texels", CREEDZ_Init, "data/jorvcode.gif", 320, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -210,9 +210,10 @@ void TempShow::WriteOpeningPictures() {
   }
   for (const char* f : {"data/wrd1.gif", "data/fextrack.gif", "data/jorvcode.gif",
                         "data/tobacode.gif", "data/breccode.gif", "data/mireocod.gif",
-                        "data/quinface.gif", "data/matrix1.gif", "data/matrix2.gif",
-                        "data/matrix3.gif"})
+                        "data/matrix1.gif", "data/matrix2.gif", "data/matrix3.gif"})
     WriteFlatGif(f, 256, 256, 90);
+  // The face is a texture for one effect and a whole view for another: 320 x 240 holds both.
+  WriteFlatGif("data/quinface.gif", 320, 240, 90);
 }
 
 MainView::MainView() {
