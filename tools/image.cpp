@@ -13,18 +13,22 @@
 #include "shell/memory.h"
 #include "tool.h"
 
+int ImageSheetMain(const char* dir, const char* out);  // image_sheet.cpp
+
 namespace {
 
 void Usage(FILE* out) {
   fprintf(out,
           "usage: prismar-tool image info FILE\n"
           "       prismar-tool image topng FILE OUT.png [--depth 8|32]\n"
+          "       prismar-tool image sheet DIR OUT.png\n"
           "\n"
           "Loads a GIF, TGA or BMP picture with the show's own loaders (chosen by the\n"
           "extension). info prints its width, height, bits per pixel and whether it has a\n"
           "palette, as the decoder stored it. topng writes the record that IMAGE_Load gives\n"
           "for the depth (default 32) as a PNG, rows in stored order: an 8-bit picture as a\n"
           "palette PNG (six-bit components times four), a 32-bit one as RGB.\n"
+          "sheet draws every picture below DIR, with its name, size and depth, into one PNG.\n"
           "Exit status: 0 done, 1 the picture or the PNG failed, 2 usage.\n");
 }
 
@@ -131,6 +135,7 @@ int ImageMain(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && !strcmp(argv[1], "info")) return Info(argv[2]);
+  if (argc == 4 && !strcmp(argv[1], "sheet")) return ImageSheetMain(argv[2], argv[3]);
   if (argc >= 4 && !strcmp(argv[1], "topng")) {
     int depth = 32;
     for (int i = 4; i < argc; i++) {
