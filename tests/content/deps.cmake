@@ -2,3 +2,4 @@
 if(TARGET prismar-show)
   add_dependencies(test_${suite} prismar-show)
 endif()
+add_dependencies(test_${suite} prismar-tool)

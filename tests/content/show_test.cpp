@@ -243,3 +243,29 @@ TEST(ContentGenerator, MakesTheSameBytesOnEveryRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageSheet, DrawsEveryPictureOfTheShowIntoOnePng) {
+  const std::string data = kShow + "/data";
+  if (!Exists(data)) GTEST_SKIP() << "no generated show in " << kShow;
+  const std::string tool = std::string(PRISMAR_TEST_BINARY_DIR) + "/tools/prismar-tool";
+  const std::string out = std::string(PRISMAR_TEST_BINARY_DIR) + "/sheet-" + std::to_string(getpid()) + ".png";
+  ASSERT_EQ(system((tool + " image sheet " + data + " " + out + " > /dev/null").c_str()), 0);
+  FILE* f = fopen(out.c_str(), "rb");
+  ASSERT_TRUE(f);
+  uint8_t header[24];
+  ASSERT_EQ(fread(header, 1, 24, f), 24u);
+  fclose(f);
+  remove(out.c_str());
+  // A PNG 6 cells of 176 pixels wide, with a row of 150 per six pictures (67 pictures: 12 rows).
+  EXPECT_EQ(0, memcmp(header + 1, "PNG", 3));
+  const uint32_t w = (uint32_t)header[16] << 24 | header[17] << 16 | header[18] << 8 | header[19];
+  const uint32_t h = (uint32_t)header[20] << 24 | header[21] << 16 | header[22] << 8 | header[23];
+  EXPECT_EQ(w, 6u * 176);
+  EXPECT_EQ(h, 12u * 150);
+  // A missing folder is refused.
+  EXPECT_NE(system((tool + " image sheet /nonexistent " + out + " 2> /dev/null").c_str()), 0);
+}
+
+}  // namespace
