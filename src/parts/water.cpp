@@ -22,7 +22,7 @@ inline int32_t Clamp3(int32_t v) { return v < -3 ? -3 : (v > 3 ? 3 : v); }
 void WATER_MakeSine(float amplitude) {
   if (!std::isfinite(amplitude)) amplitude = 0.0f;
   for (int32_t i = 0; i < 256; i++) {
-    const float a = (float)i * 6.283f / 256.0f;
+    const double a = i * 6.283 / 256;
     WATER.Sin[i] = (int32_t)(std::sin(a) * amplitude) + 128;
     WATER.Cos[i] = (int32_t)(amplitude * std::cos(a)) + 128;
   }
