@@ -132,7 +132,11 @@ void SYSR_AllocNoiseTables() {
   SYSR_Trace("SystemR-Alloc Procedural textures Noise Tables");
   SYSR_State.Seed = 0;
   const uint32_t bytes = SYSR_PERM_SIZE * sizeof(int16_t);
-  int16_t* perm = (int16_t*)GetMem(bytes);
+  // Blocks are never given back to the heap, so the table's block is kept for the next
+  // allocation: scenes that are prepared again and again do not grow the process.
+  static int16_t* s_permBlock = nullptr;
+  if (!s_permBlock) s_permBlock = (int16_t*)GetMem(bytes);
+  int16_t* perm = s_permBlock;
   if (!perm) {
     SYSR_Report("Cant get %d bytes of mem", (int)bytes);
     perror("Insuficient Memoria");
