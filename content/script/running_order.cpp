@@ -47,6 +47,8 @@ void Captions(TimelineWriter& w) {
 
 void Metaballs(TimelineWriter& w) {
   w.Scene("Metaballs: eight formations, six looks, star blobs, scale layers");
+  // The blobs draw over what the view holds: a cleared base under them, the scene itself as
+  // layers, one per formation (each holds its start formation for a half, then morphs).
   struct Step {
     const char* action;
     const char* look;
@@ -61,31 +63,35 @@ void Metaballs(TimelineWriter& w) {
       {"orvaleBLOBS_Action8", "orvaleBLOBS_ActionType1", 2 * BEAT},
       {"orvaleBLOBS_Action6", "orvaleBLOBS_ActionType4", P},
   };
+  int total = 0;
+  for (const Step& s : steps) total += s.rows;
+  w.Base("START_Scene1", total);
+  w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
+  w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);  // the window swells on the drop
+  w.Action("VIDEO_RestoreWindow", BEAT);
+  int at = 0;
   for (int i = 0; i < 8; i++) {
-    w.Base("orvaleBLOBS_Scene1", steps[i].rows);
-    w.Action(steps[i].action, 0);
-    w.Action(steps[i].look, 0);
+    const Step& s = steps[i];
+    w.Action(s.action, at);
+    w.Action(s.look, at);
+    w.Layer("orvaleBLOBS_Scene1", L_OVER, at, s.rows);
     switch (i) {
-      case 0:
-        w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
-        w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);  // the window swells on the drop
-        w.Action("VIDEO_RestoreWindow", BEAT);
-        break;
-      case 1: w.Layer("orvaleBLOBS_ScaleLayer1", L_PARAM, 0, steps[i].rows); break;
-      case 2: w.Layer("orvaleBLOBS_Layer1", L_PARAM, 0, steps[i].rows); break;
-      case 3: w.Layer("orvaleBLOBS_ScaleLayer2", L_PARAM, 0, steps[i].rows); break;
-      case 4: w.Layer("orvaleBLOBS_StarBlobs1", L_OVER, 0, steps[i].rows); break;
+      case 1: w.Layer("orvaleBLOBS_ScaleLayer1", L_PARAM, at, s.rows); break;
+      case 2: w.Layer("orvaleBLOBS_Layer1", L_PARAM, at, s.rows); break;
+      case 3: w.Layer("orvaleBLOBS_ScaleLayer2", L_PARAM, at, s.rows); break;
+      case 4: w.Layer("orvaleBLOBS_StarBlobs1", L_OVER2, at, s.rows); break;
       case 5:
-        w.Layer("orvaleBLOBS_StarBlobs2", L_OVER, 0, steps[i].rows);
-        w.Layer("orvaleBLOBS_ScaleLayer3", L_PARAM, 0, steps[i].rows);
+        w.Layer("orvaleBLOBS_StarBlobs2", L_OVER2, at, s.rows);
+        w.Layer("orvaleBLOBS_ScaleLayer3", L_PARAM, at, s.rows);
         break;
       case 7:
         // The freeze-frame for the helix is taken while the last formation still holds.
-        w.Action("ADN_Action1", BAR);
-        w.Layer("orvaleBLOBS_Layer1", L_PARAM, 0, steps[i].rows);
+        w.Action("ADN_Action1", at + BAR);
+        w.Layer("orvaleBLOBS_Layer1", L_PARAM, at, s.rows);
         break;
       default: break;
     }
+    at += s.rows;
   }
 }
 
@@ -147,13 +153,17 @@ void Raytraced(TimelineWriter& w) {
   w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare1", 0);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
+  // Rays that miss keep last frame's colour: each scene starts on a cleared view.
   w.Base("ECPMC_Runeando2", P);
+  w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare2", 0);
   w.Base("ECPMC_Runeando4", P);
+  w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare4", 0);
   w.Action("ECPMC_VTo1", 0);
   w.Action("ECPMC_VTo3", 2 * BAR);
   w.Base("ECPMC_Runeando5", P);
+  w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare5", 0);
   w.Action("ECPMC_VTo1", 0);
   w.Layer("FADE_DesdeBlanco", L_FADE, 3 * BAR, BAR);
