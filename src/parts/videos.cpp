@@ -209,6 +209,12 @@ bool CLIP_OpenMem(TVideoClip* clip, const uint8_t* data, uint32_t size, const ch
     SYSWIN_Error("Clip %s has no frames", name);
     return false;
   }
+  // No code counts more than 7.5 nibbles on average (a zero run: 15 for 2 codes), so a stream
+  // too short for its count is refused before its frame buffer is taken.
+  if ((uint64_t)count * ZMC_NibblesPerFrame > (uint64_t)(size - 2) * 2 * 8 + ZMC_NibblesPerFrame) {
+    SYSWIN_Error("Clip %s is too short for its %u frames", name, count);
+    return false;
+  }
   uint8_t* frames = static_cast<uint8_t*>(GetMem(ZMC_ExpandedSize(count)));
   if (!frames) return false;
   if (!Expand(data, size, name, count, frames)) {

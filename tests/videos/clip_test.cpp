@@ -233,6 +233,25 @@ TEST_F(ClipTest, DamagedFilesAreReportedAndLeaveTheClipEmpty) {
   }
 }
 
+TEST_F(ClipTest, MutatedClipsNeverReadOrWriteOutsideTheirBuffers) {
+  Bytes good, frames = MovingFrames(4);
+  ASSERT_TRUE(ZMC_Encode(frames.data(), 4, ZMC_EncodeOptions(), &good));
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  ErrorCapture errors;
+  int loaded = 0;
+  for (int round = 0; round < 300; ++round) {
+    Bytes bad = good;
+    for (int k = 0; k < 1 + round % 4; ++k) bad[(next() >> 8) % bad.size()] ^= (uint8_t)(1 << (next() >> 8) % 8);
+    if (round % 5 == 0) bad.resize((next() >> 8) % bad.size());
+    if (Open(bad)) {  // a change the stream absorbs still plays inside its buffer
+      loaded++;
+      for (int n = 0; n < 10; ++n) CLIP_Advance(&clip_);
+    }
+  }
+  EXPECT_LT(loaded, 300);
+}
+
 TEST(ClipImage, BuildsRowsFromSamplesWithInterpolationAndScanlines) {
   TVideoClip clip;
   ASSERT_TRUE(CLIP_Init(&clip));
