@@ -221,6 +221,27 @@ void BM_CELULA_RTZI_Action1(benchmark::State& state) {
 }
 BENCHMARK(BM_CELULA_RTZI_Action1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// BRUJA_IN's two library steps apart: the pull table is refilled every frame (a square root and
+// two divisions per pixel), then applied.
+void BM_BRUJA_IN_MakePull(benchmark::State& state) {
+  if (!Ready()) {
+    state.SkipWithError("the parts could not be loaded");
+    return;
+  }
+  for (auto _ : state) WARP_MakePull(160, 100, 50);
+}
+BENCHMARK(BM_BRUJA_IN_MakePull)->Unit(benchmark::kMicrosecond);
+void BM_BRUJA_IN_PullAverage(benchmark::State& state) {
+  if (!Ready()) {
+    state.SkipWithError("the parts could not be loaded");
+    return;
+  }
+  FillView();
+  WARP_MakePull(160, 100, 50);
+  for (auto _ : state) WARP_PullAverage(GBL_Bits, 160, 100, 0);
+}
+BENCHMARK(BM_BRUJA_IN_PullAverage)->Unit(benchmark::kMicrosecond);
+
 // The nine cells alone (the largest share of the CELULA sequences).
 void BM_CELULA_DrawCells(benchmark::State& state) {
   if (!Ready()) {
