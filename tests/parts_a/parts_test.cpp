@@ -4,6 +4,8 @@
 // also written there as PNGs for a look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -234,8 +236,11 @@ TEST_F(PartsSmoke, FramesMoveAndAreNotBlackWhereThePartsDraw) {
     }
     for (const auto& f : frames) EXPECT_GT(CountLit(f), 20000);
     if (c.moves) {
-      for (size_t i = 1; i < frames.size(); i++)
-        EXPECT_GT(CountDiff(frames[i - 1], frames[i]), 200) << i;
+      // Shaking captions jump by random amounts, so two neighbouring frames may happen to
+      // match closely: the scene moves when some later frame differs from the first.
+      int64_t most = 0;
+      for (size_t i = 1; i < frames.size(); i++) most = std::max<int64_t>(most, CountDiff(frames[0], frames[i]));
+      EXPECT_GT(most, 200);
     }
   }
   // START clears what was there.
