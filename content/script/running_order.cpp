@@ -76,6 +76,8 @@ void Metaballs(TimelineWriter& w) {
     w.Action(s.look, at);
     w.Layer("orvaleBLOBS_Scene1", L_OVER, at, s.rows);
     switch (i) {
+      // The first formation grows out of nothing: its stars mark where the balls will be.
+      case 0: w.Layer("orvaleBLOBS_StarBlobs2", L_OVER2, at, s.rows); break;
       case 1: w.Layer("orvaleBLOBS_ScaleLayer1", L_PARAM, at, s.rows); break;
       case 2: w.Layer("orvaleBLOBS_Layer1", L_PARAM, at, s.rows); break;
       case 3: w.Layer("orvaleBLOBS_ScaleLayer2", L_PARAM, at, s.rows); break;
@@ -122,6 +124,7 @@ void Pictures(TimelineWriter& w) {
   w.Scene("The two elite pictures");
   w.Base("ELITE_Scene1", 6 * BEAT);
   w.Layer("FADE_ABlancoAll", L_FADE, 0, BAR / 2);
+  w.Layer("HDIST_Action", L_GLOW, 2 * BEAT, 4 * BEAT);  // the still picture breathes light
   w.Base("ELITE_Scene2", 6 * BEAT);
   w.Base("ELITE_Scene3", BAR);
   w.Layer("HDIST_Action", L_GLOW, 0, BAR);
