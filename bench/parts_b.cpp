@@ -137,6 +137,7 @@ bool Ready() {
   static View* view = VIEW_Create(320, 240, 160, 120, 320, nullptr);
   if (!view) return false;
   VIEW_Set(view);
+  std::string written;  // the temporary folder, removed once everything is loaded
   if (const char* show = getenv("PRISMAR_BENCH_SHOW")) {
     FILE_SetShowDir(show);
     CONCAT_Init("orvale.tdf", true);
@@ -144,13 +145,18 @@ bool Ready() {
     char tmpl[] = "/tmp/prismar-bench-parts-b-XXXXXX";
     const char* dir = mkdtemp(tmpl);
     if (!dir) return false;
-    WriteShow(std::string(dir) + "/data");
+    written = dir;
+    WriteShow(written + "/data");
     FILE_SetShowDir(dir);
   }
-  if (!GBL_Init() || !WARP_Init() || !ADN_Init() || !ROTOALPHA_Init() || !ELITE_Init() ||
-      !CREEDZ_Init() || !CELULA_Init() || !CELULA_InitChips() || !BRUJA_Init() ||
-      !CRISTALL_Init() || !ESTEL_Init())
-    return false;
+  const bool loaded = GBL_Init() && WARP_Init() && ADN_Init() && ROTOALPHA_Init() &&
+                      ELITE_Init() && CREEDZ_Init() && CELULA_Init() && CELULA_InitChips() &&
+                      BRUJA_Init() && CRISTALL_Init() && ESTEL_Init();
+  if (!written.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(written, ec);
+  }
+  if (!loaded) return false;
   // The walk timers run on every call: a virtual clock 20 ms on per iteration.
   PLATFORM_UseVirtualClock(50);
   state = 1;
