@@ -14,6 +14,7 @@
 #include "files/file.h"
 #include "music/music.h"
 #include "platform/clock.h"
+#include "platform/library.h"
 #include "platform/window.h"
 #include "shell/driver.h"
 #include "shell/memory.h"
@@ -172,9 +173,16 @@ int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* win
   return -1;
 }
 
+// --data, else the show this build generated, else the installed show: beside an installed
+// program (its ../share/prismar, wherever the tree was moved), else where it was installed.
 std::string FindShowDir() {
   if (SYSWIN_Options.dataDir) return SYSWIN_Options.dataDir;
   if (IsDir(PRISMAR_BUILD_SHOW_DIR)) return PRISMAR_BUILD_SHOW_DIR;
+  char exeDir[4096];
+  if (PLATFORM_ExecutableDir(exeDir, sizeof exeDir)) {
+    std::string beside = std::string(exeDir) + "/../share/prismar";
+    if (IsDir(beside)) return beside;
+  }
   if (IsDir(PRISMAR_INSTALL_SHOW_DIR)) return PRISMAR_INSTALL_SHOW_DIR;
   return ".";
 }
