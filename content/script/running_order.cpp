@@ -152,12 +152,12 @@ void Clips(TimelineWriter& w) {
 
 void Raytraced(TimelineWriter& w) {
   w.Scene("Four raytraced scenes, the tunnel speeding up");
-  w.Base("ECPMC_Runeando1", P);
+  w.Base("ECPMC_Runeando1", 2 * BAR);
   w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare1", 0);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
   // Rays that miss keep last frame's colour: each scene starts on a cleared view.
-  w.Base("ECPMC_Runeando2", P);
+  w.Base("ECPMC_Runeando2", P + 2 * BAR);
   w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare2", 0);
   w.Base("ECPMC_Runeando4", P);
@@ -192,8 +192,12 @@ void StarSphere(TimelineWriter& w) {
 
 void Particles(TimelineWriter& w) {
   w.Scene("Particles");
-  w.Base("Particles_Scene", P);
-  w.Layer("Particles_Zas", L_PARAM, 0, P);
+  // The cloud adds its light to whatever the view holds: it flies over a cleared view.
+  w.Base("START_Scene1", P);
+  // The zoom runs through the first fifth of its cosine: the cloud swells towards the viewer
+  // (past a quarter the zoom turns negative and the cloud would vanish).
+  w.Layer("Particles_Zas", L_PARAM, 0, 5 * P, P);
+  w.Layer("Particles_Scene", L_OVER, 0, P);
   w.Action("Particles_OnOf", 2 * BAR);
   w.Action("Particles_OnOf", 3 * BAR);
 }
