@@ -146,30 +146,33 @@ bool IMAGE_FlipV(TImage* image) {
   return true;
 }
 
-bool IMAGE_8To32(TImage* dst, TImage* src) {
+namespace {
+// The checks and the destination both conversions share, in their order, each failure reported
+// with the conversion's own name: the 32-bit record with a new buffer of Width x Height pixels.
+bool StartConversion(const char* name, TImage* dst, const TImage* src, int32_t bpp) {
   if (!dst) {
-    SYSWIN_Error("IMAGE_8To32 NULL destination");
+    SYSWIN_Error("%s NULL destination", name);
     return false;
   }
   if (!src) {
-    SYSWIN_Error("IMAGE_8To32 NULL source");
+    SYSWIN_Error("%s NULL source", name);
     return false;
   }
   if (!src->Bits) {
-    SYSWIN_Error("IMAGE_8To32 NULL source bits");
+    SYSWIN_Error("%s NULL source bits", name);
     return false;
   }
-  if (src->Bpp != 8) {
-    SYSWIN_Error("IMAGE_8To32 source is not 8bpp");
+  if (src->Bpp != bpp) {
+    SYSWIN_Error("%s source is not %ibpp", name, (int)bpp);
     return false;
   }
   // An 8-bit TGA or BMP carries no palette: there is nothing to take the colours from.
-  if (!src->Paleta) {
-    SYSWIN_Error("IMAGE_8To32 source has no palette");
+  if (bpp == 8 && !src->Paleta) {
+    SYSWIN_Error("%s source has no palette", name);
     return false;
   }
   if (!ConvertibleSize(src)) {
-    SYSWIN_Error("IMAGE_8To32 bad source size %i x %i", (int)src->Width, (int)src->Height);
+    SYSWIN_Error("%s bad source size %i x %i", name, (int)src->Width, (int)src->Height);
     return false;
   }
   dst->Width = src->Width;
@@ -177,12 +180,18 @@ bool IMAGE_8To32(TImage* dst, TImage* src) {
   dst->Pitch = 4 * src->Width;
   dst->Bpp = 32;
   dst->Paleta = nullptr;
-  const uint32_t pixels = (uint32_t)src->Width * (uint32_t)src->Height;
-  dst->Bits = (uint8_t*)GetMem(4 * pixels);
+  dst->Bits = (uint8_t*)GetMem(4u * (uint32_t)src->Width * (uint32_t)src->Height);
   if (!dst->Bits) {
-    SYSWIN_Error("IMAGE_8To32 Error getting memory from destination");
+    SYSWIN_Error("%s Error getting memory from destination", name);
     return false;
   }
+  return true;
+}
+}  // namespace
+
+bool IMAGE_8To32(TImage* dst, TImage* src) {
+  if (!StartConversion("IMAGE_8To32", dst, src, 8)) return false;
+  const uint32_t pixels = (uint32_t)src->Width * (uint32_t)src->Height;
   // Each 6-bit component times four (63 becomes 252): 0x00RRGGBB words.
   uint32_t colour[256];
   for (int i = 0; i < 256; i++) {
@@ -202,37 +211,8 @@ bool IMAGE_8To32(TImage* dst, TImage* src) {
 }
 
 bool IMAGE_24To32(TImage* dst, TImage* src) {
-  if (!dst) {
-    SYSWIN_Error("IMAGE_24To32 NULL destination");
-    return false;
-  }
-  if (!src) {
-    SYSWIN_Error("IMAGE_24To32 NULL source");
-    return false;
-  }
-  if (!src->Bits) {
-    SYSWIN_Error("IMAGE_24To32 NULL source bits");
-    return false;
-  }
-  if (src->Bpp != 24) {
-    SYSWIN_Error("IMAGE_24To32 source is not 24bpp");
-    return false;
-  }
-  if (!ConvertibleSize(src)) {
-    SYSWIN_Error("IMAGE_24To32 bad source size %i x %i", (int)src->Width, (int)src->Height);
-    return false;
-  }
-  dst->Width = src->Width;
-  dst->Height = src->Height;
-  dst->Pitch = 4 * src->Width;
-  dst->Bpp = 32;
-  dst->Paleta = nullptr;
+  if (!StartConversion("IMAGE_24To32", dst, src, 24)) return false;
   const uint32_t pixels = (uint32_t)src->Width * (uint32_t)src->Height;
-  dst->Bits = (uint8_t*)GetMem(4 * pixels);
-  if (!dst->Bits) {
-    SYSWIN_Error("IMAGE_24To32 Error getting memory from destination");
-    return false;
-  }
   const uint8_t* in = src->Bits;
   uint8_t* out = dst->Bits;
   for (uint32_t i = 0; i < pixels; i++) {
