@@ -114,6 +114,16 @@ int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* win
       return argv[++i];
     };
     double v;
+    // A number of seconds that is there and not negative; else a message and exit code 2.
+    auto seconds = [&](const char* what) -> bool {
+      const char* text = need(what);
+      if (!text) return false;
+      if (!ParseDouble(text, &v) || v < 0) {
+        fprintf(stderr, "prismar: %s needs a number of seconds, not '%s'\n", a, text);
+        return false;
+      }
+      return true;
+    };
     if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
       PrintHelp();
       return 0;
@@ -134,7 +144,7 @@ int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* win
     } else if (!strcmp(a, "--fullscreen")) {
       *windowMode = 0;
     } else if (!strcmp(a, "--start")) {
-      if (!ParseDouble(need("SECONDS"), &v) || v < 0) return 2;
+      if (!seconds("SECONDS")) return 2;
       o.startMs = (int32_t)(v * 1000.0);
     } else if (!strcmp(a, "--data")) {
       if (!(o.dataDir = need("DIR"))) return 2;
@@ -152,13 +162,13 @@ int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* win
       }
       o.fps = v;
     } else if (!strcmp(a, "--from")) {
-      if (!ParseDouble(need("SECONDS"), &v) || v < 0) return 2;
+      if (!seconds("SECONDS")) return 2;
       o.from = v;
     } else if (!strcmp(a, "--to")) {
-      if (!ParseDouble(need("SECONDS"), &v) || v < 0) return 2;
+      if (!seconds("SECONDS")) return 2;
       o.to = v;
     } else if (!strcmp(a, "--grab")) {
-      if (!ParseDouble(need("SECONDS FILE.png"), &v) || v < 0) return 2;
+      if (!seconds("SECONDS FILE.png")) return 2;
       if (!(o.grabFile = need("FILE.png"))) return 2;
       o.grabTime = v;
     } else if (!strcmp(a, "--record-positions")) {
@@ -205,6 +215,10 @@ int SYSWIN_Main(int argc, char** argv) {
   SYSWIN_RunOptions& o = SYSWIN_Options;
   if (o.framesDir && o.grabFile) {
     fprintf(stderr, "prismar: --frames renders headless; --grab needs a window. Use one of them.\n");
+    return 2;
+  }
+  if (o.to >= 0 && o.to <= o.from) {
+    fprintf(stderr, "prismar: --to (%g s) must come after --from (%g s)\n", o.to, o.from);
     return 2;
   }
   if (o.framesDir) {
