@@ -75,7 +75,9 @@ void ApplyRequests() {
 SDL_Window* PLATFORM_SdlWindow() { return g_window; }
 
 bool PLATFORM_InitVideo(char* why, int whySize) {
-  if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) {
+  const char* x11 = getenv("DISPLAY");
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) {
     snprintf(why, whySize, "no display (DISPLAY is not set)");
     return false;
   }
