@@ -34,7 +34,7 @@ TEST_F(Creedz, PlayBeforeAnyActionDrawsNothing) {
   Load();
   view.Fill(0x00203040u);
   CREEDZ_Play(0.3f);
-  EXPECT_EQ(CountDiff(view.Copy(), std::vector<uint32_t>(320 * 240, 0x00203040u)), 0);
+  EXPECT_EQ(Differing(view.Copy(), std::vector<uint32_t>(320 * 240, 0x00203040u)), 0);
   CREEDZ_ActionFex(0.0f);
   EXPECT_EQ(CountLit(view.Copy(), 0, 239), 0) << "an action clears the view";
   CREEDZ_Play(0.3f);
@@ -67,7 +67,7 @@ TEST_F(Creedz, GrainMovesOnEveryCall) {
   Bytes noise(354 * 240);
   for (int y = 0; y < 240; y++)
     for (int x = 0; x < 354; x++) noise[y * 354 + x] = (uint8_t)x;
-  show.Write("data/ruido1.gif", MakeGif(354, 240, noise));
+  show.Save("data/ruido1.gif", MakeGif(354, 240, noise));
   show.WriteFlatGif("data/tobar.gif", 320, 240, 0);
   Load();
   CREEDZ_ActionTobar(0.0f);

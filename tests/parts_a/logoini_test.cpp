@@ -66,7 +66,7 @@ TEST_F(Logoini, LightSweepsAlongRowOneTwentyWithTheSeedOfItsTime) {
   EXPECT_EQ(GFX_RaySeed, 200);
   const std::vector<uint32_t> middle = view.Copy();
   EXPECT_GT(CountLit(middle), CountLit(first) / 2);
-  EXPECT_GT(CountDiff(first, middle), 10000);
+  EXPECT_GT(Differing(first, middle), 10000);
 }
 
 TEST_F(Logoini, OutTurnsTheLogoIntoAGreySilhouetteOnBlack) {

@@ -79,7 +79,7 @@ TEST_F(Particles, WithTheSwitchOffTheCloudKeepsItsShapeButStillTurns) {
     frames.push_back(view.Copy());
     EXPECT_EQ(Positions(), frozen);
   }
-  EXPECT_GT(CountDiff(frames[0], frames[3]), 500) << "the rotation goes on";
+  EXPECT_GT(Differing(frames[0], frames[3]), 500) << "the rotation goes on";
   EXPECT_GT(CountLit(frames[3]), 500);
   Particles_OnOf(0.0f);
   SceneAt(200, 0.3f);
@@ -101,7 +101,7 @@ TEST_F(Particles, ParticlesBehindTheEyeAreNotDrawn) {
   Particles_Zas(0.0f);
   view.Fill(grey);
   SceneAt(10, 0.4f);
-  EXPECT_GT(CountDiff(view.Copy(), std::vector<uint32_t>(320 * 240, grey)), 1000);
+  EXPECT_GT(Differing(view.Copy(), std::vector<uint32_t>(320 * 240, grey)), 1000);
 }
 
 TEST_F(Particles, TrailAddsOverTheViewAndHalvesEachFrame) {

@@ -239,7 +239,7 @@ TEST_F(PartsSmoke, FramesMoveAndAreNotBlackWhereThePartsDraw) {
       // Shaking captions jump by random amounts, so two neighbouring frames may happen to
       // match closely: the scene moves when some later frame differs from the first.
       int64_t most = 0;
-      for (size_t i = 1; i < frames.size(); i++) most = std::max<int64_t>(most, CountDiff(frames[0], frames[i]));
+      for (size_t i = 1; i < frames.size(); i++) most = std::max<int64_t>(most, Differing(frames[0], frames[i]));
       EXPECT_GT(most, 200);
     }
   }

@@ -98,7 +98,7 @@ TEST_F(Scena, PlasmaInStartsFromTheViewUnchangedButTheLetterbox) {
   // Later in the sequence the plasma takes over.
   view.Fill(grey);
   SCENA_PLASMAIN(0.9f);
-  EXPECT_GT(CountDiff(view.Copy(), std::vector<uint32_t>(320 * 240, grey)), 40000);
+  EXPECT_GT(Differing(view.Copy(), std::vector<uint32_t>(320 * 240, grey)), 40000);
 }
 
 TEST_F(Scena, BlobsStepOnlyAfterSixteenMilliseconds) {
@@ -129,7 +129,7 @@ TEST_F(Scena, PublicFunctionsBeforeLoadingDrawNothing) {
   for (auto f : {SCENA_PLASMAIN, SCENA_PLASMAINSTOP, SCENA_SCROLLLEFT, SCENA_SCROLLUP,
                  SCENA_ActionInit})
     f(0.5f);
-  EXPECT_EQ(CountDiff(view.Copy(), std::vector<uint32_t>(320 * 240, 0x00123456u)), 0);
+  EXPECT_EQ(Differing(view.Copy(), std::vector<uint32_t>(320 * 240, 0x00123456u)), 0);
 }
 
 TEST_F(Scena, ScrollLeftMovesTheLogoAcrossThePicture) {
@@ -141,8 +141,8 @@ TEST_F(Scena, ScrollLeftMovesTheLogoAcrossThePicture) {
     SCENA_SCROLLLEFT(t);
     frames.push_back(view.Copy());
   }
-  EXPECT_GT(CountDiff(frames[0], frames[1]), 5000);
-  EXPECT_GT(CountDiff(frames[1], frames[2]), 5000);
+  EXPECT_GT(Differing(frames[0], frames[1]), 5000);
+  EXPECT_GT(Differing(frames[1], frames[2]), 5000);
   EXPECT_GT(CountLit(frames[1]), 30000);
 }
 

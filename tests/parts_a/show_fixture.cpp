@@ -1,16 +1,9 @@
 #include "show_fixture.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 
-#include "files/file.h"
 #include "video/view.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -77,20 +70,6 @@ Bytes MakeGif(int width, int height, const Bytes& pixels) {
   return b;
 }
 
-Bytes MakeTga32(int width, int height, const std::vector<uint32_t>& pixels) {
-  Bytes b(18, 0);
-  b[2] = 2;
-  b[12] = (uint8_t)(width & 255);
-  b[13] = (uint8_t)(width >> 8);
-  b[14] = (uint8_t)(height & 255);
-  b[15] = (uint8_t)(height >> 8);
-  b[16] = 32;
-  b[17] = 0x28;
-  for (uint32_t p : pixels)
-    b.insert(b.end(), {(uint8_t)p, (uint8_t)(p >> 8), (uint8_t)(p >> 16), (uint8_t)(p >> 24)});
-  return b;
-}
-
 Bytes FontPicture() {
   const int cw = 16, ch = 16, w = 26 * cw, h = 4 * ch;
   Bytes px((size_t)w * h, 0);
@@ -112,39 +91,16 @@ Bytes RadialFlare() {
       const int v = d >= 1.0 ? 0 : (int)(255 * (1.0 - d) * (1.0 - d));
       px[y * 64 + x] = 0xFF000000u | (uint32_t)v << 16 | (uint32_t)v << 8 | (uint32_t)v;
     }
-  return MakeTga32(64, 64, px);
-}
-
-TempShow::TempShow() {
-  char templ[] = "/tmp/prismar_parts_a_XXXXXX";
-  const char* d = mkdtemp(templ);
-  dir_ = d ? d : "/tmp/prismar_parts_a";
-  fs::create_directories(dir_ + "/data");
-  FILE_SetShowDir(dir_.c_str());
-}
-
-TempShow::~TempShow() {
-  FILE_SetShowDir(nullptr);
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
-}
-
-void TempShow::Write(const std::string& name, const Bytes& bytes) {
-  std::ofstream f(dir_ + "/" + name, std::ios::binary);
-  f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-}
-
-void TempShow::Remove(const std::string& name) {
-  std::error_code ec;
-  fs::remove(dir_ + "/" + name, ec);
+  return Tga32Bytes(64, 64, px, kTgaTopFirst);
 }
 
 void TempShow::WriteFlatGif(const std::string& name, int width, int height, uint8_t value) {
-  Write(name, MakeGif(width, height, Bytes((size_t)width * height, value)));
+  Save(name, MakeGif(width, height, Bytes((size_t)width * height, value)));
 }
 
 void TempShow::WriteFlatTga(const std::string& name, int width, int height, uint32_t value) {
-  Write(name, MakeTga32(width, height, std::vector<uint32_t>((size_t)width * height, value)));
+  Save(name, Tga32Bytes(width, height, std::vector<uint32_t>((size_t)width * height, value),
+                        kTgaTopFirst));
 }
 
 void TempShow::WriteOpeningPictures() {
@@ -156,16 +112,16 @@ void TempShow::WriteOpeningPictures() {
       s = s * 1103515245u + 12345u;
       p = (uint8_t)((s >> 16) % 60);
     }
-    Write("data/ruido1.gif", MakeGif(354, 240, px));
+    Save("data/ruido1.gif", MakeGif(354, 240, px));
   }
-  Write("data/fontzm01.gif", FontPicture());
+  Save("data/fontzm01.gif", FontPicture());
   // Scrolling logo: 1664 x 120 of bright diagonal bars.
   {
     const int w = 1664, h = 120;
     Bytes px((size_t)w * h);
     for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++) px[(size_t)y * w + x] = ((x + y) / 24) % 3 == 0 ? 220 : 0;
-    Write("data/logscrll.gif", MakeGif(w, h, px));
+    Save("data/logscrll.gif", MakeGif(w, h, px));
   }
   // Spray picture: 320 x 420 of coloured gradients.
   {
@@ -175,7 +131,7 @@ void TempShow::WriteOpeningPictures() {
       for (int x = 0; x < w; x++)
         px[(size_t)y * w + x] = 0xFF000000u | (uint32_t)((x * 255) / w) << 16 |
                                 (uint32_t)((y * 255) / h) << 8 | (uint32_t)(((x ^ y) & 63) * 3);
-    Write("data/spray2.tga", MakeTga32(w, h, px));
+    Save("data/spray2.tga", Tga32Bytes(w, h, px, kTgaTopFirst));
   }
   // The group's logo: a bright ring with stripes, full view.
   {
@@ -185,17 +141,17 @@ void TempShow::WriteOpeningPictures() {
         const double r = std::hypot(x - 160.0, y - 120.0);
         px[y * 320 + x] = (r > 40 && r < 80) ? (uint8_t)(150 + (x % 7) * 15) : (uint8_t)((y / 8) % 2 * 40);
       }
-    Write("data/tes_logo.gif", MakeGif(320, 240, px));
+    Save("data/tes_logo.gif", MakeGif(320, 240, px));
   }
   for (const char* f : {"data/flares1.tga", "data/flares2.tga", "data/flares3.tga", "data/flare1.tga",
                         "data/flare2.tga", "data/flare3.tga", "data/flare4.tga"})
-    Write(f, RadialFlare());
+    Save(f, RadialFlare());
   // PRISM lines: a block of text-like bars in rows 130 .. 149.
   for (const char* f : {"data/prism.gif", "data/prism2.gif", "data/prism3.gif"}) {
     Bytes px(320 * 200, 0);
     for (int y = 130; y < 150; y++)
       for (int x = 40; x < 280; x++) px[y * 320 + x] = (x / 10) % 2 ? 255 : 0;
-    Write(f, MakeGif(320, 200, px));
+    Save(f, MakeGif(320, 200, px));
   }
   // Credits: work planes, eight member pictures (a bright disc each), CELULA's textures.
   WriteFlatGif("data/new.gif", 320, 240, 0);
@@ -206,7 +162,7 @@ void TempShow::WriteOpeningPictures() {
     for (int y = 0; y < 240; y++)
       for (int x = 0; x < 320; x++)
         if (std::hypot(x - 100.0 - 15 * m, y - 120.0) < 50) px[y * 320 + x] = 200;
-    Write(std::string("data/") + members[m] + ".gif", MakeGif(320, 240, px));
+    Save(std::string("data/") + members[m] + ".gif", MakeGif(320, 240, px));
   }
   for (const char* f : {"data/wrd1.gif", "data/fextrack.gif", "data/jorvcode.gif",
                         "data/tobacode.gif", "data/breccode.gif", "data/mireocod.gif",
@@ -234,16 +190,3 @@ std::vector<uint32_t> MainView::Copy() const {
 }
 
 uint32_t MainView::At(int x, int y) const { return view_->Bits[y * 320 + x]; }
-
-int CountLit(const std::vector<uint32_t>& frame, int y0, int y1) {
-  int n = 0;
-  for (int y = y0; y <= y1; y++)
-    for (int x = 0; x < 320; x++) n += (frame[(size_t)y * 320 + x] & 0xFFFFFFu) != 0;
-  return n;
-}
-
-int CountDiff(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  int n = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
-  return n;
-}

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "show_files.h"
+#include "view_frames.h"
+
 struct View;
 
 typedef std::vector<uint8_t> Bytes;
@@ -13,33 +16,25 @@ typedef std::vector<uint8_t> Bytes;
 // An 8-bit GIF of the given indices with a grey palette (entry i is i, i, i; index 255 is
 // white once widened to 32 bits).
 Bytes MakeGif(int width, int height, const Bytes& pixels);
-// An uncompressed 32-bit TGA, rows top first as the loader keeps them.
-Bytes MakeTga32(int width, int height, const std::vector<uint32_t>& pixels);
+// The TGA descriptor of the pictures written here: 8 alpha bits, rows top first as the loader
+// keeps them.
+const uint8_t kTgaTopFirst = 0x28;
 
 // Pictures made for the tests.
 Bytes FontPicture();  // 416 x 64: 16 x 16 cells, every glyph a solid block but glyph 80 (blank)
 Bytes RadialFlare();  // 64 x 64 32-bit: a white glow fading out towards the corners
 
-// A temporary show directory, set as the file layer's show directory while it lives.
-class TempShow {
+// A temporary show directory, set as the file layer's show directory while it lives. Names are
+// like "data/ruido1.gif" (lower case; the file layer matches without regard to case).
+class TempShow : public TempShowDir {
  public:
-  TempShow();
-  ~TempShow();
-  TempShow(const TempShow&) = delete;
-  TempShow& operator=(const TempShow&) = delete;
-  // name like "data/ruido1.gif" (lower case; the file layer matches without regard to case)
-  void Write(const std::string& name, const Bytes& bytes);
-  void Remove(const std::string& name);
-  const std::string& Dir() const { return dir_; }
+  TempShow() : TempShowDir("prismar_parts_a_") {}
 
   // Every picture the opening parts load, small and patterned so that each effect shows.
   void WriteOpeningPictures();
   // Variants: a plane of one value, a GIF of w x h of one value.
   void WriteFlatGif(const std::string& name, int width, int height, uint8_t value);
   void WriteFlatTga(const std::string& name, int width, int height, uint32_t value);
-
- private:
-  std::string dir_;
 };
 
 // Makes a 320 x 240 view current (the show's main view) and frees it at the end.
@@ -56,7 +51,8 @@ class MainView {
   View* view_;
 };
 
-// Pixels of rows y0..y1 whose colour bytes are not all 0.
-int CountLit(const std::vector<uint32_t>& frame, int y0 = 20, int y1 = 219);
-// Pixels that differ between two frames.
-int CountDiff(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+// Pixels of rows y0..y1 whose colour bytes are not all 0; by default the rows between the
+// letterbox bars.
+inline int CountLit(const std::vector<uint32_t>& frame, int y0 = 20, int y1 = 219) {
+  return LitPixels(frame, y0, y1);
+}

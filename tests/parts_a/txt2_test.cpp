@@ -97,7 +97,7 @@ TEST_F(Txt2, PrismLinesAreWhiteWithAShadowAndLeaveTheUpperViewAlone) {
   std::vector<uint8_t> px(320 * 200, 0);
   for (int y = 130; y < 140; y++)
     for (int x = 100; x < 150; x++) px[y * 320 + x] = 255;
-  show.Write("data/prism2.gif", MakeGif(320, 200, px));
+  show.Save("data/prism2.gif", MakeGif(320, 200, px));
   Load();
   const uint32_t grey = 0x00808080u;
   view.Fill(grey);
@@ -119,9 +119,9 @@ TEST_F(Txt2, MissingPrismPictureCostsOnlyItsLine) {
   EXPECT_FALSE(errors.messages().empty());
   view.Fill(0x00404040u);
   TXT2_PRISM3(0.0f);
-  EXPECT_EQ(CountDiff(view.Copy(), std::vector<uint32_t>(320 * 240, 0x00404040u)), 0);
+  EXPECT_EQ(Differing(view.Copy(), std::vector<uint32_t>(320 * 240, 0x00404040u)), 0);
   TXT2_PRISM1(0.0f);
-  EXPECT_GT(CountDiff(view.Copy(), std::vector<uint32_t>(320 * 240, 0x00404040u)), 1000);
+  EXPECT_GT(Differing(view.Copy(), std::vector<uint32_t>(320 * 240, 0x00404040u)), 1000);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ std::vector<uint32_t> Glowed(std::vector<uint32_t> frame, int c) {
 }
 
 TEST(BrujaLayers, GlowSwellsAndFades) {
-  MainView();
+  UseMainView();
   std::vector<uint32_t> base(320 * 240);
   for (int i = 0; i < 320 * 240; i++) base[i] = Noise(i % 320, i / 320);
   struct Case {
@@ -64,7 +64,7 @@ TEST(BrujaLayers, GlowSwellsAndFades) {
 }
 
 TEST(BrujaPart, DarkSmearEndsAtTheFirstThird) {
-  MainView();
+  UseMainView();
   ShowDir dir;
   WritePicture(dir);  // no helix sprite: the helices draw nothing here
   ErrorCapture errors;
@@ -84,7 +84,7 @@ TEST(BrujaPart, DarkSmearEndsAtTheFirstThird) {
 }
 
 TEST(BrujaPart, HelicesAndZoomMove) {
-  MainView();
+  UseMainView();
   ShowDir dir;
   WritePicture(dir);
   dir.Gif8("partr.gif", 64, 64, [](int x, int y) { return (uint8_t)(SpriteTexel(x, y, 0xFF) & 0xFF); });
@@ -114,7 +114,7 @@ TEST(BrujaPart, HelicesAndZoomMove) {
 }
 
 TEST(BrujaPart, MissingPictureLeavesTheViewBlack) {
-  MainView();
+  UseMainView();
   ShowDir dir;
   ErrorCapture errors;
   EXPECT_TRUE(BRUJA_Init());  // the load is not checked
@@ -134,7 +134,7 @@ struct EliteShow {
 };
 
 TEST(ElitePart, RevealFromTheTop) {
-  MainView();
+  UseMainView();
   EliteShow show;
   ASSERT_TRUE(ELITE_Init());
   const uint32_t mark = 0x00123456;
@@ -158,7 +158,7 @@ TEST(ElitePart, RevealFromTheTop) {
 }
 
 TEST(ElitePart, MissingPictureFailsTheLoad) {
-  MainView();
+  UseMainView();
   ErrorCapture errors;
   ShowDir dir;
   dir.Gif8("elite2.gif", 320, 240, [](int, int) { return 1; });

@@ -158,7 +158,7 @@ struct VirtualFrames {
 };
 
 TEST(CelulaPart, SequencesBeforeTheirActionsDrawNothing) {
-  MainView();
+  UseMainView();
   CelulaShow show;
   ASSERT_TRUE(show.Load());
   VirtualFrames clock;
@@ -173,7 +173,7 @@ TEST(CelulaPart, SequencesBeforeTheirActionsDrawNothing) {
 }
 
 TEST(CelulaPart, MemberScenesMoveAndAccumulateGlow) {
-  MainView();
+  UseMainView();
   CelulaShow show;
   ASSERT_TRUE(show.Load());
   VirtualFrames clock;
@@ -216,7 +216,7 @@ TEST(CelulaPart, MemberScenesMoveAndAccumulateGlow) {
 }
 
 TEST(CelulaPart, ChipsGlowOverTheTurningTexture) {
-  MainView();
+  UseMainView();
   CelulaShow show;
   ASSERT_TRUE(show.Load());
   VirtualFrames clock;
@@ -241,7 +241,7 @@ TEST(CelulaPart, ChipsGlowOverTheTurningTexture) {
 }
 
 TEST(CelulaPart, MissingPicturesFailTheLoads) {
-  MainView();
+  UseMainView();
   ErrorCapture errors;
   ShowDir dir;
   EXPECT_FALSE(CELULA_Init());

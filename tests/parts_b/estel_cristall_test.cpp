@@ -30,7 +30,7 @@ struct EstelShow {
 };
 
 TEST(EstelPart, KnotInGreyAndColourMoves) {
-  MainView();
+  UseMainView();
   EstelShow show;
   ASSERT_TRUE(ESTEL_Init());
   std::vector<std::vector<uint32_t>> grey, colour;
@@ -63,7 +63,7 @@ TEST(EstelPart, KnotInGreyAndColourMoves) {
 }
 
 TEST(EstelPart, NoiseLightFlickersOverTheView) {
-  MainView();
+  UseMainView();
   EstelShow show;
   ASSERT_TRUE(GBL_Init());
   ASSERT_TRUE(ESTEL_Init());
@@ -87,7 +87,7 @@ TEST(EstelPart, NoiseLightFlickersOverTheView) {
 }
 
 TEST(EstelPart, LogoDarkensAndLightens) {
-  MainView();
+  UseMainView();
   EstelShow show;
   ASSERT_TRUE(ESTEL_Init());
   ClearView(0x00808080);
@@ -98,7 +98,7 @@ TEST(EstelPart, LogoDarkensAndLightens) {
 }
 
 TEST(EstelPart, MissingSpriteFailsTheLoad) {
-  MainView();
+  UseMainView();
   ErrorCapture errors;
   ShowDir dir;
   EXPECT_FALSE(ESTEL_Init());
@@ -128,7 +128,7 @@ std::vector<uint32_t> RandomView(uint32_t seed) {
 }
 
 TEST(CristallPart, ZeroPictureLeavesTheView) {
-  MainView();
+  UseMainView();
   CristallShow show([](int, int) { return 0; });
   ASSERT_TRUE(CRISTALL_Init());
   const std::vector<uint32_t> before = RandomView(1);
@@ -139,7 +139,7 @@ TEST(CristallPart, ZeroPictureLeavesTheView) {
 }
 
 TEST(CristallPart, EachPixelReadsOneFurtherOnOnlyOnNewFrames) {
-  MainView();
+  UseMainView();
   std::mt19937 rng(5);
   std::vector<uint8_t> d(320 * 240);
   for (uint8_t& b : d) b = (uint8_t)rng();
@@ -166,7 +166,7 @@ TEST(CristallPart, EachPixelReadsOneFurtherOnOnlyOnNewFrames) {
 }
 
 TEST(CristallPart, MissingPictureFailsAndDrawsNothing) {
-  MainView();
+  UseMainView();
   ErrorCapture errors;
   ShowDir dir;
   EXPECT_FALSE(CRISTALL_Init());

@@ -155,7 +155,7 @@ struct RotoAlphaShow {
 };
 
 TEST(RotoAlphaPart, SunColumnsAtTheStart) {
-  MainView();
+  UseMainView();
   RotoAlphaShow show;
   ASSERT_TRUE(ROTOALPHA_Init());
   ROTOALPHA_SolsGrow(0);  // size add 0: suns of 32
@@ -187,7 +187,7 @@ TEST(RotoAlphaPart, SunColumnsAtTheStart) {
 }
 
 TEST(RotoAlphaPart, SceneFramesMoveAndStayInThePictureArea) {
-  MainView();
+  UseMainView();
   RotoAlphaShow show;
   ASSERT_TRUE(ROTOALPHA_Init());
   std::vector<std::vector<uint32_t>> frames;
@@ -213,7 +213,7 @@ TEST(RotoAlphaPart, SceneFramesMoveAndStayInThePictureArea) {
 }
 
 TEST(RotoAlphaPart, FlareSizeFollowsTheLayer) {
-  MainView();
+  UseMainView();
   RotoAlphaShow show;
   ASSERT_TRUE(ROTOALPHA_Init());
   ROTOALPHA_Layer1(0.1f);  // s = 0: no growth
@@ -229,7 +229,7 @@ TEST(RotoAlphaPart, FlareSizeFollowsTheLayer) {
 }
 
 TEST(RotoAlphaPart, MissingTextureFailsTheLoad) {
-  MainView();
+  UseMainView();
   ErrorCapture errors;
   ShowDir dir;
   dir.Tga32("fons1.tga", 256, 256, [](int, int) { return 1u; });

@@ -49,7 +49,7 @@ TEST_F(Adn, RegistersSixteenFunctionsInOrder) {
       "FADE_ANegro",      "FADE_AInverso",   "FADE_DesdeBlanco",  "FADE_DesdeNegro",
       "FADE_DesdeInverso", "ADN_IN",         "ADN_2",             "ADN_2F",
       "ADN_OUT",          "ADN_Action1",     "FADE_ABlancoAll",   "FADE_DesdeBlancoAll"};
-  EXPECT_EQ(Registered(ADN_Register), want);
+  EXPECT_EQ(RegisteredNames(ADN_Register), want);
 }
 
 TEST_F(Adn, SharesTheBackgroundTextureUntilFreed) {
@@ -71,7 +71,7 @@ TEST_F(Adn, LoadFailsWithoutASpriteOrTheTexture) {
   for (const char* missing : {"PARTRA.GIF", "partr.gif", "prova1.tga"}) {
     SCOPED_TRACE(missing);
     show_.WriteAll();
-    std::remove((show_.dir() + "/data/" + missing).c_str());
+    std::remove((show_.Dir() + "/data/" + missing).c_str());
     EXPECT_FALSE(ADN_Init());
     ADN_Free();
   }
@@ -88,18 +88,18 @@ TEST_F(Adn, InBeforeTheFreezeFrameShowsABlackStore) {
   SetTicks(5000);
   UseMainView(0x00FFFFFFu);
   ADN_IN(0.0f);  // no helix point yet: the view is the black store
-  EXPECT_EQ(Lit(Frame()), 0);
+  EXPECT_EQ(LitPixels(Snapshot()), 0);
   ADN_IN(0.5f);
-  const std::vector<uint32_t> f = Frame();
-  EXPECT_GT(Lit(f, 20, 219), 0);  // the helix, over black
-  EXPECT_EQ(Lit(f, 0, 19) + Lit(f, 220, 239), 0);
+  const std::vector<uint32_t> f = Snapshot();
+  EXPECT_GT(LitPixels(f, 20, 219), 0);  // the helix, over black
+  EXPECT_EQ(LitPixels(f, 0, 19) + LitPixels(f, 220, 239), 0);
 }
 
 TEST_F(Adn, FreezeFrameFadesUnderTheGrowingHelix) {
   // A frame to freeze: a gradient of the whole view.
   UseMainView();
   for (int i = 0; i < GBL_Size; i++) GBL_Bits[i] = 0x00010101u * (uint32_t)((i / 320) & 255);
-  const std::vector<uint32_t> frozen = Frame();
+  const std::vector<uint32_t> frozen = Snapshot();
   SetTicks(1000);
   ADN_Action1(0.0f);
   SetTicks(1000 + 2500);  // ms = 2,500 since the freeze-frame
@@ -112,18 +112,18 @@ TEST_F(Adn, FreezeFrameFadesUnderTheGrowingHelix) {
     want[i] = 0x00010101u * ((v * 255) >> 8);
   }
   GFX_Letterbox(want.data());
-  EXPECT_EQ(Frame(), want);
+  EXPECT_EQ(Snapshot(), want);
   // t = 0.5: f = 105 and trunc(60 * 0.5) = 30 points of the helix at d = 0.0025 + 0.3.
   ADN_IN(0.5f);
   std::vector<uint32_t> scaled(frozen.size());
   for (size_t i = 0; i < frozen.size(); i++)
     scaled[i] = 0x00010101u * (((frozen[i] & 255) * 105) >> 8);
-  EXPECT_EQ(Frame(), HelixAlone(2500, 30, scaled));
+  EXPECT_EQ(Snapshot(), HelixAlone(2500, 30, scaled));
   // t >= 0.85: f = 0, a black background under 51 points (and more as t grows).
   for (float t : {0.85f, 0.95f}) {
     SCOPED_TRACE(t);
     ADN_IN(t);
-    EXPECT_EQ(Frame(), HelixAlone(2500, (int32_t)(60 * t), std::vector<uint32_t>(frozen.size(), 0)));
+    EXPECT_EQ(Snapshot(), HelixAlone(2500, (int32_t)(60 * t), std::vector<uint32_t>(frozen.size(), 0)));
   }
   // The freeze-frame also filled the pull table: the pixel right of the centre samples two
   // pixels nearer to it.
@@ -137,16 +137,16 @@ TEST_F(Adn, RingsAndHelixMoveWithTheClock) {
   for (uint32_t ms : {100u, 600u, 1400u}) {
     SetTicks(ms);
     ADN_2(0.3f);
-    frames.push_back(Frame());
-    EXPECT_GT(Lit(frames.back(), 20, 219), 0) << ms;
-    EXPECT_EQ(Lit(frames.back(), 0, 19), 0);
+    frames.push_back(Snapshot());
+    EXPECT_GT(LitPixels(frames.back(), 20, 219), 0) << ms;
+    EXPECT_EQ(LitPixels(frames.back(), 0, 19), 0);
   }
   EXPECT_GT(Differing(frames[0], frames[1]), 0);
   EXPECT_GT(Differing(frames[1], frames[2]), 0);
   // The rings are drawn over the helix: ADN_2 lights more than the helix alone.
   SetTicks(600);
   ADN_2(0.3f);
-  EXPECT_GT(Lit(Frame()), Lit(HelixAlone(600, -1, std::vector<uint32_t>(GBL_Size, 0))));
+  EXPECT_GT(LitPixels(Snapshot()), LitPixels(HelixAlone(600, -1, std::vector<uint32_t>(GBL_Size, 0))));
 }
 
 TEST_F(Adn, SphereMappedEndingsTurnWithProgress) {
@@ -156,14 +156,14 @@ TEST_F(Adn, SphereMappedEndingsTurnWithProgress) {
   for (void (*f)(float) : {ADN_2F, ADN_OUT}) {
     UseMainView();
     f(0.1f);
-    const std::vector<uint32_t> a = Frame();
+    const std::vector<uint32_t> a = Snapshot();
     f(0.6f);
-    const std::vector<uint32_t> b = Frame();
+    const std::vector<uint32_t> b = Snapshot();
     // The textured background fills the picture area and turns with t.
-    EXPECT_GT(Lit(a, 20, 219), 60000);
+    EXPECT_GT(LitPixels(a, 20, 219), 60000);
     EXPECT_GT(Colours(a, 20, 219), 1000);
     EXPECT_GT(Differing(a, b), 30000);
-    EXPECT_EQ(Lit(a, 0, 19) + Lit(a, 220, 239), 0);
+    EXPECT_EQ(LitPixels(a, 0, 19) + LitPixels(a, 220, 239), 0);
   }
 }
 

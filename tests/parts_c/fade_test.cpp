@@ -43,7 +43,7 @@ TEST(Fade, LevelsAndExtents) {
     SCOPED_TRACE(c.name);
     UseMainView(c.in);
     c.fade(c.t);
-    const std::vector<uint32_t> f = Frame();
+    const std::vector<uint32_t> f = Snapshot();
     for (int y = 0; y < 240; y++) {
       const bool area = y >= 20 && y <= 219;
       const uint32_t want = (area || c.wholeView) ? c.out : c.in;
@@ -102,9 +102,9 @@ TEST(Hdist, StrengthFollowsProgressOverRows20To220) {
     SCOPED_TRACE(c.name);
     UseMainView(c.background);
     for (int y = 0; y < 240; y++) GBL_Bits[y * 320 + 160] = c.spot;
-    const std::vector<uint32_t> before = Frame();
+    const std::vector<uint32_t> before = Snapshot();
     c.glow(c.t);
-    const std::vector<uint32_t> f = Frame();
+    const std::vector<uint32_t> f = Snapshot();
     for (int y : {0, 19, 221, 239}) EXPECT_EQ(f[y * 320 + 161], before[y * 320 + 161]) << y;
     for (int y : {20, 120, 220}) {
       const uint32_t want = c.neighbour ? c.neighbour : before[y * 320 + 161];

@@ -56,7 +56,7 @@ TEST_F(Greetz, TableNamesAndPlaces) {
     EXPECT_LE(e[i].X + 16 * (int)len + 1, 319);
   }
   EXPECT_EQ(names.size(), 12u);
-  EXPECT_EQ(Registered(GREETZ_Register), (std::vector<std::string>{"GREETZ_Play", "GREETZ_Action1"}));
+  EXPECT_EQ(RegisteredNames(GREETZ_Register), (std::vector<std::string>{"GREETZ_Play", "GREETZ_Action1"}));
 }
 
 struct Window {
@@ -106,7 +106,7 @@ TEST_F(Greetz, WindowsDecideWhichNamesAreInThePlane) {
 TEST_F(Greetz, NamesAreWhiteWithAShadowOverTheBackdrop) {
   SetTicks(0);
   GREETZ_Play(ProgressFor(1.5f));
-  const std::vector<uint32_t> f = Frame();
+  const std::vector<uint32_t> f = Snapshot();
   // Inside the first glyph of the first name the view is lightened to white by 255.
   for (int y = 44; y <= 55; y++)
     for (int x = 22; x <= 34; x++) {
@@ -116,8 +116,8 @@ TEST_F(Greetz, NamesAreWhiteWithAShadowOverTheBackdrop) {
       ASSERT_GE((p >> 16) & 255, 254u);
     }
   // Away from the names the textured backdrop fills the picture area; the letterbox is black.
-  EXPECT_GT(Lit(f, 160, 219), 15000);
-  EXPECT_EQ(Lit(f, 0, 19) + Lit(f, 220, 239), 0);
+  EXPECT_GT(LitPixels(f, 160, 219), 15000);
+  EXPECT_EQ(LitPixels(f, 0, 19) + LitPixels(f, 220, 239), 0);
 }
 
 TEST_F(Greetz, BackdropTurnsWithWallClockTimeNotProgress) {
@@ -125,17 +125,17 @@ TEST_F(Greetz, BackdropTurnsWithWallClockTimeNotProgress) {
   // and the same ticks with another t (no names in either) the same backdrop.
   SetTicks(10000);
   GREETZ_Play(0.0f);
-  const std::vector<uint32_t> first = Frame();
+  const std::vector<uint32_t> first = Snapshot();
   SetTicks(10800);
   GREETZ_Play(0.0f);
-  const std::vector<uint32_t> later = Frame();
+  const std::vector<uint32_t> later = Snapshot();
   EXPECT_GT(Differing(first, later), 20000);
   UseMainView();
   GREETZ_Play(0.0f);
-  const std::vector<uint32_t> again = Frame();
+  const std::vector<uint32_t> again = Snapshot();
   UseMainView();
   GREETZ_Play(0.01f);
-  EXPECT_EQ(Frame(), again);
+  EXPECT_EQ(Snapshot(), again);
 }
 
 TEST_F(Greetz, ActionFillsThePushTable) {
@@ -152,7 +152,7 @@ TEST_F(Greetz, LoadFailsAtTheFirstMissingPicture) {
   for (const char* missing : {"wrd1.gif", "new.gif"}) {
     SCOPED_TRACE(missing);
     show_.WriteAll();
-    std::remove((show_.dir() + "/data/" + missing).c_str());
+    std::remove((show_.Dir() + "/data/" + missing).c_str());
     EXPECT_FALSE(GREETZ_Init());
     GREETZ_Free();
     EXPECT_EQ(GREETZ_TextPlane(), nullptr);

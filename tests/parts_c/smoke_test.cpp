@@ -70,8 +70,8 @@ TEST(PartsSmoke, FramesMoveAndAreLit) {
       SetTicks(s.byClock ? ms * 10 : ms);
       if (s.overScene) Scene(); else UseMainView();
       r->function(t);
-      frames.push_back(Frame());
-      EXPECT_GT(Lit(frames.back(), 20, 219), 200) << t;
+      frames.push_back(Snapshot());
+      EXPECT_GT(LitPixels(frames.back(), 20, 219), 200) << t;
     }
     EXPECT_GT(Differing(frames[0], frames[1]), 100);
     EXPECT_GT(Differing(frames[1], frames[2]), 100);

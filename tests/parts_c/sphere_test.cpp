@@ -175,7 +175,7 @@ TEST_F(Sphere, LayersSetTheOffsetsAndTheCameraIsHandedBack) {
   SPHERE_Scene1(0.3f);
   EXPECT_EQ(std::memcmp(CAMERA_Current(), main, sizeof *main), 0);
   CAMERA_SetDefault(before);
-  EXPECT_EQ(Registered(SPHERE_Register),
+  EXPECT_EQ(RegisteredNames(SPHERE_Register),
             (std::vector<std::string>{"SPHERE_Scene1", "SPHERE_Layer1", "SPHERE_Layer2",
                                       "SPHERE_Layer3"}));
 }
@@ -184,7 +184,7 @@ TEST_F(Sphere, WithoutItsFlareTheViewIsOnlyCleared) {
   SPHERE_Free();
   UseMainView(0x00FFFFFFu);
   SPHERE_Scene1(0.5f);
-  EXPECT_EQ(Lit(Frame()), 0);
+  EXPECT_EQ(LitPixels(Snapshot()), 0);
 }
 
 }  // namespace

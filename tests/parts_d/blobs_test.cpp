@@ -152,7 +152,8 @@ TEST_F(BlobsTest, RenderTypes) {
     }
   }
   for (int a = 0; a < 6; a++)
-    for (int b = a + 1; b < 6; b++) EXPECT_GT(Differing(frames[a], frames[b]), 0) << a << " " << b;
+    for (int b = a + 1; b < 6; b++)
+      EXPECT_GT(Differing(frames[a], frames[b], kColour), 0) << a << " " << b;
 
   orvaleBLOBS_ActionType2(0);  // orange
   orvaleBLOBS_Scene1(0.3f);
@@ -188,7 +189,7 @@ TEST_F(BlobsTest, FramesChangeThroughTheMorphs) {
         EXPECT_GT(LitPixels(frame, 20, 219), 100) << "action " << a + 1 << " x " << x;
       }
       if (!previous.empty()) {
-        EXPECT_GT(Differing(frame, previous), 100);
+        EXPECT_GT(Differing(frame, previous, kColour), 100);
       }
       previous = frame;
     }

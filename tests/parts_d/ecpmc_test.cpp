@@ -220,7 +220,7 @@ TEST_F(EcpmcTest, ScenesRenderAndMove) {
           for (int x = 317; x < 320; x++) ASSERT_EQ(frame[y * 320 + x], 0u) << x << "," << y;
       }
       if (!previous.empty()) {
-        EXPECT_GT(Differing(frame, previous), s.minLit / 4) << s.name << " t " << t;
+        EXPECT_GT(Differing(frame, previous, kColour), s.minLit / 4) << s.name << " t " << t;
       }
       previous = frame;
     }

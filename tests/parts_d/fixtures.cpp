@@ -9,50 +9,16 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 
 #include "engine3d/engine3d.h"
 #include "export/png.h"
-#include "files/file.h"
-#include "guio/guio.h"
-#include "guio/timeline.h"
 #include "video/view.h"
 
-ShowDir::ShowDir() {
-  char tmpl[] = "/tmp/prismar-parts-d-XXXXXX";
-  const char* made = mkdtemp(tmpl);
-  EXPECT_NE(made, nullptr);
-  dir_ = made ? made : "/tmp";
-  std::filesystem::create_directories(dir_ + "/data");
-  FILE_SetShowDir(dir_.c_str());
-}
-
-ShowDir::~ShowDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-  FILE_SetShowDir(".");
-}
+ShowDir::ShowDir() : TempShowDir("prismar-parts-d-") { EXPECT_TRUE(Made()); }
 
 void ShowDir::Tga32(const std::string& name, int w, int h,
                     const std::function<uint32_t(int, int)>& f) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;  // uncompressed true colour
-  bytes[12] = (uint8_t)(w & 255), bytes[13] = (uint8_t)(w >> 8);
-  bytes[14] = (uint8_t)(h & 255), bytes[15] = (uint8_t)(h >> 8);
-  bytes[16] = 32;
-  bytes[17] = 8;
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      uint32_t p = f(x, y);
-      for (int k = 0; k < 4; k++) bytes.push_back((uint8_t)(p >> (8 * k)));
-    }
-  std::string path = dir_ + "/data/" + name;
-  FILE* file = fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-  fclose(file);
+  ASSERT_TRUE(Save("data/" + name, Tga32Bytes(w, h, PixelGrid(w, h, f), 8))) << name;
 }
 
 namespace {
@@ -100,36 +66,6 @@ void StartEngine() {
   VIEW_Set(GBL_MainView);
   TW3D_SelectStartupInstances();
   CAMERA_SelectDefault();
-}
-
-void ClearView(uint32_t value) {
-  for (int32_t i = 0; i < GBL_Size; i++) GBL_Bits[i] = value;
-}
-
-std::vector<uint32_t> Snapshot() { return std::vector<uint32_t>(GBL_Bits, GBL_Bits + GBL_Size); }
-
-int LitPixels(const std::vector<uint32_t>& frame, int y0, int y1) {
-  int n = 0;
-  for (int y = y0; y <= y1; y++)
-    for (int x = 0; x < 320; x++) n += (frame[(size_t)y * 320 + x] & 0xFFFFFFu) != 0;
-  return n;
-}
-
-int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  int n = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); i++) n += (a[i] & 0xFFFFFFu) != (b[i] & 0xFFFFFFu);
-  return n;
-}
-
-std::vector<std::string> RegisteredNames(void (*registerStep)()) {
-  GUIO_Init();
-  registerStep();
-  std::vector<std::string> names;
-  for (GUIO_Node* n = GUIO_RegistryList.head; n; n = n->next)
-    names.push_back(((GUIO_Registry*)n->Payload())->name);
-  GUIO_Close();
-  if (!names.empty()) names.erase(names.begin());  // NOTHING
-  return names;
 }
 
 int64_t HeapBytes() {

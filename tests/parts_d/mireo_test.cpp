@@ -152,7 +152,7 @@ TEST_F(MireoTest, PlayDrawsTheWavingSheet) {
     EXPECT_GT(LitPixels(frame), 10000) << x;
     EXPECT_LT(LitPixels(frame), 320 * 240) << x;  // cleared outside the sheet
     if (!previous.empty()) {
-      EXPECT_GT(Differing(frame, previous), 1000);
+      EXPECT_GT(Differing(frame, previous, kColour), 1000);
     }
     previous = frame;
   }
@@ -191,7 +191,7 @@ TEST_F(MireoTest, Play2ShadowThenPlay3AndPlay4) {
     MIREO_Play3(x);
     std::vector<uint32_t> lit = Snapshot();
     MaybeSavePng("mireo_play3_" + std::to_string((int)(x * 10)));
-    EXPECT_GT(Differing(lit, frame), 1000) << x;
+    EXPECT_GT(Differing(lit, frame, kColour), 1000) << x;
     EXPECT_EQ(CAMERA_Current()->fx, defaultFx);
     MIREO_Play4(x);
     std::vector<uint32_t> outlined = Snapshot();
@@ -202,7 +202,7 @@ TEST_F(MireoTest, Play2ShadowThenPlay3AndPlay4) {
     EXPECT_GT(white, 200) << x;
     EXPECT_EQ(CAMERA_Current()->fx, defaultFx);
     if (!previous.empty()) {
-      EXPECT_GT(Differing(outlined, previous), 1000);
+      EXPECT_GT(Differing(outlined, previous, kColour), 1000);
     }
     previous = outlined;
   }
