@@ -3,40 +3,9 @@
 // the moving ones move from frame to frame. Skipped when the build has no show or no program.
 #include <gtest/gtest.h>
 
-#include <png.h>
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "program_frames.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-bool ReadFrame(const std::string& path, std::vector<uint8_t>* rgb) {
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  if (image.width != 320 || image.height != 240) {
-    png_image_free(&image);
-    return false;
-  }
-  rgb->resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
-}
 
 // At 10 frames per second: frame 10 s is the picture at s seconds.
 const char* kScript =
@@ -72,14 +41,7 @@ const char* kScript =
     "GUIO_InsertAction(CELULA_RTZI_Action4,0);\n"
     "GUIO_End(0);\n";
 
-// One scene of the script: its first and last frame, whether it moves.
-struct Scene {
-  const char* name;
-  int first, last;
-  bool moves;
-};
-
-const Scene kScenes[] = {
+const std::vector<FramesScene> kScenes = {
     {"ROTOALPHA", 2, 38, true},       {"ELITE_Scene1", 42, 48, false},
     {"ELITE_Scene2", 52, 68, true},   {"ELITE_Scene3", 72, 78, false},
     {"BRUJA_IN", 82, 98, true},       {"BRUJA_PS", 102, 128, true},
@@ -90,61 +52,12 @@ const Scene kScenes[] = {
 };
 
 TEST(PartsBFrames, ScenesDrawAndMoveInTheWholeProgram) {
-  const std::string program = std::string(PRISMAR_TEST_BINARY_DIR) + "/prismar";
-  std::string show = getenv("PRISMAR_SHOW") ? getenv("PRISMAR_SHOW")
-                                            : std::string(PRISMAR_TEST_BINARY_DIR) + "/show";
-  if (!Exists(program)) GTEST_SKIP() << "no program at " << program;
-  if (!Exists(show + "/orvale.tdf")) GTEST_SKIP() << "no generated show at " << show;
-
-  char templ[] = "/tmp/prismar_parts_b_frames_XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const std::string dir = templ;
-  std::ofstream(dir + "/parts_b.tgf") << kScript;
-  const std::string log = dir + "/log.txt";
-  const std::string command = "SDL_AUDIODRIVER=dummy '" + program + "' --data '" + show +
-                              "' --script '" + dir + "/parts_b.tgf' --frames '" + dir +
-                              "/frames' --fps 10 --from 0 --to 30 > '" + log + "' 2>&1";
-  const int status = std::system(command.c_str());
-  std::stringstream out;
-  out << std::ifstream(log).rdbuf();
-  const std::string text = out.str();
-  if (status != 0 && text.find("loading ") != std::string::npos &&
-      text.find("failed") != std::string::npos) {
-    fs::remove_all(dir);
-    bool ours = false;
-    for (const char* p : {"ROTOALPHA", "ELITE", "CELULA", "BRUJA", "Cristall", "ESTEL"})
-      ours |= text.find(std::string("loading ") + p + " failed") != std::string::npos;
-    ASSERT_FALSE(ours) << text;
-    GTEST_SKIP() << "another part of the show does not load yet:\n" << text;
-  }
-  ASSERT_EQ(status, 0) << text;
-
-  for (const Scene& s : kScenes) {
-    SCOPED_TRACE(s.name);
-    std::vector<uint8_t> previous;
-    int moved = 0;
-    for (int f = s.first; f <= s.last; f++) {
-      char name[64];
-      snprintf(name, sizeof name, "/frames/frame_%06d.png", f);
-      std::vector<uint8_t> rgb;
-      ASSERT_TRUE(ReadFrame(dir + name, &rgb)) << name;
-      int lit = 0;
-      for (int y = 20; y < 220; y++)
-        for (int x = 0; x < 320; x++) {
-          const uint8_t* p = &rgb[(y * 320 + x) * 3];
-          lit += (p[0] | p[1] | p[2]) > 8;
-        }
-      EXPECT_GT(lit, 10000) << name;
-      if (!previous.empty() && previous != rgb) moved++;
-      previous = rgb;
-    }
-    if (s.moves) {
-      EXPECT_GE(moved, (s.last - s.first) * 3 / 4);
-    } else {
-      EXPECT_EQ(moved, 0);
-    }
-  }
-  fs::remove_all(dir);
+  // More than 10000 pixels lit in every frame; a moving scene changes in at least three
+  // quarters of its frames, a still one in none.
+  const FramesRun run = {"prismar_parts_b_frames_", "parts_b.tgf", kScript, "30",
+                         {"ROTOALPHA", "ELITE", "CELULA", "BRUJA", "Cristall", "ESTEL"},
+                         10000, 3, 4};
+  CheckProgramFrames(run, kScenes);
 }
 
 }  // namespace

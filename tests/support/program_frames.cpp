@@ -1,0 +1,96 @@
+#include "program_frames.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool ReadFrame(const std::string& path, std::vector<uint8_t>* rgb) {
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  if (image.width != 320 || image.height != 240) {
+    png_image_free(&image);
+    return false;
+  }
+  rgb->resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
+}
+
+}  // namespace
+
+void CheckProgramFrames(const FramesRun& run, const std::vector<FramesScene>& scenes) {
+  const std::string program = std::string(PRISMAR_TEST_BINARY_DIR) + "/prismar";
+  std::string show = getenv("PRISMAR_SHOW") ? getenv("PRISMAR_SHOW")
+                                            : std::string(PRISMAR_TEST_BINARY_DIR) + "/show";
+  if (!Exists(program)) GTEST_SKIP() << "no program at " << program;
+  if (!Exists(show + "/orvale.tdf")) GTEST_SKIP() << "no generated show at " << show;
+
+  std::string templ = std::string("/tmp/") + run.folder + "XXXXXX";
+  ASSERT_NE(mkdtemp(&templ[0]), nullptr);
+  const std::string dir = templ;
+  std::ofstream(dir + "/" + run.scriptName) << run.script;
+  const std::string log = dir + "/log.txt";
+  const std::string command = "SDL_AUDIODRIVER=dummy '" + program + "' --data '" + show +
+                              "' --script '" + dir + "/" + run.scriptName + "' --frames '" + dir +
+                              "/frames' --fps 10 --from 0 --to " + run.to + " > '" + log + "' 2>&1";
+  const int status = std::system(command.c_str());
+  std::stringstream out;
+  out << std::ifstream(log).rdbuf();
+  const std::string text = out.str();
+  if (status != 0 && text.find("loading ") != std::string::npos &&
+      text.find("failed") != std::string::npos) {
+    fs::remove_all(dir);
+    bool ours = false;
+    for (const char* p : run.parts)
+      ours |= text.find(std::string("loading ") + p + " failed") != std::string::npos;
+    ASSERT_FALSE(ours) << text;
+    GTEST_SKIP() << "another part of the show does not load yet:\n" << text;
+  }
+  ASSERT_EQ(status, 0) << text;
+
+  for (const FramesScene& s : scenes) {
+    SCOPED_TRACE(s.name);
+    std::vector<uint8_t> previous;
+    int moved = 0;
+    for (int f = s.first; f <= s.last; f++) {
+      char name[64];
+      snprintf(name, sizeof name, "/frames/frame_%06d.png", f);
+      std::vector<uint8_t> rgb;
+      ASSERT_TRUE(ReadFrame(dir + name, &rgb)) << name;
+      int lit = 0;
+      for (int y = 20; y < 220; y++)
+        for (int x = 0; x < 320; x++) {
+          const uint8_t* p = &rgb[(y * 320 + x) * 3];
+          lit += (p[0] | p[1] | p[2]) > 8;
+        }
+      EXPECT_GT(lit, run.minLit) << name;
+      if (!previous.empty() && previous != rgb) moved++;
+      previous = rgb;
+    }
+    if (s.moves) {
+      EXPECT_GE(moved, (s.last - s.first) * run.movedTimes / run.movedPer);
+    } else {
+      EXPECT_EQ(moved, 0);
+    }
+  }
+  fs::remove_all(dir);
+}
