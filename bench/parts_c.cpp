@@ -2,7 +2,6 @@
 // three progress values over the 320 x 240 view (time per iteration = time per frame), plus the
 // sphere map's grid and draw. The pictures are written into a temporary show folder first.
 #include <benchmark/benchmark.h>
-#include <gif_lib.h>
 #include <stdlib.h>
 
 #include <cmath>
@@ -14,60 +13,28 @@
 
 #include "files/file.h"
 #include "gfx2d/warp.h"
+#include "giflib/gif8.h"
 #include "image/image.h"
 #include "parts/gbl.h"
 #include "parts/greetz.h"
 #include "parts/sphere.h"
 #include "parts/transitions.h"
 #include "platform/clock.h"
+#include "show_files.h"
 #include "video/view.h"
 
 namespace {
 
-int Collect(GifFileType* gif, const GifByteType* data, int length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-  out->insert(out->end(), data, data + length);
-  return length;
-}
-
-void Save(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-}
-
+// An 8-bit GIF whose palette entry i is (i, 255 - i, i).
 void Gif(const std::string& path, int w, int h, const std::function<uint8_t(int, int)>& index) {
   std::vector<uint8_t> out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, Collect, &error);
-  GifColorType colours[256];
-  for (int i = 0; i < 256; i++) colours[i] = {(GifByteType)i, (GifByteType)(255 - i), (GifByteType)i};
-  ColorMapObject* map = GifMakeMapObject(256, colours);
-  EGifPutScreenDesc(gif, w, h, 8, 0, map);
-  EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
-  std::vector<GifPixelType> row(w);
-  for (int y = 0; y < h; y++) {
-    for (int x = 0; x < w; x++) row[x] = index(x, y);
-    EGifPutLine(gif, row.data(), w);
-  }
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  Save(path, out);
+  GiflibGif8(w, h, IndexGrid(w, h, index), &out,
+             [](int i) { return (uint32_t)i << 16 | (uint32_t)(255 - i) << 8 | (uint32_t)i; });
+  SaveBytes(path, out);
 }
 
 void Tga(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
-  std::vector<uint8_t> out(18, 0);
-  out[2] = 2;
-  out[12] = (uint8_t)w;
-  out[13] = (uint8_t)(w >> 8);
-  out[14] = (uint8_t)h;
-  out[15] = (uint8_t)(h >> 8);
-  out[16] = 32;
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++)
-      for (int k = 0; k < 4; k++) out.push_back((uint8_t)(pixel(x, y) >> (8 * k)));
-  Save(path, out);
+  SaveBytes(path, Tga32Bytes(w, h, PixelGrid(w, h, pixel)));
 }
 
 uint8_t Glow(int x, int y) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "parts/ecpmc.h"
 #include "parts/mireo.h"
 #include "shell/memory.h"
+#include "show_files.h"
 #include "video/view.h"
 
 namespace {
@@ -29,23 +31,8 @@ uint32_t Rgb(int r, int g, int b) {
   return 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
-template <typename F>
-void Tga32(const char* name, int w, int h, F f) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;
-  bytes[12] = (uint8_t)(w & 255), bytes[13] = (uint8_t)(w >> 8);
-  bytes[14] = (uint8_t)(h & 255), bytes[15] = (uint8_t)(h >> 8);
-  bytes[16] = 32;
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      uint32_t p = f(x, y);
-      for (int k = 0; k < 4; k++) bytes.push_back((uint8_t)(p >> (8 * k)));
-    }
-  std::string path = g_dir + "/data/" + name;
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) return;
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
+void Tga32(const char* name, int w, int h, const std::function<uint32_t(int, int)>& f) {
+  SaveBytes(g_dir + "/data/" + name, Tga32Bytes(w, h, PixelGrid(w, h, f)));
 }
 
 uint32_t Light(int x, int y, int size) {
