@@ -1,6 +1,6 @@
 // The 2D library's per-frame loops over a full 320 x 240 view: each whole-buffer operation in
-// its plain and its SIMD form side by side (time per iteration = time per frame), and the
-// mappers and warp appliers in pixels per second.
+// its plain and its SIMD form side by side (time per iteration = time per frame), the same for
+// a frame of 1000 scaled sprites, and the mappers and warp appliers in pixels per second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -111,6 +111,41 @@ PAIR(MaskRed, RunMask, GFX_MaskRedPlain, GFX_MaskRedSse2);
 PAIR(AddBytes, AddBytes, GFX_AddBytesPlain, GFX_AddBytesSse2);
 PAIR(GrayTo32, GrayTo32, GFX_GrayTo32Plain, GFX_GrayTo32Sse2);
 PAIR(Letterbox, Letterbox, GFX_LetterboxPlain, GFX_LetterboxSse2);
+
+// 1000 sprites of one size at fixed random centres over the view and around it, so some cross
+// its edges, as the particle scene draws them. The view is not cleared between iterations: the
+// sums saturate, which costs either form the same.
+void SpriteAdd32(benchmark::State& state,
+                 void (*fn)(uint32_t*, const uint32_t*, int32_t, int32_t, int32_t), int32_t size) {
+  Frame& f = TheFrame();
+  std::vector<uint32_t> sprite(f.b.begin(), f.b.begin() + 64 * 64);
+  std::vector<int32_t> cx(1000), cy(1000);
+  std::mt19937 rng(11);
+  for (int32_t i = 0; i < 1000; i++) {
+    cx[i] = (int32_t)(rng() % (kW + 2 * size)) - size;
+    cy[i] = (int32_t)(rng() % (kH + 2 * size)) - size;
+  }
+  for (auto _ : state) {
+    for (int32_t i = 0; i < 1000; i++) fn(f.dst.data(), sprite.data(), cx[i], cy[i], size);
+    benchmark::ClobberMemory();
+  }
+}
+
+#if GFX_HAVE_SSE2
+#define SPRITE_PAIR(size)                                                                       \
+  BENCHMARK_CAPTURE(SpriteAdd32, Plain##size, GFX_SpriteAdd32Plain, size)                       \
+      ->Name("SpriteAdd32_x1000_size" #size "/Plain");                                          \
+  BENCHMARK_CAPTURE(SpriteAdd32, Sse2##size, GFX_SpriteAdd32Sse2, size)                         \
+      ->Name("SpriteAdd32_x1000_size" #size "/Sse2")
+#else
+#define SPRITE_PAIR(size)                                                 \
+  BENCHMARK_CAPTURE(SpriteAdd32, Plain##size, GFX_SpriteAdd32Plain, size) \
+      ->Name("SpriteAdd32_x1000_size" #size "/Plain")
+#endif
+
+SPRITE_PAIR(12);
+SPRITE_PAIR(40);
+SPRITE_PAIR(100);  // wider than the sprite: drawn rows repeat sprite rows
 
 // --- single-form operations ---
 

@@ -20,6 +20,7 @@ struct Kernels {
   void (*Letterbox)(uint32_t*, int32_t, int32_t);
   void (*Glow8)(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
   void (*Glow32)(uint32_t*, int32_t, int32_t, int32_t, int32_t);
+  void (*SpriteAdd32)(uint32_t*, const uint32_t*, int32_t, int32_t, int32_t);
   bool simd;
 };
 
@@ -27,13 +28,13 @@ constexpr Kernels kPlain = {
     GFX_CrossFadePlain,  GFX_AveragePlain,      GFX_LightenMaskPlain, GFX_LightenMaskBluePlain,
     GFX_DarkenMaskPlain, GFX_MaskGreenPlain,    GFX_MaskRedBoostPlain, GFX_MaskRedPlain,
     GFX_AddBytesPlain,   GFX_GrayTo32Plain,     GFX_LetterboxPlain,   GFX_Glow8Plain,
-    GFX_Glow32Plain,     false};
+    GFX_Glow32Plain,     GFX_SpriteAdd32Plain, false};
 #if GFX_HAVE_SSE2
 constexpr Kernels kSse2 = {
     GFX_CrossFadeSse2,  GFX_AverageSse2,      GFX_LightenMaskSse2, GFX_LightenMaskBlueSse2,
     GFX_DarkenMaskSse2, GFX_MaskGreenSse2,    GFX_MaskRedBoostSse2, GFX_MaskRedSse2,
     GFX_AddBytesSse2,   GFX_GrayTo32Sse2,     GFX_LetterboxSse2,   GFX_Glow8Sse2,
-    GFX_Glow32Sse2,     true};
+    GFX_Glow32Sse2,     GFX_SpriteAdd32Sse2, true};
 #endif
 
 // The module's one state: the forms in use. It starts as the plain forms (valid even before the
@@ -145,4 +146,9 @@ void GFX_GlowCut8(uint8_t* buffer, int32_t y0, int32_t y1, int8_t c) {
 void GFX_Glow32(uint32_t* buffer, int32_t y0, int32_t y1, int8_t c) {
   if (!buffer || c == 0 || !ClipRows(&y0, &y1)) return;
   g_kernels.Glow32(buffer, GBL_Width, y0, y1, c);
+}
+
+void GFX_SpriteAdd32(uint32_t* dst, const uint32_t* sprite, int32_t cx, int32_t cy, int32_t size) {
+  if (!dst || !sprite) return;
+  g_kernels.SpriteAdd32(dst, sprite, cx, cy, size);
 }

@@ -31,6 +31,17 @@ void GFX_LetterboxEdges(uint32_t* buffer, int32_t width, int32_t height);
 void GFX_Glow8Plain(uint8_t* buffer, int32_t width, int32_t y0, int32_t y1, int32_t c, int32_t cut);
 void GFX_Glow32Plain(uint32_t* buffer, int32_t width, int32_t y0, int32_t y1, int32_t c);
 
+// The part of a scaled sprite (size clamped to 3..200, corner at centre - size / 2) that lies on
+// the 320 x 240 view: w x h pixels from (x0, y0), the 8.8 texel step, the whole sprite columns
+// the left clip skips and the 8.8 sprite row of the first drawn row. False when nothing is left.
+// Shared by both forms of the sprite, so they clip alike.
+struct GFX_SpriteClip {
+  int32_t x0, y0, w, h, step, firstColumn, rowPos;
+};
+bool GFX_ClipSprite(int32_t cx, int32_t cy, int32_t size, GFX_SpriteClip* clip);
+void GFX_SpriteAdd32Plain(uint32_t* dst, const uint32_t* sprite, int32_t cx, int32_t cy,
+                          int32_t size);
+
 #if GFX_HAVE_SSE2
 void GFX_CrossFadeSse2(void* dst, const void* a, const void* b, int32_t t, int32_t bytes);
 void GFX_AverageSse2(void* dst, const void* src, int32_t words);
@@ -47,6 +58,10 @@ void GFX_LetterboxSse2(uint32_t* buffer, int32_t width, int32_t height);
 // column of 16 or 4 rows.
 void GFX_Glow8Sse2(uint8_t* buffer, int32_t width, int32_t y0, int32_t y1, int32_t c, int32_t cut);
 void GFX_Glow32Sse2(uint32_t* buffer, int32_t width, int32_t y0, int32_t y1, int32_t c);
+// Four pixels at a time; the texels of a drawn row are fetched one by one (the same texels the
+// plain form reads), a row wider than the sprite is fetched once for all the rows that repeat it.
+void GFX_SpriteAdd32Sse2(uint32_t* dst, const uint32_t* sprite, int32_t cx, int32_t cy,
+                         int32_t size);
 #endif
 
 // Picks the forms the GFX_ operations use: the SIMD forms when wanted and the processor has

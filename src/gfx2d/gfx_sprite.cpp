@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gfx2d/gfx.h"
+#include "gfx2d/gfx_simd.h"
 #include "image/image.h"
 #include "video/view.h"
 
@@ -46,13 +47,12 @@ void GFX_Blit32(uint32_t* dst, const TImage* image, int32_t sx, int32_t y, int32
   BlitRows((uint8_t*)dst, image, sx, y, sy, 4);
 }
 
-void GFX_SpriteAdd32(uint32_t* dst, const uint32_t* sprite, int32_t cx, int32_t cy, int32_t size) {
-  if (!dst || !sprite) return;
+bool GFX_ClipSprite(int32_t cx, int32_t cy, int32_t size, GFX_SpriteClip* clip) {
   if (size < 3) size = 3;
   if (size > 200) size = 200;
   const int32_t s = 16384 / size;  // 8.8 step through the 64 texels
   int64_t x0 = (int64_t)cx - size / 2, y0 = (int64_t)cy - size / 2;
-  if (x0 >= kViewW || y0 >= kViewH || x0 + size <= 0 || y0 + size <= 0) return;
+  if (x0 >= kViewW || y0 >= kViewH || x0 + size <= 0 || y0 + size <= 0) return false;
   int32_t w = size, h = size;
   int32_t firstColumn = 0;  // whole sprite columns skipped by the left clip
   int32_t rowPos = 0;       // 8.8 sprite row of the first drawn row
@@ -70,11 +70,26 @@ void GFX_SpriteAdd32(uint32_t* dst, const uint32_t* sprite, int32_t cx, int32_t 
   }
   if (x0 + w > kViewW) w = (int32_t)(kViewW - x0);
   if (y0 + h > kViewH) h = (int32_t)(kViewH - y0);
-  for (int32_t r = 0; r < h; r++, rowPos += s) {
-    const uint32_t* texels = sprite + (rowPos >> 8) * kSpriteW + firstColumn;
-    uint32_t* out = dst + (y0 + r) * kViewW + x0;
+  clip->x0 = (int32_t)x0;
+  clip->y0 = (int32_t)y0;
+  clip->w = w;
+  clip->h = h;
+  clip->step = s;
+  clip->firstColumn = firstColumn;
+  clip->rowPos = rowPos;
+  return true;
+}
+
+void GFX_SpriteAdd32Plain(uint32_t* dst, const uint32_t* sprite, int32_t cx, int32_t cy,
+                          int32_t size) {
+  GFX_SpriteClip k;
+  if (!GFX_ClipSprite(cx, cy, size, &k)) return;
+  int32_t rowPos = k.rowPos;
+  for (int32_t r = 0; r < k.h; r++, rowPos += k.step) {
+    const uint32_t* texels = sprite + (rowPos >> 8) * kSpriteW + k.firstColumn;
+    uint32_t* out = dst + (k.y0 + r) * kViewW + k.x0;
     int32_t colPos = 0;
-    for (int32_t c = 0; c < w; c++, colPos += s) {
+    for (int32_t c = 0; c < k.w; c++, colPos += k.step) {
       const uint32_t t = texels[colPos >> 8];
       const uint32_t d = out[c];
       out[c] = (t & 0xFF000000u) | (uint32_t)AddSat((d >> 16) & 255, (t >> 16) & 255) << 16 |

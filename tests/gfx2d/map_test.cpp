@@ -6,6 +6,7 @@
 #include <random>
 
 #include "gfx2d/gfx.h"
+#include "gfx2d/gfx_simd.h"
 #include "guarded.h"
 #include "image/image.h"
 
@@ -164,27 +165,32 @@ TEST(Gfx2dSprite, SpriteAdd8IsDrawnOnlyWhollyInside) {
 TEST(Gfx2dSprite, SpriteAdd32ClipsOnEveryEdgeAndSkipsWholeColumnsOnTheLeft) {
   Guarded<uint32_t> sprite(64 * 64);
   for (int i = 0; i < 64 * 64; i++) sprite[i] = 0x7F000000u | (uint32_t)((i / 64) << 8 | (i % 64));
-  for (int cy : {-150, -10, 0, 120, 235, 400})
-    for (int cx : {-150, -10, 0, 160, 315, 500})
-      for (int size : {1, 3, 37, 64, 200, 5000}) {
-        Guarded<uint32_t> dst(kW * kH);
-        GFX_SpriteAdd32(dst.data(), sprite.data(), cx, cy, size);
-        ASSERT_TRUE(dst.GuardsIntact() && sprite.GuardsIntact()) << cx << "," << cy << " " << size;
-        const int sz = size < 3 ? 3 : size > 200 ? 200 : size, s = 16384 / sz;
-        const int x0 = cx - sz / 2, y0 = cy - sz / 2;
-        for (int y = 0; y < kH; y += 3)
-          for (int x = 0; x < kW; x += 3) {
-            uint32_t want = 0;
-            if (x >= x0 && x < x0 + sz && y >= y0 && y < y0 + sz) {
-              // Left clip: whole sprite columns (skipped * s) >> 8, then the walk restarts.
-              const int skipX = x0 < 0 ? -x0 : 0, skipY = y0 < 0 ? -y0 : 0;
-              const int col = ((skipX * s) >> 8) + (((x - x0 - skipX) * s) >> 8);
-              const int row = (skipY * s + (y - y0 - skipY) * s) >> 8;
-              want = sprite[row * 64 + col];
+  // Both forms, through the public operation.
+  for (bool simd : {false, true})
+    for (int cy : {-150, -10, 0, 120, 235, 400})
+      for (int cx : {-150, -10, 0, 160, 315, 500})
+        for (int size : {1, 3, 37, 64, 200, 5000}) {
+          GFX_SelectSimd(simd);
+          Guarded<uint32_t> dst(kW * kH);
+          GFX_SpriteAdd32(dst.data(), sprite.data(), cx, cy, size);
+          GFX_SelectSimd(true);
+          ASSERT_TRUE(dst.GuardsIntact() && sprite.GuardsIntact()) << cx << "," << cy << " " << size;
+          const int sz = size < 3 ? 3 : size > 200 ? 200 : size, s = 16384 / sz;
+          const int x0 = cx - sz / 2, y0 = cy - sz / 2;
+          for (int y = 0; y < kH; y += 3)
+            for (int x = 0; x < kW; x += 3) {
+              uint32_t want = 0;
+              if (x >= x0 && x < x0 + sz && y >= y0 && y < y0 + sz) {
+                // Left clip: whole sprite columns (skipped * s) >> 8, then the walk restarts.
+                const int skipX = x0 < 0 ? -x0 : 0, skipY = y0 < 0 ? -y0 : 0;
+                const int col = ((skipX * s) >> 8) + (((x - x0 - skipX) * s) >> 8);
+                const int row = (skipY * s + (y - y0 - skipY) * s) >> 8;
+                want = sprite[row * 64 + col];
+              }
+              ASSERT_EQ(dst[y * kW + x], want) << x << "," << y << " sprite " << cx << "," << cy
+                                               << " simd " << simd;
             }
-            ASSERT_EQ(dst[y * kW + x], want) << x << "," << y << " sprite " << cx << "," << cy;
-          }
-      }
+        }
   // Adding saturates each colour byte; the fourth byte becomes the texel's.
   Guarded<uint32_t> dst(kW * kH);
   dst.Fill(0x01F0F0F0u);
