@@ -4,50 +4,20 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "music/mixer.h"
 #include "music/music.h"
+#include "report_log.h"
 #include "shell/memory.h"
 
 namespace musictest {
 
-inline std::vector<std::string>& Errors() {
-  static std::vector<std::string> errors;
-  return errors;
-}
-inline std::vector<std::string>& Traces() {
-  static std::vector<std::string> traces;
-  return traces;
-}
-// Reports may come from the audio thread too (libopenmpt's log).
-inline std::mutex& SinkLock() {
-  static std::mutex lock;
-  return lock;
-}
-inline void ErrorSink(const char* m) {
-  std::lock_guard<std::mutex> hold(SinkLock());
-  Errors().push_back(m);
-}
-inline void TraceSink(const char* m) {
-  std::lock_guard<std::mutex> hold(SinkLock());
-  Traces().push_back(m);
-}
-
-inline bool Reported(const std::string& text) {
-  std::lock_guard<std::mutex> hold(SinkLock());
-  for (const std::string& e : Errors())
-    if (e.find(text) != std::string::npos) return true;
-  return false;
-}
-inline bool Traced(const std::string& text) {
-  std::lock_guard<std::mutex> hold(SinkLock());
-  for (const std::string& e : Traces())
-    if (e.find(text) != std::string::npos) return true;
-  return false;
-}
+using reportlog::Errors;
+using reportlog::Reported;
+using reportlog::Traced;
+using reportlog::Traces;
 
 // (order, row) compared as the song plays them.
 inline uint32_t SongOrder(uint32_t position) { return ((position & 0xFFFF) << 16) | (position >> 16); }
@@ -77,13 +47,9 @@ inline std::string WriteFile(const std::string& name, const std::vector<uint8_t>
 class MusicTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      std::lock_guard<std::mutex> hold(SinkLock());
-      Errors().clear();
-      Traces().clear();
-    }
-    SYSWIN_SetErrorSink(ErrorSink);
-    SYSWIN_SetTraceSink(TraceSink);
+    reportlog::Clear();
+    SYSWIN_SetErrorSink(reportlog::ErrorSink);
+    SYSWIN_SetTraceSink(reportlog::TraceSink);
     SYSWIN_SetErrorsQuiet(true);
   }
   void TearDown() override {

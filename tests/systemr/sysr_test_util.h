@@ -3,29 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "report_log.h"
 #include "shell/memory.h"
 #include "systemr/systemr.h"
 
 namespace sysr_test {
 
-// Error texts the handler received; a call with no text is recorded as "<none>".
-inline std::vector<std::string>& Errors() {
-  static std::vector<std::string> errors;
-  return errors;
-}
-inline std::vector<std::string>& Traces() {
-  static std::vector<std::string> traces;
-  return traces;
-}
-inline void CaptureError(const char* text) { Errors().push_back(text ? text : "<none>"); }
-inline void CaptureTrace(const char* text) { Traces().push_back(text); }
+// Error texts the handler received (a call with no text is recorded as "<none>"), and traces.
+using reportlog::Errors;
+using reportlog::Traces;
 
 // Installs the capturing sinks and starts with a new, current, empty world.
 inline TRWorld* FreshWorld() {
-  Errors().clear();
-  Traces().clear();
-  SYSR_SetErrorHandler(CaptureError);
-  SYSWIN_SetTraceSink(CaptureTrace);
+  reportlog::Clear();
+  SYSR_SetErrorHandler(reportlog::ErrorSink);
+  SYSWIN_SetTraceSink(reportlog::TraceSink);
   TRWorld* w = SYSR_NewWorld();
   SYSR_ActivateWorld(w);
   return w;
