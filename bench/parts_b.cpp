@@ -38,9 +38,7 @@ namespace {
 
 // An 8-bit GIF with a grey palette (index i is grey i).
 void Gif(const std::string& path, int w, int h, const std::function<uint8_t(int, int)>& index) {
-  std::vector<uint8_t> out;
-  GiflibGif8(w, h, IndexGrid(w, h, index), &out);
-  SaveBytes(path, out);
+  SaveGif8(path, w, h, IndexGrid(w, h, index));
 }
 
 void Tga(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {

@@ -27,10 +27,8 @@ namespace {
 
 // An 8-bit GIF whose palette entry i is (i, 255 - i, i).
 void Gif(const std::string& path, int w, int h, const std::function<uint8_t(int, int)>& index) {
-  std::vector<uint8_t> out;
-  GiflibGif8(w, h, IndexGrid(w, h, index), &out,
-             [](int i) { return (uint32_t)i << 16 | (uint32_t)(255 - i) << 8 | (uint32_t)i; });
-  SaveBytes(path, out);
+  SaveGif8(path, w, h, IndexGrid(w, h, index),
+           [](int i) { return (uint32_t)i << 16 | (uint32_t)(255 - i) << 8 | (uint32_t)i; });
 }
 
 void Tga(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {

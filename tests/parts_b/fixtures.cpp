@@ -10,9 +10,7 @@ ShowDir::ShowDir() : TempShowDir("prismar-parts-b-") { EXPECT_TRUE(Made()); }
 
 void ShowDir::Gif8(const std::string& name, int w, int h, const std::vector<uint8_t>& indices) {
   ASSERT_EQ(indices.size(), (size_t)w * h);
-  std::vector<uint8_t> out;
-  ASSERT_EQ(GiflibGif8(w, h, indices, &out), "");
-  ASSERT_TRUE(Save("data/" + name, out)) << name;
+  ASSERT_EQ(SaveGif8(Dir() + "/data/" + name, w, h, indices), "");
 }
 
 void ShowDir::Gif8(const std::string& name, int w, int h,

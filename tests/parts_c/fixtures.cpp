@@ -22,9 +22,7 @@ TempShow::TempShow() : TempShowDir("prismar-parts-c-") { EXPECT_TRUE(Made()); }
 
 void TempShow::Gif(const std::string& name, int w, int h,
                    const std::function<uint8_t(int, int)>& index) {
-  std::vector<uint8_t> out;
-  ASSERT_EQ(GiflibGif8(w, h, IndexGrid(w, h, index), &out), "");
-  ASSERT_TRUE(Save("data/" + name, out)) << name;
+  ASSERT_EQ(SaveGif8(Dir() + "/data/" + name, w, h, IndexGrid(w, h, index)), "");
 }
 
 void TempShow::Tga(const std::string& name, int w, int h,

@@ -2,6 +2,8 @@
 
 #include <gif_lib.h>
 
+#include "show_files.h"
+
 namespace {
 
 int Collect(GifFileType* gif, const GifByteType* data, int length) {
@@ -39,4 +41,12 @@ std::string GiflibGif8(int w, int h, const std::vector<uint8_t>& indices, std::v
   if (EGifCloseFile(gif, &error) != GIF_OK && failed.empty()) failed = "EGifCloseFile";
   GifFreeMapObject(map);
   return failed;
+}
+
+std::string SaveGif8(const std::string& path, int w, int h, const std::vector<uint8_t>& indices,
+                     const std::function<uint32_t(int)>& palette) {
+  std::vector<uint8_t> out;
+  const std::string failed = GiflibGif8(w, h, indices, &out, palette);
+  if (!failed.empty()) return failed;
+  return SaveBytes(path, out) ? "" : "cannot write " + path;
 }

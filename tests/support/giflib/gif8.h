@@ -1,5 +1,5 @@
 // 8-bit GIF pictures encoded by giflib, for the tests and benchmarks that write the pictures a
-// part loads. Only the targets that link giflib compile gif8.cpp (see their cmake files).
+// part loads. Only the targets that link giflib compile gif8.cpp (see giflib.cmake).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -11,3 +11,6 @@
 // palette is given. Returns "" when giflib took everything, else the step that failed.
 std::string GiflibGif8(int w, int h, const std::vector<uint8_t>& indices, std::vector<uint8_t>* out,
                        const std::function<uint32_t(int)>& palette = nullptr);
+// The same picture written to a file: "" or what failed.
+std::string SaveGif8(const std::string& path, int w, int h, const std::vector<uint8_t>& indices,
+                     const std::function<uint32_t(int)>& palette = nullptr);
