@@ -16,14 +16,9 @@ Bytes Bits(const TImage* image) {
 }
 
 TEST(Gif, PaletteBytesLoseTheirLowTwoBitsAndMissingEntriesAreBlack) {
-  RawGif g;
+  RawGif g = CodedGif(2, 1, 2, {3, 1});
   g.screenPacked = 0x81;  // N = 1: a 4-entry table
   g.globalMap = {255, 3, 4, 7, 8, 128, 252, 253, 254, 1, 2, 255};
-  g.width = 2;
-  g.height = 1;
-  LzwOptions o;
-  o.minCodeSize = 2;
-  g.codes = LzwEncode({3, 1}, o);
   TImage* image = Load(BuildGif(g));
   ASSERT_NE(image, nullptr);
   const uint8_t want[12] = {63, 0, 1, 1, 2, 32, 63, 63, 63, 0, 0, 63};
@@ -34,14 +29,9 @@ TEST(Gif, PaletteBytesLoseTheirLowTwoBitsAndMissingEntriesAreBlack) {
 
 TEST(Gif, AGlobalTableIsReadWhereverOneIsStored) {
   // The flag clear but a 4-entry table in place: the table is read all the same.
-  RawGif g;
+  RawGif g = CodedGif(2, 1, 2, {2, 3});
   g.screenPacked = 0x01;
   g.globalMap = {8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52};
-  g.width = 2;
-  g.height = 1;
-  LzwOptions o;
-  o.minCodeSize = 2;
-  g.codes = LzwEncode({2, 3}, o);
   TImage* image = Load(BuildGif(g));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(Bytes(image->Paleta, image->Paleta + 13), (Bytes{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0}));
@@ -81,14 +71,7 @@ TEST(Gif, MinimumCodeSizesOutsideTwoToNineAreRefused) {
 
 TEST(Gif, CodeSizeNineDecodesWithTenBitCodes) {
   Bytes pixels = RandomBytes(3000, 5);
-  LzwOptions o;
-  o.minCodeSize = 9;
-  RawGif g;
-  g.width = 60;
-  g.height = 50;
-  g.minCodeSize = 9;
-  g.codes = LzwEncode(pixels, o);
-  TImage* image = Load(BuildGif(g));
+  TImage* image = Load(BuildGif(CodedGif(60, 50, 9, pixels)));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(Bits(image), pixels);
 }
@@ -100,14 +83,8 @@ TEST(Gif, ClearCodesMidStreamResetTheWidthAndTheTable) {
     Bytes p = pixels;
     for (auto& v : p) v = v % (1 << m);
     LzwOptions o;
-    o.minCodeSize = m;
     o.clearAfter = {1, 2, 3, 500, 9000, 9001, 15000};
-    RawGif g;
-    g.width = 200;
-    g.height = 100;
-    g.minCodeSize = m;
-    g.codes = LzwEncode(p, o);
-    TImage* image = Load(BuildGif(g));
+    TImage* image = Load(BuildGif(CodedGif(200, 100, m, p, o)));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Bits(image), p) << "code size " << m;
   }
@@ -117,14 +94,7 @@ TEST(Gif, AFullTableWithoutAClearFreezesAndKeepsDecodingAtTwelveBits) {
   // Noise makes a new string almost every code: the 4096 entries are used up after a few
   // thousand codes and the rest of the picture is coded with the frozen table.
   Bytes pixels = RandomBytes(256 * 256, 9, 64);
-  LzwOptions o;
-  o.minCodeSize = 6;
-  RawGif g;
-  g.width = 256;
-  g.height = 256;
-  g.minCodeSize = 6;
-  g.codes = LzwEncode(pixels, o);
-  TImage* image = Load(BuildGif(g));
+  TImage* image = Load(BuildGif(CodedGif(256, 256, 6, pixels)));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(Bits(image), pixels);
 }
@@ -156,14 +126,8 @@ TEST(Gif, AStreamWithoutAClearStartsFromTheRootZero) {
 
 TEST(Gif, DataForMorePixelsThanThePictureIsCutAtTheLastPixel) {
   Bytes pixels = RandomBytes(40 * 40, 10, 16);
-  LzwOptions o;
-  o.minCodeSize = 4;
-  RawGif g;
-  g.width = 10;  // the descriptor says 10 x 10, the codes hold 1600 pixels
-  g.height = 10;
-  g.minCodeSize = 4;
-  g.codes = LzwEncode(pixels, o);
-  TImage* image = Load(BuildGif(g));
+  // The descriptor says 10 x 10, the codes hold 1600 pixels.
+  TImage* image = Load(BuildGif(CodedGif(10, 10, 4, pixels)));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(Bits(image), Bytes(pixels.begin(), pixels.begin() + 100));
 }
@@ -193,14 +157,8 @@ TEST(Gif, DataThatStopsEarlyLeavesTheRestBlack) {
 
 TEST(Gif, SubBlocksOfAnyLengthJoinIntoOneCodeStream) {
   Bytes pixels = RandomBytes(5000, 12, 32);
-  LzwOptions o;
-  o.minCodeSize = 5;
   for (size_t block : {1, 2, 7, 254, 255}) {
-    RawGif g;
-    g.width = 100;
-    g.height = 50;
-    g.minCodeSize = 5;
-    g.codes = LzwEncode(pixels, o);
+    RawGif g = CodedGif(100, 50, 5, pixels);
     g.subBlock = block;
     TImage* image = Load(BuildGif(g));
     ASSERT_NE(image, nullptr) << block;
@@ -258,14 +216,7 @@ TEST(Gif, ZeroAndOversizedPicturesAreRefusedBeforeAnyAllocation) {
 
 TEST(Gif, AFileThatEndsInsideTheImageDataIsRefused) {
   Bytes pixels = RandomBytes(64 * 64, 13, 16);
-  LzwOptions o;
-  o.minCodeSize = 4;
-  RawGif g;
-  g.width = 64;
-  g.height = 64;
-  g.minCodeSize = 4;
-  g.codes = LzwEncode(pixels, o);
-  Bytes file = BuildGif(g);
+  Bytes file = BuildGif(CodedGif(64, 64, 4, pixels));
   ErrorLog log;
   Bytes cut(file.begin(), file.begin() + file.size() / 2);
   EXPECT_EQ(Load(cut, "cut.gif"), nullptr);

@@ -234,3 +234,13 @@ Bytes RandomBytes(size_t n, uint32_t seed, int below) {
   for (auto& v : b) v = (uint8_t)(rng() % (uint32_t)below);
   return b;
 }
+
+RawGif CodedGif(int width, int height, int minCodeSize, const Bytes& pixels, LzwOptions options) {
+  options.minCodeSize = minCodeSize;
+  RawGif g;
+  g.width = width;
+  g.height = height;
+  g.minCodeSize = minCodeSize;
+  g.codes = LzwEncode(pixels, options);
+  return g;
+}

@@ -73,6 +73,10 @@ struct RawGif {
   bool terminator = true;
 };
 Bytes BuildGif(const RawGif& gif);
+// A RawGif of width x height whose codes are the pixels LZW-coded at minCodeSize (the options'
+// code size is set to it; the rest of the options as given).
+RawGif CodedGif(int width, int height, int minCodeSize, const Bytes& pixels,
+                LzwOptions options = LzwOptions());
 
 // --- TGA and BMP ---
 

@@ -81,14 +81,9 @@ TEST_F(ImageTool, InfoShowsTheRecordAsDecoded) {
 
 TEST_F(ImageTool, TopngWritesTheRowsAndColoursOfTheRecord) {
   // A 2 x 2 GIF at 8 bits: a palette PNG whose colours are the six-bit values times four.
-  RawGif g;
+  RawGif g = CodedGif(2, 2, 2, {0, 1, 2, 3});
   g.screenPacked = 0x81;
   g.globalMap = {255, 0, 0, 0, 130, 0, 0, 0, 7, 9, 9, 9};
-  g.width = 2;
-  g.height = 2;
-  LzwOptions o;
-  o.minCodeSize = 2;
-  g.codes = LzwEncode({0, 1, 2, 3}, o);
   std::string gif = Write("p.gif", BuildGif(g));
   ASSERT_EQ(Tool("topng " + gif + " " + dir_ + "/p8.png --depth 8").status, 0);
   int w, h;
