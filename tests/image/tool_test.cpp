@@ -1,49 +1,19 @@
 // prismar-tool image, run as a program: what it prints, the PNGs it writes, its exit codes.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "helpers.h"
+#include "tool_runs.h"
 
 namespace {
 
 const std::string kTool = std::string(PRISMAR_TEST_BINARY_DIR) + "/tools/prismar-tool";
 
-struct ToolRun {
-  int status;
-  std::string out;
-};
-
-ToolRun Tool(const std::string& args) {
-  std::string command = kTool + " image " + args + " 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  ToolRun r{-1, ""};
-  if (!p) return r;
-  char buf[256];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-// Reads a PNG back as 8-bit RGB (palette expanded) rows, top first in the file.
-bool ReadPng(const std::string& path, int* width, int* height, bool* palette, Bytes* rgb) {
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  *palette = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
-  image.format = PNG_FORMAT_RGB;
-  rgb->resize(PNG_IMAGE_SIZE(image));
-  *width = (int)image.width;
-  *height = (int)image.height;
-  return png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
+CommandRun Tool(const std::string& args) {
+  return RunCommand(kTool + " image " + args + " 2>/dev/null");
 }
 
 class ImageTool : public ::testing::Test {
@@ -71,7 +41,7 @@ TEST_F(ImageTool, InfoShowsTheRecordAsDecoded) {
   im.height = 3;
   im.pixels = RandomBytes(15, 2, 4);
   f.images.push_back(im);
-  ToolRun r = Tool("info " + Write("a.gif", GiflibWrite(f)));
+  CommandRun r = Tool("info " + Write("a.gif", GiflibWrite(f)));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "width 5\nheight 3\nbpp 8\npalette yes\n");
   r = Tool("info " + Write("b.tga", MakeTga(2, 4, 32, Bytes(32))));
@@ -86,24 +56,24 @@ TEST_F(ImageTool, TopngWritesTheRowsAndColoursOfTheRecord) {
   g.globalMap = {255, 0, 0, 0, 130, 0, 0, 0, 7, 9, 9, 9};
   std::string gif = Write("p.gif", BuildGif(g));
   ASSERT_EQ(Tool("topng " + gif + " " + dir_ + "/p8.png --depth 8").status, 0);
-  int w, h;
-  bool palette;
-  Bytes rgb;
-  ASSERT_TRUE(ReadPng(dir_ + "/p8.png", &w, &h, &palette, &rgb));
-  EXPECT_TRUE(palette);
-  EXPECT_EQ(rgb, (Bytes{252, 0, 0, 0, 128, 0, 0, 0, 4, 8, 8, 8}));
+  // Read back as 8-bit RGB (the palette expanded), rows top first in the file.
+  PngPicture p8;
+  ASSERT_TRUE(ReadPng(dir_ + "/p8.png", PNG_FORMAT_RGB, &p8));
+  EXPECT_TRUE(p8.colourMap);
+  EXPECT_EQ(p8.bytes, (Bytes{252, 0, 0, 0, 128, 0, 0, 0, 4, 8, 8, 8}));
   // The default depth of 32: RGB from the blue, green, red bytes, same colours.
   ASSERT_EQ(Tool("topng " + gif + " " + dir_ + "/p32.png").status, 0);
-  Bytes rgb32;
-  ASSERT_TRUE(ReadPng(dir_ + "/p32.png", &w, &h, &palette, &rgb32));
-  EXPECT_FALSE(palette);
-  EXPECT_EQ(rgb32, rgb);
+  PngPicture p32;
+  ASSERT_TRUE(ReadPng(dir_ + "/p32.png", PNG_FORMAT_RGB, &p32));
+  EXPECT_FALSE(p32.colourMap);
+  EXPECT_EQ(p32.bytes, p8.bytes);
 
   // A TGA keeps its stored row order (bottom row first in the file, first in the PNG).
   std::string tga = Write("t.tga", MakeTga(1, 2, 24, {1, 2, 3, 4, 5, 6}));
   ASSERT_EQ(Tool("topng " + tga + " " + dir_ + "/t.png").status, 0);
-  ASSERT_TRUE(ReadPng(dir_ + "/t.png", &w, &h, &palette, &rgb));
-  EXPECT_EQ(rgb, (Bytes{3, 2, 1, 6, 5, 4}));
+  PngPicture t;
+  ASSERT_TRUE(ReadPng(dir_ + "/t.png", PNG_FORMAT_RGB, &t));
+  EXPECT_EQ(t.bytes, (Bytes{3, 2, 1, 6, 5, 4}));
 }
 
 TEST_F(ImageTool, FailuresAndUsageHaveTheirExitCodes) {

@@ -1,16 +1,17 @@
 #include "program_frames.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+
+#include "tool_runs.h"
 
 namespace {
 
@@ -22,17 +23,10 @@ bool Exists(const std::string& path) {
 }
 
 bool ReadFrame(const std::string& path, std::vector<uint8_t>* rgb) {
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  if (image.width != 320 || image.height != 240) {
-    png_image_free(&image);
-    return false;
-  }
-  rgb->resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
+  PngPicture png;
+  if (!ReadPng(path, PNG_FORMAT_RGB, &png) || png.width != 320 || png.height != 240) return false;
+  *rgb = std::move(png.bytes);
+  return true;
 }
 
 }  // namespace

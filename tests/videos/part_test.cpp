@@ -2,7 +2,6 @@
 // the five sequences, frames drawn only when due, VIDEOS_NewFrame; and prismar-tool zmc.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "guio/guio.h"
 #include "parts/videos.h"
 #include "parts/zmc.h"
+#include "tool_runs.h"
 #include "video/view.h"
 
 namespace {
@@ -165,26 +165,16 @@ TEST_F(VideosPart, MissingOrDamagedClipsAreReportedAndDrawNothing) {
 const std::string kTool = std::string(PRISMAR_TEST_BINARY_DIR) + "/tools/prismar-tool";
 
 int Tool(const std::string& args, std::string* out = nullptr) {
-  std::string command = kTool + " zmc " + args + " 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return -1;
-  char buf[256];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-    if (out) out->append(buf, n);
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const CommandRun r = RunCommand(kTool + " zmc " + args + " 2>/dev/null");
+  if (out) out->append(r.out);
+  return r.status;
 }
 
 bool ReadGreyPng(const std::string& path, Bytes* grey) {
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_GRAY;
-  if (image.width != 320 || image.height != 200) return false;
-  grey->resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, grey->data(), 0, nullptr) != 0;
+  PngPicture png;
+  if (!ReadPng(path, PNG_FORMAT_GRAY, &png) || png.width != 320 || png.height != 200) return false;
+  *grey = png.bytes;
+  return true;
 }
 
 TEST_F(VideosPart, ToolEncodesPicturesAndWritesBackWhatThePlayerShows) {
