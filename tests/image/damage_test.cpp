@@ -27,15 +27,9 @@ TImage* LoadExact(MemLoader load, const Bytes& file, ErrorLog& log, const std::s
 }
 
 Bytes SampleGif(bool interlace) {
-  GiflibFile f;
-  f.globalMap = RandomMap(64, 1);
+  GiflibFile f = OneImageGif(37, 23, RandomBytes(37 * 23, 2, 64), RandomMap(64, 1));
   f.comment = true;
-  GiflibImage im;
-  im.width = 37;
-  im.height = 23;
-  im.interlace = interlace;
-  im.pixels = RandomBytes(37 * 23, 2, 64);
-  f.images.push_back(im);
+  f.images[0].interlace = interlace;
   return GiflibWrite(f);
 }
 

@@ -39,13 +39,8 @@ class ImageFiles : public ::testing::Test {
 };
 
 TEST_F(ImageFiles, LoadsEachKindByItsShowName) {
-  GiflibFile f;
-  f.globalMap = RandomMap(16, 1);
-  GiflibImage im;
-  im.width = 9;
-  im.height = 7;
-  im.pixels = RandomBytes(63, 2, 16);
-  f.images.push_back(im);
+  const GiflibFile f = OneImageGif(9, 7, RandomBytes(63, 2, 16), RandomMap(16, 1));
+  const GiflibImage& im = f.images[0];
   Write("data/partr.gif", GiflibWrite(f));
   Bytes tgaPixels = RandomBytes(2 * 2 * 4, 3);
   Write("data/flare.tga", MakeTga(2, 2, 32, tgaPixels));

@@ -62,13 +62,10 @@ TEST(GifOracle, RandomPicturesOfEveryCodeSizeDecodeToTheIndicesGiflibWrote) {
   for (int bits = 1; bits <= 8; bits++) {  // 2..256 colours: minimum code sizes 2..8
     const int colours = 1 << bits;
     for (int kind = 0; kind < 3; kind++) {
-      GiflibFile f;
-      f.globalMap = RandomMap(colours, rng());
-      GiflibImage im;
-      im.width = 1 + rng() % 300;
-      im.height = 1 + rng() % 200;
-      im.pixels = MakePixels(im.width, im.height, colours, kind, rng());
-      f.images.push_back(im);
+      const std::vector<uint8_t> map = RandomMap(colours, rng());
+      const int width = 1 + rng() % 300, height = 1 + rng() % 200;
+      GiflibFile f = OneImageGif(width, height, MakePixels(width, height, colours, kind, rng()), map);
+      const GiflibImage& im = f.images[0];
       Bytes file = GiflibWrite(f);
       ASSERT_EQ(file[10] & 7, bits - 1);
       const int minCodeSize = bits < 2 ? 2 : bits;
@@ -84,54 +81,32 @@ TEST(GifOracle, LargeNoiseFillsTheTableAndCrossesManyClearCodes) {
   // 256-colour noise of 512 x 512 fills the 4096-entry table dozens of times; giflib sends a
   // clear code each time, mid-stream, and widths 9..12 are crossed again after every one.
   for (int colours : {256, 16, 4}) {
-    GiflibFile f;
-    f.globalMap = RandomMap(colours, 7);
-    GiflibImage im;
-    im.width = 512;
-    im.height = 512;
-    im.pixels = MakePixels(im.width, im.height, colours, 0, 99 + colours);
-    f.images.push_back(im);
-    ExpectDecodesTo(GiflibWrite(f), im, f.globalMap, std::to_string(colours) + " colour noise");
+    GiflibFile f =
+        OneImageGif(512, 512, MakePixels(512, 512, colours, 0, 99 + colours), RandomMap(colours, 7));
+    ExpectDecodesTo(GiflibWrite(f), f.images[0], f.globalMap, std::to_string(colours) + " colour noise");
   }
 }
 
 TEST(GifOracle, SingleColourPicturesMakeTheLongestStrings) {
   for (int side : {1, 2, 64, 1000}) {
-    GiflibFile f;
-    f.globalMap = RandomMap(2, 1);
-    GiflibImage im;
-    im.width = side;
-    im.height = side;
-    im.pixels.assign((size_t)side * side, 1);
-    f.images.push_back(im);
-    ExpectDecodesTo(GiflibWrite(f), im, f.globalMap, "flat " + std::to_string(side));
+    GiflibFile f = OneImageGif(side, side, Bytes((size_t)side * side, 1), RandomMap(2, 1));
+    ExpectDecodesTo(GiflibWrite(f), f.images[0], f.globalMap, "flat " + std::to_string(side));
   }
 }
 
 TEST(GifOracle, InterlacedPicturesComeOutTopRowFirst) {
   for (int height : {1, 2, 3, 5, 8, 9, 17, 100}) {
-    GiflibFile f;
-    f.globalMap = RandomMap(16, 3);
-    GiflibImage im;
-    im.width = 13;
-    im.height = height;
-    im.interlace = true;
-    im.pixels = MakePixels(im.width, im.height, 16, 2, height);
-    f.images.push_back(im);
-    ExpectDecodesTo(GiflibWrite(f), im, f.globalMap, "interlaced " + std::to_string(height));
+    GiflibFile f = OneImageGif(13, height, MakePixels(13, height, 16, 2, height), RandomMap(16, 3));
+    f.images[0].interlace = true;
+    ExpectDecodesTo(GiflibWrite(f), f.images[0], f.globalMap, "interlaced " + std::to_string(height));
   }
 }
 
 TEST(GifOracle, ExtensionsAreSkippedAndALocalTableReplacesTheGlobalOne) {
-  GiflibFile f;
-  f.globalMap = RandomMap(256, 11);
+  GiflibFile f = OneImageGif(40, 30, MakePixels(40, 30, 8, 0, 13), RandomMap(256, 11));
   f.comment = true;
-  GiflibImage im;
-  im.width = 40;
-  im.height = 30;
+  GiflibImage& im = f.images[0];
   im.localMap = RandomMap(8, 12);
-  im.pixels = MakePixels(im.width, im.height, 8, 0, 13);
-  f.images.push_back(im);
   // The local table has 8 entries: entries 8..255 are black, not the global ones.
   ExpectDecodesTo(GiflibWrite(f), im, im.localMap, "local table after extensions");
 
@@ -163,13 +138,7 @@ TEST(GifOracle, AnAnimationGivesItsFirstFrame) {
 }
 
 TEST(GifOracle, TwoStepDecodeIntoCallerBuffersMatchesTheRecord) {
-  GiflibFile f;
-  f.globalMap = RandomMap(64, 31);
-  GiflibImage im;
-  im.width = 77;
-  im.height = 55;
-  im.pixels = MakePixels(77, 55, 64, 2, 32);
-  f.images.push_back(im);
+  const GiflibFile f = OneImageGif(77, 55, MakePixels(77, 55, 64, 2, 32), RandomMap(64, 31));
   Bytes file = GiflibWrite(f);
   GIF_Info info;
   uint8_t palette[768];
@@ -180,7 +149,7 @@ TEST(GifOracle, TwoStepDecodeIntoCallerBuffersMatchesTheRecord) {
   EXPECT_FALSE(info.Interlaced);
   Bytes bits(77 * 55, 0xEE);  // garbage in: every byte must be written
   ASSERT_TRUE(GIF_DecodeInto(file.data(), (uint32_t)file.size(), "two.gif", &info, bits.data()));
-  EXPECT_EQ(bits, im.pixels);
+  EXPECT_EQ(bits, f.images[0].pixels);
 }
 
 }  // namespace

@@ -94,6 +94,18 @@ Bytes GiflibWrite(const GiflibFile& file) {
   return out;
 }
 
+GiflibFile OneImageGif(int width, int height, const Bytes& pixels,
+                       const std::vector<uint8_t>& globalMap) {
+  GiflibFile f;
+  f.globalMap = globalMap;
+  GiflibImage im;
+  im.width = width;
+  im.height = height;
+  im.pixels = pixels;
+  f.images.push_back(im);
+  return f;
+}
+
 std::vector<uint8_t> RandomMap(int count, uint32_t seed) { return RandomBytes(3 * count, seed); }
 
 Bytes PackCodes(const std::vector<std::pair<uint32_t, int>>& codes) {

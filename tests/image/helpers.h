@@ -39,6 +39,9 @@ struct GiflibFile {
 // Writes the file with giflib's encoder into memory (rows of interlaced images are handed to
 // giflib in pass order, as it expects).
 Bytes GiflibWrite(const GiflibFile& file);
+// A file of one image of width x height at (0, 0) holding the pixels, under the global table.
+GiflibFile OneImageGif(int width, int height, const Bytes& pixels,
+                       const std::vector<uint8_t>& globalMap);
 // A random colour table of count entries.
 std::vector<uint8_t> RandomMap(int count, uint32_t seed);
 

@@ -34,13 +34,7 @@ class ImageTool : public ::testing::Test {
 };
 
 TEST_F(ImageTool, InfoShowsTheRecordAsDecoded) {
-  GiflibFile f;
-  f.globalMap = RandomMap(4, 1);
-  GiflibImage im;
-  im.width = 5;
-  im.height = 3;
-  im.pixels = RandomBytes(15, 2, 4);
-  f.images.push_back(im);
+  const GiflibFile f = OneImageGif(5, 3, RandomBytes(15, 2, 4), RandomMap(4, 1));
   CommandRun r = Tool("info " + Write("a.gif", GiflibWrite(f)));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "width 5\nheight 3\nbpp 8\npalette yes\n");
