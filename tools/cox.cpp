@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/diskread.h"
 #include "files/cox.h"
 #include "tool.h"
 
@@ -27,18 +28,10 @@ int UsageError(const char* why) {
 }
 
 bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
-  FILE* f = fopen(path, "rb");
-  if (!f) {
-    fprintf(stderr, "cox: cannot read %s: %s\n", path, strerror(errno));
-    return false;
-  }
-  uint8_t buf[1 << 16];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  bool ok = !ferror(f);
-  fclose(f);
-  if (!ok) fprintf(stderr, "cox: cannot read %s\n", path);
-  return ok;
+  FILE_DiskRead r = FILE_ReadDisk(path, out, (size_t)-1);
+  if (r == FILE_DISK_CANT_OPEN) fprintf(stderr, "cox: cannot read %s: %s\n", path, strerror(errno));
+  if (r == FILE_DISK_READ_ERROR) fprintf(stderr, "cox: cannot read %s\n", path);
+  return r == FILE_DISK_OK;
 }
 
 bool WriteWhole(const char* path, const uint8_t* data, size_t size) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "export/png.h"
+#include "files/diskread.h"
 #include "image/image.h"
+#include "video/overlay.h"
 #include "shell/memory.h"
 
 namespace fs = std::filesystem;
@@ -20,52 +22,11 @@ namespace {
 
 constexpr int kThumbW = 160, kThumbH = 120, kCellW = 176, kCellH = 150, kColumns = 6;
 
-// A 5 x 7 font for the labels: rows top first, bit 4 is the left column.
-struct Glyph5 {
-  char c;
-  uint8_t rows[7];
-};
-const Glyph5 kFont[] = {
-    {'A', {14, 17, 17, 31, 17, 17, 17}}, {'B', {30, 17, 17, 30, 17, 17, 30}},
-    {'C', {14, 17, 16, 16, 16, 17, 14}}, {'D', {30, 17, 17, 17, 17, 17, 30}},
-    {'E', {31, 16, 16, 30, 16, 16, 31}}, {'F', {31, 16, 16, 30, 16, 16, 16}},
-    {'G', {14, 17, 16, 23, 17, 17, 15}}, {'H', {17, 17, 17, 31, 17, 17, 17}},
-    {'I', {14, 4, 4, 4, 4, 4, 14}},      {'J', {7, 2, 2, 2, 2, 18, 12}},
-    {'K', {17, 18, 20, 24, 20, 18, 17}}, {'L', {16, 16, 16, 16, 16, 16, 31}},
-    {'M', {17, 27, 21, 21, 17, 17, 17}}, {'N', {17, 17, 25, 21, 19, 17, 17}},
-    {'O', {14, 17, 17, 17, 17, 17, 14}}, {'P', {30, 17, 17, 30, 16, 16, 16}},
-    {'Q', {14, 17, 17, 17, 21, 18, 13}}, {'R', {30, 17, 17, 30, 20, 18, 17}},
-    {'S', {15, 16, 16, 14, 1, 1, 30}},   {'T', {31, 4, 4, 4, 4, 4, 4}},
-    {'U', {17, 17, 17, 17, 17, 17, 14}}, {'V', {17, 17, 17, 17, 17, 10, 4}},
-    {'W', {17, 17, 17, 21, 21, 21, 10}}, {'X', {17, 17, 10, 4, 10, 17, 17}},
-    {'Y', {17, 17, 10, 4, 4, 4, 4}},     {'Z', {31, 1, 2, 4, 8, 16, 31}},
-    {'0', {14, 17, 19, 21, 25, 17, 14}}, {'1', {4, 12, 4, 4, 4, 4, 14}},
-    {'2', {14, 17, 1, 2, 4, 8, 31}},     {'3', {31, 2, 4, 2, 1, 17, 14}},
-    {'4', {2, 6, 10, 18, 31, 2, 2}},     {'5', {31, 16, 30, 1, 1, 17, 14}},
-    {'6', {6, 8, 16, 30, 17, 17, 14}},   {'7', {31, 1, 2, 4, 8, 8, 8}},
-    {'8', {14, 17, 17, 14, 17, 17, 14}}, {'9', {14, 17, 17, 15, 1, 2, 12}},
-    {'.', {0, 0, 0, 0, 0, 12, 12}},      {'_', {0, 0, 0, 0, 0, 0, 31}},
-    {'-', {0, 0, 0, 31, 0, 0, 0}},       {'/', {1, 1, 2, 4, 8, 16, 16}},
-    {'\\', {16, 16, 8, 4, 2, 1, 1}},     {'(', {2, 4, 8, 8, 8, 4, 2}},
-    {')', {8, 4, 2, 2, 2, 4, 8}},        {',', {0, 0, 0, 0, 12, 4, 8}},
-};
-
+// Labels in the overlay's 5 x 7 font.
 void Label(std::vector<uint32_t>& sheet, int width, int x, int y, const std::string& text,
            uint32_t colour) {
-  for (char raw : text) {
-    char c = (raw >= 'a' && raw <= 'z') ? (char)(raw - 32) : raw;
-    for (const Glyph5& g : kFont) {
-      if (g.c != c) continue;
-      for (int r = 0; r < 7; ++r)
-        for (int k = 0; k < 5; ++k)
-          if (g.rows[r] >> (4 - k) & 1) {
-            int px = x + k, py = y + r;
-            if (px >= 0 && px < width && py >= 0 && (size_t)py * width + px < sheet.size())
-              sheet[(size_t)py * width + px] = colour;
-          }
-    }
-    x += 6;
-  }
+  int height = (int)(sheet.size() / (size_t)width);
+  OVERLAY_DrawGlyphs(sheet.data(), width, height, width, x, y, text.c_str(), colour);
 }
 
 bool IsPicture(const fs::path& p) {
@@ -74,17 +35,6 @@ bool IsPicture(const fs::path& p) {
   return e == ".gif" || e == ".tga" || e == ".bmp";
 }
 
-bool ReadFile(const fs::path& path, std::vector<uint8_t>* out) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out->clear();
-  uint8_t buf[1 << 15];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
 
 // The picture's colour at (x, y) as 0x00RRGGBB; 8-bit pictures through their palette (grey
 // when they have none).
@@ -128,7 +78,7 @@ int ImageSheetMain(const char* dir, const char* out) {
     std::string ext = files[n].extension().string();
     for (char& c : ext) c = (char)tolower((unsigned char)c);
     TImage* im = nullptr;
-    if (ReadFile(files[n], &data)) {
+    if (FILE_ReadDisk(files[n].c_str(), &data) == FILE_DISK_OK) {
       const uint32_t size = (uint32_t)data.size();
       im = ext == ".gif"   ? GIF_LoadMem(data.data(), size, name.c_str())
            : ext == ".tga" ? TGA_LoadMem(data.data(), size, name.c_str())

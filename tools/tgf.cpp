@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "files/diskread.h"
 #include "guio/guio.h"
 #include "guio/script.h"
 #include "guio/timeline.h"
@@ -46,27 +47,19 @@ std::vector<std::string> Registered() {
   return names;
 }
 
-bool ReadFile(const char* path, std::vector<char>* out) {
-  FILE* f = fopen(path, "rb");
-  if (!f) {
-    fprintf(stderr, "prismar-tool tgf: can't open %s\n", path);
-    return false;
-  }
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  fclose(f);
-  if (out->size() > 64u * 1024 * 1024) {
+bool ReadFile(const char* path, std::vector<uint8_t>* out) {
+  FILE_DiskRead r = FILE_ReadDisk(path, out, 64u * 1024 * 1024);
+  if (r == FILE_DISK_TOO_LARGE)
     fprintf(stderr, "prismar-tool tgf: %s is too large for a script\n", path);
-    return false;
-  }
-  return true;
+  else if (r != FILE_DISK_OK)
+    fprintf(stderr, "prismar-tool tgf: can't open %s\n", path);
+  return r == FILE_DISK_OK;
 }
 
 // Parses the script as the program does. A report that would end the program ends this parse
 // instead; `check` then goes on with the next command to find every malformed one.
 bool Parse(const char* path, bool keepGoing) {
-  std::vector<char> text;
+  std::vector<uint8_t> text;
   if (!ReadFile(path, &text)) return false;
   g_file = path;
   GUIO_Init();
@@ -81,7 +74,7 @@ bool Parse(const char* path, bool keepGoing) {
     if (setjmp(g_fatal) == 0) {
       if (!started) {
         started = true;
-        ok = GUIO_LoadText(text.data(), (int)text.size());
+        ok = GUIO_LoadText((const char*)text.data(), (int)text.size());
       } else {
         ok = GUIO_ParseCommands();
       }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/diskread.h"
 #include "export/png.h"
 #include "image/image.h"
 #include "parts/videos.h"
@@ -41,19 +42,9 @@ void Usage(FILE* out) {
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) {
-    fprintf(stderr, "zmc: cannot read %s\n", path.c_str());
-    return false;
-  }
-  out->clear();
-  uint8_t buf[1 << 15];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  bool ok = !ferror(f);
-  fclose(f);
-  if (!ok) fprintf(stderr, "zmc: cannot read %s\n", path.c_str());
-  return ok;
+  if (FILE_ReadDisk(path.c_str(), out) == FILE_DISK_OK) return true;
+  fprintf(stderr, "zmc: cannot read %s\n", path.c_str());
+  return false;
 }
 
 bool HasExtension(const std::string& path, const char* ext) {

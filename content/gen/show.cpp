@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "files/concat_build.h"
+#include "files/diskread.h"
 #include "files/cox.h"
 
 namespace fs = std::filesystem;
@@ -37,17 +38,6 @@ bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   return ok;
 }
 
-bool ReadFile(const fs::path& path, std::vector<uint8_t>* out) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out->clear();
-  uint8_t buf[1 << 15];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
 
 }  // namespace
 
@@ -146,7 +136,7 @@ bool Show::Pack(const std::string& archive, const std::string& extraDir) const {
         name += part.string();
       }
       Member m{name, {}};
-      if (!ReadFile(p, &m.bytes)) {
+      if (FILE_ReadDisk(p.c_str(), &m.bytes) != FILE_DISK_OK) {
         fprintf(stderr, "prismar-content: cannot read %s\n", p.c_str());
         return false;
       }

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine3d/camera.h"
 #include "engine3d/clipper.h"
 #include "engine3d/object.h"
 #include "engine3d/texture.h"
 #include "files/concat.h"
+#include "files/diskread.h"
 #include "files/file.h"
 #include "gfx2d/warp.h"
 #include "guio/guio.h"
@@ -146,19 +148,12 @@ namespace {
 // A script given on the command line is read from disk, whatever the archive holds, so a demo
 // maker can try a running order against the packed show.
 void LoadScriptFile(const char* path) {
-  FILE* f = fopen(path, "rb");
-  std::string text;
-  if (f) {
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (64u << 20)) text.append(buf, n);
-    fclose(f);
-  }
-  if (!f) {
+  std::vector<uint8_t> text;
+  if (FILE_ReadDisk(path, &text, 64u << 20) != FILE_DISK_OK) {
     SYSWIN_Error("Can't load GUIO File %s", path);
     return;
   }
-  GUIO_LoadText(text.data(), (int)text.size());
+  GUIO_LoadText((const char*)text.data(), (int)text.size());
 }
 }  // namespace
 

@@ -38,6 +38,7 @@ const Glyph kGlyphs[] = {
     {'=', "..........XXXXX.....XXXXX.........."}, {'+', ".......X....X..XXXXX..X....X......."},
     {'!', "..X....X....X....X....X.........X.."}, {'?', ".XXX.X...X....X...X...X.........X.."},
     {'\'', "..X....X...X......................."}, {'_', "..............................XXXXX"},
+    {'\\', "X....X.....X.....X.....X.....X....X"},
 };
 
 const char* GlyphRows(char c) {
@@ -81,6 +82,20 @@ void OVERLAY_Clear() {
   g_count = 0;
 }
 
+void OVERLAY_DrawGlyphs(uint32_t* frame, int32_t width, int32_t height, int32_t pitch, int32_t x,
+                        int32_t y, const char* text, uint32_t colour) {
+  for (int32_t i = 0; text[i]; i++) {
+    const char* rows = GlyphRows(text[i]);
+    if (!rows) continue;
+    for (int r = 0; r < 7; r++)
+      for (int c = 0; c < 5; c++) {
+        int32_t px = x + 6 * i + c, py = y + r;
+        if (rows[r * 5 + c] == 'X' && px >= 0 && py >= 0 && px < width && py < height)
+          frame[(size_t)py * pitch + px] = colour;
+      }
+  }
+}
+
 void OVERLAY_DrawText(uint32_t* frame, int32_t width, int32_t height, int32_t pitch, int32_t x,
                       int32_t y, const char* text) {
   int32_t n = (int32_t)strlen(text);
@@ -91,16 +106,7 @@ void OVERLAY_DrawText(uint32_t* frame, int32_t width, int32_t height, int32_t pi
         uint32_t& p = frame[(size_t)py * pitch + px];
         p = (p >> 2) & 0x3F3F3F;
       }
-  for (int32_t i = 0; i < n; i++) {
-    const char* rows = GlyphRows(text[i]);
-    if (!rows) continue;
-    for (int r = 0; r < 7; r++)
-      for (int c = 0; c < 5; c++) {
-        int32_t px = x + 6 * i + c, py = y + r;
-        if (rows[r * 5 + c] == 'X' && px >= 0 && py >= 0 && px < width && py < height)
-          frame[(size_t)py * pitch + px] = 0xFFFFFF;
-      }
-  }
+  OVERLAY_DrawGlyphs(frame, width, height, pitch, x, y, text, 0xFFFFFF);
 }
 
 void OVERLAY_DrawAndClear(uint32_t* frame, int32_t width, int32_t height, int32_t pitch) {

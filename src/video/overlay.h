@@ -8,6 +8,10 @@ void OVERLAY_Clear();
 // Draws the pending lines into a copy of the frame (width x height, pitch in pixels) and
 // forgets them.
 void OVERLAY_DrawAndClear(uint32_t* frame, int32_t width, int32_t height, int32_t pitch);
+// Draws one line with the overlay's 5 x 7 font in a colour (0x00RRGGBB), 6 pixels a
+// character, clipped to the frame (tools draw their labels with it).
+void OVERLAY_DrawGlyphs(uint32_t* frame, int32_t width, int32_t height, int32_t pitch, int32_t x,
+                        int32_t y, const char* text, uint32_t colour);
 // Draws one line with the overlay's 5 x 7 font on a dark box (tests and tools).
 void OVERLAY_DrawText(uint32_t* frame, int32_t width, int32_t height, int32_t pitch, int32_t x,
                       int32_t y, const char* text);
