@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/syswin.h"
 #include "engine3d/engine3d.h"
-#include "shell/syswin.h"
 #include "video/view.h"
 
 namespace {

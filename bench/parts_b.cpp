@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/syswin.h"
 #include "files/concat.h"
 #include "files/file.h"
 #include "gfx2d/warp.h"
@@ -31,7 +32,6 @@
 #include "parts/videos.h"
 #include "platform/clock.h"
 #include "show_files.h"
-#include "shell/syswin.h"
 #include "video/view.h"
 
 namespace {

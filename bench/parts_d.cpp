@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "engine3d/engine3d.h"
 #include "files/file.h"
 #include "parts/blobs.h"
 #include "parts/ecpmc.h"
 #include "parts/mireo.h"
-#include "shell/memory.h"
 #include "show_files.h"
 #include "video/view.h"
 

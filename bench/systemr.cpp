@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/syswin.h"
+#include "base/syswin.h"
 #include "systemr/systemr.h"
 
 namespace {

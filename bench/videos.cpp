@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
+#include "clip/zmc.h"
 #include "files/concat.h"
 #include "files/file.h"
 #include "guio/guio.h"
 #include "parts/videos.h"
-#include "parts/zmc.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

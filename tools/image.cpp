@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "files/file.h"
 #include "image/image.h"
-#include "shell/memory.h"
 #include "tool.h"
 
 int ImageSheetMain(const char* dir, const char* out);  // image_sheet.cpp

@@ -8,11 +8,11 @@
 #include <system_error>
 #include <vector>
 
+#include "base/memory.h"
 #include "export/png.h"
 #include "files/diskread.h"
 #include "image/image.h"
 #include "video/overlay.h"
-#include "shell/memory.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 #include "tool.h"
 
 namespace {

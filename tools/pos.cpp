@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/memory.h"
 #include "music/render.h"
-#include "shell/memory.h"
 #include "tool.h"
 
 namespace {

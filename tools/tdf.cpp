@@ -13,10 +13,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/memory.h"
 #include "files/concat.h"
 #include "files/concat_build.h"
 #include "files/cox.h"
-#include "shell/memory.h"
 #include "tool.h"
 
 namespace fs = std::filesystem;

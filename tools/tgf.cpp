@@ -7,12 +7,12 @@
 #include <strings.h>
 #include <vector>
 
+#include "base/memory.h"
 #include "files/diskread.h"
 #include "guio/guio.h"
 #include "guio/script.h"
 #include "guio/timeline.h"
 #include "shell/driver.h"
-#include "shell/memory.h"
 #include "tool.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <system_error>
 #include <vector>
 
-#include "files/diskread.h"
+#include "base/memory.h"
+#include "clip/clip.h"
+#include "clip/zmc.h"
 #include "export/png.h"
+#include "files/diskread.h"
 #include "image/image.h"
-#include "parts/videos.h"
-#include "parts/zmc.h"
-#include "shell/memory.h"
 #include "tool.h"
 
 namespace fs = std::filesystem;

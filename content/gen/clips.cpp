@@ -2,7 +2,7 @@
 // ".zmc" encoder, and the palette "data\video.col" of the two staff clips.
 #include <cstdio>
 
-#include "parts/zmc.h"
+#include "clip/zmc.h"
 #include "pictures.h"
 
 namespace art {

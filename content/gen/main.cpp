@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/memory.h"
 #include "pictures.h"
-#include "shell/memory.h"
 #include "text.h"
 
 namespace {

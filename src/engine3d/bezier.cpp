@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/memory.h"
 #include "engine3d/blob3d_tables.h"
-#include "shell/memory.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 
 namespace {
 // The current projection: a copy of the camera last selected.

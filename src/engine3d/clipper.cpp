@@ -1,7 +1,7 @@
 #include "engine3d/clipper.h"
 
+#include "base/memory.h"
 #include "engine3d/object.h"
-#include "shell/memory.h"
 
 namespace {
 

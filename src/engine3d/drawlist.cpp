@@ -3,8 +3,8 @@
 // triangle, as keys are mean 1/z) to the largest. No allocation per frame.
 #include <cstring>
 
+#include "base/memory.h"
 #include "engine3d/object.h"
-#include "shell/memory.h"
 
 namespace {
 constexpr uint32_t kAlign = 8;  // records start on pointer boundaries

@@ -1,8 +1,8 @@
 // The object drawers and the engine's current settings.
 #include <cmath>
 
+#include "base/memory.h"
 #include "engine3d/object.h"
-#include "shell/memory.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/syswin.h"
 #include "engine3d/raster_spans.h"
-#include "shell/syswin.h"
 #include "video/view.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/memory.h"
 #include "engine3d/texture_internal.h"
-#include "shell/memory.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // TEXTURE_Add: loads a picture through the image loader and places it in a bloc.
+#include "base/memory.h"
 #include "engine3d/texture.h"
 #include "engine3d/texture_internal.h"
 #include "image/image.h"
-#include "shell/memory.h"
 
 TW3D_Texture* TEXTURE_Add(const char* name) {
   if (!name) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 
 namespace {
 bool g_fast = true;

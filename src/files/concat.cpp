@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "base/memory.h"
 #include "files/cox.h"
 #include "files/diskname.h"
-#include "shell/memory.h"
 
 namespace {
 

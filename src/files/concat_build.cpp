@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 
 namespace {
 

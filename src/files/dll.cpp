@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/memory.h"
 #include "files/file.h"
 #include "platform/library.h"
-#include "shell/memory.h"
 
 #ifndef PRISMAR_INSTALL_LIB_DIR
 #define PRISMAR_INSTALL_LIB_DIR ""

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "files/concat.h"
 #include "files/diskname.h"
-#include "shell/memory.h"
 
 namespace {
 

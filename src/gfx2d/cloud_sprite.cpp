@@ -2,8 +2,8 @@
 // without the picture loaders).
 #include <cstring>
 
+#include "base/memory.h"
 #include "gfx2d/cloud.h"
-#include "shell/memory.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // maximum-combine text drawer.
 #include "gfx2d/font.h"
 
+#include "base/memory.h"
 #include "image/image.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

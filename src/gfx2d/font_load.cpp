@@ -1,8 +1,8 @@
 // Loading a font from its picture file (kept apart from the cutting so that the cutting and the
 // drawing can be used without the picture loaders).
+#include "base/memory.h"
 #include "gfx2d/font.h"
 #include "image/image.h"
-#include "shell/memory.h"
 
 FONT_Font* FONT_Load(const char* path) {
   TImage* picture = IMAGE_Load(path, 8);  // palette indices, no conversion

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "base/memory.h"
 #include "gfx2d/gfx_simd.h"
 #include "gfx2d/warp_simd.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 WARP_Entry* WARP_ZoomTable = nullptr;

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/memory.h"
+#include "base/syswin.h"
 #include "guio/pos.h"
 #include "guio/timeline.h"
 #include "music/music.h"
 #include "platform/clock.h"
 #include "shell/frame.h"
-#include "shell/memory.h"
-#include "shell/syswin.h"
 #include "video/view.h"
 
 int32_t GUIO_Clock = 0;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 
 GUIO_Node* GUIO_NewNode(const void* payload, uint32_t size) {
   GUIO_Node* node = (GUIO_Node*)GetMem(sizeof(GUIO_Node) + size);

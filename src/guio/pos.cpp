@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "base/memory.h"
+#include "base/syswin.h"
 #include "files/file.h"
 #include "guio/guio.h"
 #include "music/music.h"
 #include "platform/clock.h"
 #include "shell/frame.h"
-#include "shell/memory.h"
-#include "shell/syswin.h"
 #include "video/view.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/memory.h"
 #include "files/file.h"
 #include "guio/guio.h"
-#include "shell/memory.h"
 
 namespace {
 const int kTokenMax = 199;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "image/image.h"
 #include "image/imgread.h"
-#include "shell/memory.h"
 
 namespace {
 const uint32_t kHeaderBytes = 30;  // file header and the info header through the bit count

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/memory.h"
 #include "image/imgread.h"
-#include "shell/memory.h"
 
 namespace {
 

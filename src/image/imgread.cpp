@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 
 bool IMAGE_ReadWholeFile(FileHandle file, const char* path, uint8_t** data, uint32_t* size) {
   *data = nullptr;

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "image/image.h"
 #include "image/imgread.h"
-#include "shell/memory.h"
 
 namespace {
 

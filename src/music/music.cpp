@@ -9,11 +9,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/memory.h"
 #include "music/mixer.h"
 #include "music/music.h"
 #include "music/render.h"
 #include "platform/audio.h"
-#include "shell/memory.h"
 
 namespace {
 struct Player {

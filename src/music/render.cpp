@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 
 namespace {
 // Music files are read whole; anything larger than this is not the show's music.

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
+#include "base/memory.h"
 #include "engine3d/engine3d.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
 #include "image/image.h"
 #include "parts/gbl.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/memory.h"
 #include "gfx2d/cloud.h"
 #include "gfx2d/gfx.h"
 #include "gfx2d/warp.h"
 #include "guio/guio.h"
 #include "image/image.h"
 #include "parts/gbl.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/memory.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
 #include "image/image.h"
@@ -13,7 +14,6 @@
 #include "parts/transitions.h"
 #include "parts/videos.h"
 #include "platform/clock.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "base/memory.h"
 #include "guio/guio.h"
 #include "image/image.h"
 #include "parts/gbl.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // function, and the checked picture loader the parts use for their fixed-size buffers.
 #include "parts/gbl.h"
 
+#include "base/memory.h"
 #include "gfx2d/font.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
 #include "image/image.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/memory.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
 #include "image/image.h"
 #include "parts/gbl.h"
 #include "parts/water.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

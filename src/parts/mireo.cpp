@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/memory.h"
 #include "engine3d/engine3d.h"
 #include "guio/guio.h"
 #include "image/image.h"
 #include "parts/gbl.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "engine3d/math3d.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
 #include "image/image.h"
 #include "parts/gbl.h"
 #include "platform/clock.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

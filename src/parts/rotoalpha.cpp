@@ -5,12 +5,12 @@
 #include <cmath>
 #include <new>
 
+#include "base/memory.h"
+#include "base/syswin.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
 #include "image/image.h"
 #include "parts/gbl.h"
-#include "shell/memory.h"
-#include "shell/syswin.h"
 #include "video/view.h"
 
 #if defined(__SSE2__)

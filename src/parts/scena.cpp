@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "gfx2d/font.h"
 #include "gfx2d/gfx.h"
 #include "gfx2d/warp.h"
@@ -13,7 +14,6 @@
 #include "parts/gbl.h"
 #include "parts/water.h"
 #include "platform/clock.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "engine3d/camera.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
 #include "image/image.h"
 #include "parts/gbl.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/memory.h"
 #include "gfx2d/cloud.h"
 #include "gfx2d/gfx.h"
 #include "gfx2d/warp.h"
@@ -12,7 +13,6 @@
 #include "parts/gbl.h"
 #include "parts/sphere.h"
 #include "platform/clock.h"
-#include "shell/memory.h"
 #include "video/view.h"
 
 namespace {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
+#include "base/syswin.h"
 #include "engine3d/camera.h"
 #include "engine3d/clipper.h"
 #include "engine3d/object.h"
@@ -37,9 +39,7 @@
 #include "parts/txt2.h"
 #include "parts/videos.h"
 #include "shell/frame.h"
-#include "shell/memory.h"
 #include "shell/options.h"
-#include "shell/syswin.h"
 #include "video/display.h"
 #include "video/present.h"
 #include "video/view.h"

@@ -11,21 +11,18 @@
 #include <string>
 #include <thread>
 
+#include "base/memory.h"
+#include "base/syswin.h"
 #include "files/file.h"
 #include "music/music.h"
 #include "platform/clock.h"
 #include "platform/library.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 #include "shell/driver.h"
-#include "shell/memory.h"
 #include "shell/options.h"
-#include "shell/syswin.h"
 #include "video/display.h"
 
-std::atomic<uint8_t> SYSWIN_Quit{0};
-std::atomic<uint8_t> SYSWIN_HasMMX{1};
-std::atomic<uint8_t> SYSWIN_UseMMX{1};
-std::atomic<uint8_t> SYSWIN_ShowFps{0};
 
 SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr};
 int SYSWIN_ExitCode = 0;
@@ -263,6 +260,7 @@ int SYSWIN_Main(int argc, char** argv) {
   // only, so nothing ever blocks them.
   const char* noBoxes = getenv("PRISMAR_NO_BOXES");
   bool boxes = !o.grabFile && !(noBoxes && *noBoxes && strcmp(noBoxes, "0") != 0);
+  SYSWIN_SetBoxHook(PLATFORM_MessageBox);
   SYSWIN_SetReportMode(boxes ? SYSWIN_REPORT_BOX : SYSWIN_REPORT_STDERR);
 
   if (noSetup) {

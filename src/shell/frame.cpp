@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/syswin.h"
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "shell/syswin.h"
 #include "video/overlay.h"
 #include "video/present.h"
 #include "video/view.h"

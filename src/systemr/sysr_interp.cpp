@@ -15,7 +15,7 @@
 // source may be the destination.
 #include <cstring>
 
-#include "shell/syswin.h"
+#include "base/syswin.h"
 #include "systemr/sysr_internal.h"
 
 #if defined(__SSE2__)

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 #include "systemr/sysr_internal.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 #include "systemr/sysr_internal.h"
 
 SYSR_ModuleState SYSR_State = {};

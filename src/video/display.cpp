@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/memory.h"
+#include "base/syswin.h"
 #include "platform/displays.h"
 #include "setup/ostrel.h"
-#include "shell/memory.h"
-#include "shell/syswin.h"
 
 SetupChoicesRecord SetupChoices = {320, 240, 32, 0, 1, 1, 1, 4, 44100, 4};
 int32_t VIDEO_ClientWidth = 320;

@@ -7,13 +7,13 @@
 
 #include <unistd.h>
 
+#include "base/memory.h"
+#include "base/syswin.h"
 #include "export/png.h"
 #include "guio/guio.h"
 #include "platform/gl.h"
 #include "platform/window.h"
-#include "shell/memory.h"
 #include "shell/options.h"
-#include "shell/syswin.h"
 #include "video/display.h"
 #include "video/overlay.h"
 #include "video/view.h"

@@ -1,6 +1,6 @@
 #include "video/view.h"
 
-#include "shell/memory.h"
+#include "base/memory.h"
 
 uint32_t* GBL_Bits = nullptr;
 int32_t GBL_Width = 0;

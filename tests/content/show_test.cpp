@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "capture.h"
+#include "clip/zmc.h"
 #include "files/concat.h"
 #include "files/file.h"
 #include "gfx2d/font.h"
 #include "image/image.h"
 #include "parts/videos.h"
-#include "parts/zmc.h"
 
 namespace {
 

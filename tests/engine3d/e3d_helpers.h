@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 #include "video/view.h"
 
 // A width x height view whose rows sit inside a larger buffer: guard columns on both sides

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
+#include "base/syswin.h"
 #include "e3d_helpers.h"
 #include "engine3d/object.h"
-#include "shell/syswin.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/syswin.h"
 #include "e3d_helpers.h"
 #include "engine3d/raster.h"
 #include "engine3d/raster_spans.h"
 #include "engine3d/texture.h"
-#include "shell/syswin.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "files/cox.h"
-#include "shell/memory.h"
 
 namespace files_test {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "gfx2d/font.h"
 #include "guarded.h"
 #include "image/image.h"
-#include "shell/memory.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "files/file.h"
 #include "gfx2d/cloud.h"
 #include "gfx2d/font.h"
-#include "shell/memory.h"
 
 namespace {
 

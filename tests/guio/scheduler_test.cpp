@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/syswin.h"
 #include "capture.h"
 #include "guio/guio.h"
 #include "guio/timeline.h"
 #include "platform/clock.h"
-#include "shell/syswin.h"
 #include "video/view.h"
 
 namespace {

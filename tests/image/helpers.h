@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 
 typedef std::vector<uint8_t> Bytes;
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "music/mixer.h"
 #include "music/music.h"
 #include "report_log.h"
-#include "shell/memory.h"
 
 namespace musictest {
 

@@ -4,10 +4,10 @@
 
 #include <random>
 
+#include "base/syswin.h"
 #include "capture.h"
 #include "fixtures.h"
 #include "parts/rotoalpha.h"
-#include "shell/syswin.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/memory.h"
 #include "files/file.h"
 #include "setup/ostrel.h"
-#include "shell/memory.h"
 #include "video/display.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include <SDL.h>
 
+#include "base/memory.h"
+#include "base/syswin.h"
 #include "setup/ostrel.h"
-#include "shell/memory.h"
-#include "shell/syswin.h"
 #include "video/display.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/memory.h"
 #include "capture.h"
 #include "files/file.h"
 #include "guio/pos.h"
 #include "shell/frame.h"
-#include "shell/memory.h"
 #include "video/present.h"
 #include "video/view.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 
 struct FatalExit {
   int code;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "report_log.h"
-#include "shell/memory.h"
 #include "systemr/systemr.h"
 
 namespace sysr_test {

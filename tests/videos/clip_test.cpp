@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "capture.h"
+#include "clip/zmc.h"
 #include "parts/videos.h"
-#include "parts/zmc.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "capture.h"
+#include "clip/zmc.h"
 #include "export/png.h"
 #include "files/file.h"
 #include "guio/guio.h"
 #include "parts/videos.h"
-#include "parts/zmc.h"
 #include "tool_runs.h"
 #include "video/view.h"
 

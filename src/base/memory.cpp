@@ -1,4 +1,4 @@
-#include "shell/memory.h"
+#include "base/memory.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -6,8 +6,6 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
-
-#include "platform/msgbox.h"
 
 namespace {
 
@@ -36,6 +34,7 @@ bool g_quiet = false;
 SYSWIN_ErrorSink g_errorSink = nullptr;
 SYSWIN_TraceSink g_traceSink = nullptr;
 SYSWIN_ExitHook g_exitHook = nullptr;
+SYSWIN_BoxHook g_boxHook = nullptr;
 std::mutex g_reportLock;
 
 }  // namespace
@@ -72,18 +71,20 @@ void SYSWIN_Error(const char* format, ...) {
 #pragma GCC diagnostic pop
   SYSWIN_ErrorSink sink;
   bool quiet, showBox;
+  SYSWIN_BoxHook box_hook;
   {
     std::lock_guard<std::mutex> g(g_reportLock);
     sink = g_errorSink;
     quiet = g_quiet;
     showBox = g_mode == SYSWIN_REPORT_BOX;
+    box_hook = g_boxHook;
   }
   if (sink) sink(message);
   if (!quiet) {
     fputs(box, stderr);
     fflush(stderr);
   }
-  if (showBox) PLATFORM_MessageBox("Error", box);
+  if (showBox && box_hook) box_hook("Error", box);
 }
 
 void SYSWIN_Trace(const char* format, ...) {
@@ -119,6 +120,10 @@ void SYSWIN_SetErrorSink(SYSWIN_ErrorSink sink) {
 }
 void SYSWIN_SetTraceSink(SYSWIN_TraceSink sink) { g_traceSink = sink; }
 void SYSWIN_SetExitHook(SYSWIN_ExitHook hook) { g_exitHook = hook; }
+void SYSWIN_SetBoxHook(SYSWIN_BoxHook hook) {
+  std::lock_guard<std::mutex> g(g_reportLock);
+  g_boxHook = hook;
+}
 void SYSWIN_SetErrorsQuiet(bool quiet) {
   std::lock_guard<std::mutex> g(g_reportLock);
   g_quiet = quiet;

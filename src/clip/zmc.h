@@ -1,5 +1,5 @@
-// The ".zmc" clip format, shared by the clip player (parts/videos.cpp), the encoder
-// (parts/zmc_encoder.cpp), prismar-tool zmc and the content generator.
+// The ".zmc" clip format, shared by the clip player (clip/clip.cpp), the encoder
+// (clip/zmc_encoder.cpp), prismar-tool zmc and the content generator.
 //
 // A file is the frame count (u16, little-endian) and then a stream of 4-bit codes, low nibble
 // of each byte first. The codes expand into nibbles of the expanded frame buffer, low nibble
@@ -40,7 +40,7 @@ inline uint32_t ZMC_ExpandedSize(uint32_t frames) {
   return frames * (uint32_t)ZMC_DeltaFrameBytes + (ZMC_KeyFrameBytes - ZMC_DeltaFrameBytes);
 }
 
-// --- the encoder (parts/zmc_encoder.cpp) ---
+// --- the encoder (clip/zmc_encoder.cpp) ---
 
 struct ZMC_EncodeOptions {
   // A sample within this distance of its target keeps its value (a zero delta), which makes

@@ -26,6 +26,10 @@ enum SYSWIN_ReportMode {
   SYSWIN_REPORT_BOX = 1,     // stderr and a message box (interactive runs with a display)
 };
 void SYSWIN_SetReportMode(SYSWIN_ReportMode mode);
+// The box of the box mode: the program shell hands down the platform's message box, as this
+// ground floor knows no window. Without a hook the box mode reports on stderr only.
+typedef void (*SYSWIN_BoxHook)(const char* caption, const char* text);
+void SYSWIN_SetBoxHook(SYSWIN_BoxHook hook);
 void SYSWIN_SetTraceEnabled(bool on);
 bool SYSWIN_TraceEnabled();
 // A sink receives the formatted message of every error report (without the box decoration)

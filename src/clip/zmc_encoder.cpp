@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "parts/zmc.h"
-#include "shell/memory.h"
+#include "base/memory.h"
+#include "clip/zmc.h"
 
 namespace {
 
