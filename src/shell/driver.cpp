@@ -157,6 +157,13 @@ void LoadScriptFile(const char* path) {
 }
 }  // namespace
 
+void DEMO_LoadScript() {
+  if (SYSWIN_Options.scriptFile)
+    LoadScriptFile(SYSWIN_Options.scriptFile);
+  else
+    GUIO_Load(DEMO_ScriptName);
+}
+
 void DEMO_RegisterAll() {
   for (const Step* s = kRegisterChain; s->run; s++) s->run();
 }
@@ -216,10 +223,7 @@ int DEMO_Run() {
   }
   DEMO_RegisterAll();
   CONCAT_ListUsed();
-  if (SYSWIN_Options.scriptFile)
-    LoadScriptFile(SYSWIN_Options.scriptFile);
-  else
-    GUIO_Load(DEMO_ScriptName);
+  DEMO_LoadScript();
   POS_Alloc(300);
   if (SYSWIN_Options.recordPositions) {
     // Recording fills a table that was not loaded, from the beginning of the music.

@@ -7,5 +7,7 @@ void DEMO_Shutdown();
 // The registration chain alone: every public function of every part, in the driver's order
 // (tools register without loading any data).
 void DEMO_RegisterAll();
+// Parses the running order: the --script file from disk, else the show's own script.
+void DEMO_LoadScript();
 // The show's script, as the driver loads it.
 extern const char* DEMO_ScriptName;

@@ -20,11 +20,13 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "shell/driver.h"
+#include "shell/export_run.h"
 #include "shell/options.h"
 #include "video/display.h"
 
 
-SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr};
+SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr,
+                                    0, 0, false, nullptr, nullptr};
 int SYSWIN_ExitCode = 0;
 
 namespace {
@@ -87,8 +89,10 @@ void PrintHelp() {
       "  --grab SECONDS FILE   write the presented picture at that show time to FILE.png, then quit\n"
       "  --record-positions    play the music from the start and write the position table GUI.POS\n"
       "  --trace               print the trace lines (loading, archive members) on stderr\n"
+      "%s"
       "  --help, --version\n\n"
-      "Keys: ESC quits, F9 mutes, F11 switches the MMX paths, F12 shows the frame rate.\n");
+      "Keys: ESC quits, F9 mutes, F11 switches the MMX paths, F12 shows the frame rate.\n",
+      EXPORTRUN_Help());
 }
 
 bool ParseDouble(const char* s, double* out) {
@@ -172,6 +176,8 @@ int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* win
       o.recordPositions = true;
     } else if (!strcmp(a, "--trace")) {
       SYSWIN_SetTraceEnabled(true);
+    } else if (int taken = EXPORTRUN_ParseOption(argc, argv, &i)) {
+      if (taken < 0) return 2;
     } else {
       fprintf(stderr, "prismar: unknown option %s (see --help)\n", a);
       return 2;
@@ -210,6 +216,7 @@ int SYSWIN_Main(int argc, char** argv) {
   int rc = ParseOptions(argc, argv, &noSetup, &windowMode, &winW, &winH);
   if (rc >= 0) return rc;
   SYSWIN_RunOptions& o = SYSWIN_Options;
+  if ((rc = EXPORTRUN_CheckOptions()) >= 0) return rc;
   if (o.framesDir && o.grabFile) {
     fprintf(stderr, "prismar: --frames renders headless; --grab needs a window. Use one of them.\n");
     return 2;
@@ -242,6 +249,8 @@ int SYSWIN_Main(int argc, char** argv) {
     SetupChoices.Windowed = 1;
     SYSWIN_UseMMX = SetupChoices.MMX;
     PLATFORM_UseVirtualClock(o.fps);
+    SYSWIN_Quit = 0;
+    if (EXPORTRUN_Active()) return EXPORTRUN_Main(SYSWIN_ThreadProc);
     fprintf(stderr, "prismar: rendering headless into %s at %g fps (show: %s)\n", o.framesDir, o.fps, show.c_str());
     SYSWIN_Quit = 0;
     SYSWIN_ThreadProc();

@@ -14,6 +14,11 @@ struct SYSWIN_RunOptions {
   bool recordPositions;     // --record-positions
   const char* dataDir;      // the show's directory
   const char* scriptFile;   // --script FILE: a timeline script on disk instead of the show's
+  int32_t outWidth;         // --size WxH / --scale K: frames and exports scaled to this picture;
+  int32_t outHeight;        //   0: the view's own 320 x 240
+  bool bilinear;            // --bilinear: scaled with the bilinear filter, else nearest
+  const char* exportFile;   // --export FILE (.mp4 / .mkv)
+  const char* exportAudio;  // --export-audio FILE (.wav / .flac)
 };
 extern SYSWIN_RunOptions SYSWIN_Options;
 

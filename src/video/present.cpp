@@ -10,6 +10,7 @@
 #include "base/memory.h"
 #include "base/syswin.h"
 #include "export/png.h"
+#include "export/scale.h"
 #include "guio/guio.h"
 #include "platform/gl.h"
 #include "platform/window.h"
@@ -25,6 +26,9 @@ uint32_t g_presented = 0;
 uint32_t g_framesWritten = 0;
 bool g_grabbed = false;
 std::vector<uint32_t> g_staging;
+// --size: frames are scaled as the export scales them, the view centred 4:3 in the picture.
+EXPORT_Scaler g_frameScaler;
+std::vector<uint32_t> g_scaledFrame;
 
 bool WindowFunctionsActive() {
   return g_gl && SetupChoices.Windowed && !PLATFORM_IsMinimized();
@@ -41,7 +45,21 @@ void WriteFrame() {
   }
   char path[4096];
   snprintf(path, sizeof path, "%s/frame_%06u.png", o.framesDir, g_framesWritten);
-  if (!EXPORT_WritePngBgrx(path, GBL_Bits, GBL_Width, GBL_Height, GBL_Pitch)) {
+  const uint32_t* pixels = GBL_Bits;
+  int32_t w = GBL_Width, h = GBL_Height, pitch = GBL_Pitch;
+  if (o.outWidth > 0 && o.outHeight > 0) {
+    if (g_frameScaler.srcW != w || g_frameScaler.srcH != h) {
+      int32_t ax, ay, aw, ah;
+      VIDEO_Viewport(o.outWidth, o.outHeight, true, &ax, &ay, &aw, &ah);
+      EXPORT_ScalerSetup(&g_frameScaler, w, h, o.outWidth, o.outHeight, ax, ay, aw, ah, o.bilinear);
+      g_scaledFrame.resize((size_t)o.outWidth * o.outHeight);
+    }
+    EXPORT_ScalerRun(&g_frameScaler, GBL_Bits, GBL_Pitch, g_scaledFrame.data(), o.outWidth);
+    pixels = g_scaledFrame.data();
+    w = pitch = o.outWidth;
+    h = o.outHeight;
+  }
+  if (!EXPORT_WritePngBgrx(path, pixels, w, h, pitch)) {
     SYSWIN_ExitCode = 1;
     SYSWIN_Quit = 1;
     return;
