@@ -8,11 +8,14 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "base/memory.h"
@@ -27,15 +30,13 @@ struct EXPORT_Encoder {
   SwrContext* resampler = nullptr;  // interleaved float to the audio encoder's sample format
   AVAudioFifo* fifo = nullptr;      // converted samples waiting for a whole encoder frame
   AVFrame* audioFrame = nullptr;
-  AVPacket* packet = nullptr;
+  AVPacket* videoPacket = nullptr;  // one packet per stream: the two are drained on two threads
+  AVPacket* audioPacket = nullptr;
   int64_t audioSent = 0;            // samples handed to the audio encoder
   bool headerWritten = false;
+  std::mutex muxLock;               // the picture and the sound are encoded on two threads
 };
 
-struct EXPORT_Converter {
-  SwsContext* sws = nullptr;
-  int32_t width = 0, height = 0;
-};
 
 namespace {
 double Now() {
@@ -129,7 +130,12 @@ AVCodecContext* OpenAudio(const EXPORT_EncoderSettings& s, bool globalHeader) {
   c->bit_rate = 192000;
   c->time_base = AVRational{1, s.audioRate};
   if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  int rc = avcodec_open2(c, codec, nullptr);
+  // libavcodec's own AAC encoder: its fast coder is several times quicker than the default
+  // search and transparent at this bit rate.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "aac_coder", "fast", 0);
+  int rc = avcodec_open2(c, codec, &options);
+  av_dict_free(&options);
   if (rc < 0) {
     SYSWIN_Error("Can't export %s: the AAC encoder refused %d Hz stereo (%s)", s.path, s.audioRate,
                  AvError(rc).c_str());
@@ -141,19 +147,23 @@ AVCodecContext* OpenAudio(const EXPORT_EncoderSettings& s, bool globalHeader) {
 
 // Moves every packet the encoder has ready into the muxer. False on a write error.
 bool Drain(EXPORT_Encoder* e, AVCodecContext* c, AVStream* st, double* encodeSeconds, double* muxSeconds) {
+  AVPacket* packet = c == e->video ? e->videoPacket : e->audioPacket;
   for (;;) {
     double t0 = Now();
-    int rc = avcodec_receive_packet(c, e->packet);
+    int rc = avcodec_receive_packet(c, packet);
     *encodeSeconds += Now() - t0;
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
     if (rc < 0) {
       SYSWIN_Error("Can't export %s: encoding failed (%s)", e->path.c_str(), AvError(rc).c_str());
       return false;
     }
-    av_packet_rescale_ts(e->packet, c->time_base, st->time_base);
-    e->packet->stream_index = st->index;
+    av_packet_rescale_ts(packet, c->time_base, st->time_base);
+    packet->stream_index = st->index;
     t0 = Now();
-    rc = av_interleaved_write_frame(e->format, e->packet);
+    {
+      std::lock_guard<std::mutex> hold(e->muxLock);
+      rc = av_interleaved_write_frame(e->format, packet);
+    }
     *muxSeconds += Now() - t0;
     if (rc < 0) {
       SYSWIN_Error("Can't write %s: %s", e->path.c_str(), AvError(rc).c_str());
@@ -200,7 +210,8 @@ void FreeAll(EXPORT_Encoder* e) {
   swr_free(&e->resampler);
   if (e->fifo) av_audio_fifo_free(e->fifo);
   av_frame_free(&e->audioFrame);
-  av_packet_free(&e->packet);
+  av_packet_free(&e->videoPacket);
+  av_packet_free(&e->audioPacket);
   if (e->format) {
     if (e->format->pb) avio_closep(&e->format->pb);
     avformat_free_context(e->format);
@@ -220,9 +231,10 @@ EXPORT_Encoder* EXPORT_EncoderOpen(const EXPORT_EncoderSettings& s) {
     return nullptr;
   }
   bool globalHeader = (e->format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
-  e->packet = av_packet_alloc();
+  e->videoPacket = av_packet_alloc();
+  e->audioPacket = av_packet_alloc();
   e->video = OpenVideo(s, globalHeader);
-  if (!e->video || !e->packet) {
+  if (!e->video || !e->videoPacket || !e->audioPacket) {
     FreeAll(e);
     return nullptr;
   }
@@ -338,33 +350,11 @@ AVFrame* EXPORT_FrameNew(int32_t width, int32_t height) {
 
 void EXPORT_FrameFree(AVFrame* frame) { av_frame_free(&frame); }
 
-EXPORT_Converter* EXPORT_ConverterNew(int32_t width, int32_t height) {
-  EXPORT_Converter* c = new EXPORT_Converter;
-  c->width = width;
-  c->height = height;
-  // 0x00RRGGBB in memory is blue, green, red, unused: BGR0.
-  c->sws = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, AV_PIX_FMT_YUV420P,
-                          SWS_POINT, nullptr, nullptr, nullptr);
-  if (!c->sws) {
-    delete c;
-    return nullptr;
+bool EXPORT_FramePlanes(AVFrame* frame, uint8_t* planes[3], int32_t pitches[3]) {
+  if (av_frame_make_writable(frame) < 0) return false;
+  for (int i = 0; i < 3; i++) {
+    planes[i] = frame->data[i];
+    pitches[i] = frame->linesize[i];
   }
-  // Full-range RGB into BT.709 limited-range YUV.
-  sws_setColorspaceDetails(c->sws, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709),
-                           0, 0, 1 << 16, 1 << 16);
-  return c;
-}
-
-void EXPORT_ConverterFree(EXPORT_Converter* c) {
-  if (!c) return;
-  sws_freeContext(c->sws);
-  delete c;
-}
-
-bool EXPORT_ConverterRun(EXPORT_Converter* c, const uint32_t* bgrx, int32_t pitch, AVFrame* yuv) {
-  if (av_frame_make_writable(yuv) < 0) return false;
-  const uint8_t* src[1] = {(const uint8_t*)bgrx};
-  const int stride[1] = {pitch * 4};
-  sws_scale(c->sws, src, stride, 0, c->height, yuv->data, yuv->linesize);
   return true;
 }

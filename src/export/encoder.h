@@ -1,6 +1,7 @@
-// The FFmpeg side of the video export: H.264 and AAC encoders, the colour conversion to
-// YUV 4:2:0, and the MP4 / Matroska muxer, all writing into one (temporary) file. Used by the
-// export pipeline; each call runs on the thread the pipeline gives it.
+// The FFmpeg side of the video export: H.264 and AAC encoders, the sample conversion, and
+// the MP4 / Matroska muxer, all writing into one (temporary) file. Used by the
+// export pipeline: the video calls on one thread, the audio calls on another (the muxer is
+// shared under a lock), open and close on either with both idle.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +9,6 @@
 
 struct AVFrame;
 struct EXPORT_Encoder;
-struct EXPORT_Converter;
 
 struct EXPORT_EncoderSettings {
   const char* path;          // the file written (the temporary name)
@@ -37,11 +37,11 @@ bool EXPORT_EncoderAudio(EXPORT_Encoder* e, const float* stereo, size_t frames, 
 // False when finishing failed (after a report).
 bool EXPORT_EncoderClose(EXPORT_Encoder* e, bool finish, double* encodeSeconds, double* muxSeconds);
 
-// A YUV 4:2:0 picture of width x height for the encoder, and the conversion of a 0x00RRGGBB
-// picture into it (BT.709, limited range). One converter per thread.
+// A YUV 4:2:0 picture of width x height for the encoder (BT.709, limited range, the
+// conversion is export/scale's own: libswscale's path from 32-bit RGB took about ten times as
+// long at 1280 x 960).
 AVFrame* EXPORT_FrameNew(int32_t width, int32_t height);
 void EXPORT_FrameFree(AVFrame* frame);
-EXPORT_Converter* EXPORT_ConverterNew(int32_t width, int32_t height);
-void EXPORT_ConverterFree(EXPORT_Converter* c);
-// False when the frame's buffer could not be made writable.
-bool EXPORT_ConverterRun(EXPORT_Converter* c, const uint32_t* bgrx, int32_t pitch, AVFrame* yuv);
+// The planes to write the next picture into (a copy is made first if the encoder still holds
+// the old one). False when out of memory.
+bool EXPORT_FramePlanes(AVFrame* frame, uint8_t* planes[3], int32_t pitches[3]);

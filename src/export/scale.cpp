@@ -1,6 +1,7 @@
 #include "export/scale.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -44,6 +45,7 @@ void ClearRow(uint32_t* row, int32_t from, int32_t to) {
 void RunNearest(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint32_t* dst,
                 int32_t dstPitch) {
   const int32_t* cols = s->colIndex.data();
+  const int32_t areaW = s->areaW;
   for (int32_t y = 0; y < s->areaH; y++) {
     uint32_t* out = dst + (size_t)(s->areaY + y) * dstPitch;
     int32_t sy = s->rowIndex[(size_t)y];
@@ -54,18 +56,20 @@ void RunNearest(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, u
     const uint32_t* in = src + (size_t)sy * srcPitch;
     ClearRow(out, 0, s->areaX);
     uint32_t* o = out + s->areaX;
-    for (int32_t x = 0; x < s->areaW; x++) o[x] = in[cols[x]] & 0xFFFFFFu;
+    for (int32_t x = 0; x < areaW; x++) o[x] = in[cols[x]] & 0xFFFFFFu;
     ClearRow(out, s->areaX + s->areaW, s->dstW);
   }
 }
 
 // One source row interpolated across: each channel value * 256 (exact, at most 65280).
 void LinearRow(const EXPORT_Scaler* s, const uint32_t* in, uint16_t* out) {
-  const int32_t last = s->srcW - 1;
-  for (int32_t x = 0; x < s->areaW; x++) {
-    int32_t i0 = s->colIndex[(size_t)x];
+  const int32_t last = s->srcW - 1, areaW = s->areaW;
+  const int32_t* index = s->colIndex.data();
+  const uint16_t* weight = s->colWeight.data();
+  for (int32_t x = 0; x < areaW; x++) {
+    int32_t i0 = index[x];
     int32_t i1 = std::min(i0 + 1, last);
-    uint32_t w = s->colWeight[(size_t)x], v = 256 - w;
+    uint32_t w = weight[x], v = 256 - w;
     uint32_t a = in[i0], b = in[i1];
     out[3 * x] = (uint16_t)((a & 0xFF) * v + (b & 0xFF) * w);
     out[3 * x + 1] = (uint16_t)(((a >> 8) & 0xFF) * v + ((b >> 8) & 0xFF) * w);
@@ -98,7 +102,8 @@ void RunLinear(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, ui
     const uint16_t* r1 = rowOf(y1);
     ClearRow(out, 0, s->areaX);
     uint32_t* o = out + s->areaX;
-    for (int32_t x = 0; x < s->areaW; x++) {
+    const int32_t areaW = s->areaW;
+    for (int32_t x = 0; x < areaW; x++) {
       // round(sum / 65536) of the two weighted rows, per channel
       uint32_t b = (r0[3 * x] * v + r1[3 * x] * w + 32768) >> 16;
       uint32_t g = (r0[3 * x + 1] * v + r1[3 * x + 1] * w + 32768) >> 16;
@@ -144,4 +149,150 @@ void EXPORT_ScalerRun(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPi
   else
     RunNearest(s, src, srcPitch, dst, dstPitch);
   for (int32_t y = s->areaY + s->areaH; y < s->dstH; y++) ClearRow(dst + (size_t)y * dstPitch, 0, s->dstW);
+}
+
+namespace {
+// BT.709 limited range in 1/65536: Y from R, G, B (scaled by 219/255), and U, V (by 224/255).
+struct YuvCoefficients {
+  int32_t yr, yg, yb, ur, ug, ub, vr, vg, vb;
+};
+YuvCoefficients MakeCoefficients() {
+  const double kr = 0.2126, kb = 0.0722, kg = 1.0 - kr - kb;
+  const double ys = 219.0 / 255.0 * 65536.0, cs = 224.0 / 255.0 * 65536.0;
+  YuvCoefficients c;
+  c.yr = (int32_t)std::lround(kr * ys);
+  c.yg = (int32_t)std::lround(kg * ys);
+  c.yb = (int32_t)std::lround(kb * ys);
+  // U = (B - Y) / (2 (1 - kb)), V = (R - Y) / (2 (1 - kr)), with Y the unscaled luma
+  c.ur = (int32_t)std::lround(-kr / (2 * (1 - kb)) * cs);
+  c.ug = (int32_t)std::lround(-kg / (2 * (1 - kb)) * cs);
+  c.ub = (int32_t)std::lround(0.5 * cs);
+  c.vr = (int32_t)std::lround(0.5 * cs);
+  c.vg = (int32_t)std::lround(-kg / (2 * (1 - kr)) * cs);
+  c.vb = (int32_t)std::lround(-kb / (2 * (1 - kr)) * cs);
+  return c;
+}
+const YuvCoefficients kYuv = MakeCoefficients();
+
+// The loops below keep the coefficients and sizes in locals: their byte stores may alias
+// anything, so fields read through pointers would be loaded again on every pixel.
+inline uint8_t Luma(const YuvCoefficients& k, uint32_t p) {
+  int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  return (uint8_t)((k.yr * r + k.yg * g + k.yb * b + (16 << 16) + 32768) >> 16);
+}
+}  // namespace
+
+void EXPORT_ConvertYuv420(const uint32_t* src, int32_t pitch, int32_t width, int32_t height,
+                          uint8_t* y, int32_t yPitch, uint8_t* u, int32_t uPitch, uint8_t* v,
+                          int32_t vPitch) {
+  const YuvCoefficients k = kYuv;
+  for (int32_t row = 0; row + 1 < height; row += 2) {
+    const uint32_t* s0 = src + (size_t)row * pitch;
+    const uint32_t* s1 = s0 + pitch;
+    uint8_t* y0 = y + (size_t)row * yPitch;
+    uint8_t* y1 = y0 + yPitch;
+    uint8_t* uo = u + (size_t)(row / 2) * uPitch;
+    uint8_t* vo = v + (size_t)(row / 2) * vPitch;
+    for (int32_t x = 0; x < width; x++) {
+      y0[x] = Luma(k, s0[x]);
+      y1[x] = Luma(k, s1[x]);
+    }
+    for (int32_t x = 0; x + 1 < width; x += 2) {
+      uint32_t a = s0[x], b = s0[x + 1], c = s1[x], d = s1[x + 1];
+      // sums of four: the mean is sum / 4, folded into the final shift
+      int32_t r = (int32_t)(((a >> 16) & 0xFF) + ((b >> 16) & 0xFF) + ((c >> 16) & 0xFF) + ((d >> 16) & 0xFF));
+      int32_t g = (int32_t)(((a >> 8) & 0xFF) + ((b >> 8) & 0xFF) + ((c >> 8) & 0xFF) + ((d >> 8) & 0xFF));
+      int32_t bl = (int32_t)((a & 0xFF) + (b & 0xFF) + (c & 0xFF) + (d & 0xFF));
+      uo[x / 2] = (uint8_t)((k.ur * r + k.ug * g + k.ub * bl + (128 << 18) + (1 << 17)) >> 18);
+      vo[x / 2] = (uint8_t)((k.vr * r + k.vg * g + k.vb * bl + (128 << 18) + (1 << 17)) >> 18);
+    }
+  }
+}
+
+namespace {
+inline int32_t ChromaU(const YuvCoefficients& k, uint32_t p) {
+  return k.ur * (int32_t)((p >> 16) & 0xFF) + k.ug * (int32_t)((p >> 8) & 0xFF) + k.ub * (int32_t)(p & 0xFF);
+}
+inline int32_t ChromaV(const YuvCoefficients& k, uint32_t p) {
+  return k.vr * (int32_t)((p >> 16) & 0xFF) + k.vg * (int32_t)((p >> 8) & 0xFF) + k.vb * (int32_t)(p & 0xFF);
+}
+
+// Nearest into YUV: the view's pixels converted once into planes one column and one row wider
+// (the extra ones black, where the bars map), then gathered. A chroma sample is the rounded
+// sum of its four pixels' linear parts, which is what converting the scaled picture gives.
+void NearestYuv(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint8_t* const planes[3],
+                const int32_t pitches[3], std::vector<uint32_t>* scratch) {
+  const YuvCoefficients k = kYuv;
+  const int32_t sw = s->srcW, sh = s->srcH, dw = s->dstW, dh = s->dstH;
+  const int32_t pw = sw + 1, ph = sh + 1;
+  const size_t count = (size_t)pw * ph;
+  // scratch: luma bytes (packed 4 a word), then U and V linear parts
+  scratch->resize((count + 3) / 4 + 2 * count);
+  uint8_t* ys = (uint8_t*)scratch->data();
+  int32_t* us = (int32_t*)(scratch->data() + (count + 3) / 4);
+  int32_t* vs = us + count;
+  for (int32_t y = 0; y < ph; y++)
+    for (int32_t x = 0; x < pw; x++) {
+      uint32_t p = (y < sh && x < sw) ? src[(size_t)y * srcPitch + x] : 0;
+      size_t i = (size_t)y * pw + x;
+      ys[i] = Luma(k, p);
+      us[i] = ChromaU(k, p);
+      vs[i] = ChromaV(k, p);
+    }
+  // Full-width maps: a bar column or row points at the black column or row.
+  std::vector<int32_t> colMap((size_t)dw), rowMap((size_t)dh);
+  for (int32_t x = 0; x < dw; x++)
+    colMap[(size_t)x] = (x >= s->areaX && x < s->areaX + s->areaW) ? s->colIndex[(size_t)(x - s->areaX)] : sw;
+  for (int32_t y = 0; y < dh; y++)
+    rowMap[(size_t)y] = (y >= s->areaY && y < s->areaY + s->areaH) ? s->rowIndex[(size_t)(y - s->areaY)] : sh;
+  const int32_t* cols = colMap.data();
+  const int32_t* rows = rowMap.data();
+
+  uint8_t* yp = planes[0];
+  const int32_t yPitch = pitches[0];
+  for (int32_t y = 0; y < dh; y++) {
+    uint8_t* out = yp + (size_t)y * yPitch;
+    if (y > 0 && rows[y] == rows[y - 1]) {
+      memcpy(out, out - yPitch, (size_t)dw);
+      continue;
+    }
+    const uint8_t* in = ys + (size_t)rows[y] * pw;
+    for (int32_t x = 0; x < dw; x++) out[x] = in[cols[x]];
+  }
+  const int32_t cw = dw / 2, chh = dh / 2;
+  const int32_t bias = (128 << 18) + (1 << 17);
+  const int32_t uPitch = pitches[1], vPitch = pitches[2];
+  for (int32_t cy = 0; cy < chh; cy++) {
+    uint8_t* uo = planes[1] + (size_t)cy * uPitch;
+    uint8_t* vo = planes[2] + (size_t)cy * vPitch;
+    int32_t r0 = rows[2 * cy], r1 = rows[2 * cy + 1];
+    if (cy > 0 && r0 == rows[2 * cy - 2] && r1 == rows[2 * cy - 1]) {
+      memcpy(uo, uo - uPitch, (size_t)cw);
+      memcpy(vo, vo - vPitch, (size_t)cw);
+      continue;
+    }
+    const int32_t* u0 = us + (size_t)r0 * pw;
+    const int32_t* u1 = us + (size_t)r1 * pw;
+    const int32_t* v0 = vs + (size_t)r0 * pw;
+    const int32_t* v1 = vs + (size_t)r1 * pw;
+    for (int32_t cx = 0; cx < cw; cx++) {
+      int32_t c0 = cols[2 * cx], c1 = cols[2 * cx + 1];
+      uo[cx] = (uint8_t)((u0[c0] + u0[c1] + u1[c0] + u1[c1] + bias) >> 18);
+      vo[cx] = (uint8_t)((v0[c0] + v0[c1] + v1[c0] + v1[c1] + bias) >> 18);
+    }
+  }
+}
+}  // namespace
+
+void EXPORT_ScalerRunYuv420(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch,
+                            uint8_t* const planes[3], const int32_t pitches[3],
+                            std::vector<uint32_t>* scratch) {
+  if (!s->bilinear) {
+    NearestYuv(s, src, srcPitch, planes, pitches, scratch);
+    return;
+  }
+  scratch->resize((size_t)s->dstW * s->dstH);
+  EXPORT_ScalerRun(s, src, srcPitch, scratch->data(), s->dstW);
+  EXPORT_ConvertYuv420(scratch->data(), s->dstW, s->dstW, s->dstH, planes[0], pitches[0], planes[1], pitches[1],
+                       planes[2], pitches[2]);
 }

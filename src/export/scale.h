@@ -29,3 +29,17 @@ bool EXPORT_ScalerSetup(EXPORT_Scaler* s, int32_t srcW, int32_t srcH, int32_t ds
 // clamp to edge); each channel is round-to-nearest of the weighted sum.
 void EXPORT_ScalerRun(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint32_t* dst,
                       int32_t dstPitch);
+
+// 0x00RRGGBB pixels (even width and height) into YUV 4:2:0, BT.709 limited range:
+// Y = 16 + 219 * (0.2126 R + 0.7152 G + 0.0722 B) / 255 per pixel; U and V from the mean
+// R, G, B of each 2 x 2 block. Coefficients in 1/65536, each value rounded to nearest.
+void EXPORT_ConvertYuv420(const uint32_t* src, int32_t pitch, int32_t width, int32_t height,
+                          uint8_t* y, int32_t yPitch, uint8_t* u, int32_t uPitch, uint8_t* v,
+                          int32_t vPitch);
+
+// The scaled picture straight into YUV 4:2:0 (even output sizes): the same values as
+// EXPORT_ScalerRun followed by EXPORT_ConvertYuv420, bit for bit. Nearest scaling converts the
+// view's own pixels once and spreads them; bilinear goes through a 32-bit picture in scratch.
+void EXPORT_ScalerRunYuv420(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch,
+                            uint8_t* const planes[3], const int32_t pitches[3],
+                            std::vector<uint32_t>* scratch);

@@ -52,12 +52,11 @@ struct EXPORT_Video {
   EXPORT_Scaler scaler;  // read-only once set up: shared by the workers
 
   std::vector<Slot> slots;
-  std::vector<std::vector<uint32_t>> scaled;     // one scaled picture per worker
-  std::vector<EXPORT_Converter*> converters;     // one per worker
+  std::vector<std::vector<uint32_t>> scratch;  // one per worker, for the scaler
   std::vector<float> samples;
 
   std::mutex lock;  // guards the queues, the flags and the stage times below
-  std::condition_variable freed, toScaleReady, scaledReady;
+  std::condition_variable freed, toScaleReady, scaledReady, audioWanted;
   std::deque<int> freeSlots, toScale;
   std::map<int64_t, int> scaledSlots;  // frame number -> slot, waiting for the encoder
   bool closing = false;
@@ -66,7 +65,7 @@ struct EXPORT_Video {
   int64_t encoded = 0;
 
   std::vector<std::thread> workers;
-  std::thread encoderThread;
+  std::thread encoderThread, audioThread;
 
   EXPORT_VideoStats stats;
   double opened = 0, lastReturn = 0;
@@ -86,37 +85,44 @@ void Fail(EXPORT_Video* v) {
   v->freed.notify_all();
   v->toScaleReady.notify_all();
   v->scaledReady.notify_all();
+  v->audioWanted.notify_all();
 }
 
 // Scale and convert: the view of the slot into its YUV picture.
 bool Convert(EXPORT_Video* v, int worker, Slot* slot) {
-  std::vector<uint32_t>& picture = v->scaled[(size_t)worker];
-  EXPORT_ScalerRun(&v->scaler, slot->view.data(), slot->width, picture.data(), v->s.width);
-  return EXPORT_ConverterRun(v->converters[(size_t)worker], picture.data(), v->s.width, slot->yuv);
+  uint8_t* planes[3];
+  int32_t pitches[3];
+  if (!EXPORT_FramePlanes(slot->yuv, planes, pitches)) return false;
+  EXPORT_ScalerRunYuv420(&v->scaler, slot->view.data(), slot->width, planes, pitches, &v->scratch[(size_t)worker]);
+  return true;
 }
 
-// Encoder side of frame n: the picture, then the music that plays during it.
-bool Encode(EXPORT_Video* v, Slot* slot) {
-  double encode = 0, mux = 0, audioEncode = 0;
+// The picture of a frame into the encoder.
+bool EncodeVideo(EXPORT_Video* v, Slot* slot) {
+  double encode = 0, mux = 0;
   bool ok = EXPORT_EncoderVideo(v->encoder, slot->yuv, slot->frame, &encode, &mux);
-  if (ok && (v->s.audioRate > 0)) {
-    double t0 = Now();
-    int64_t a = EXPORT_FrameSample(slot->frame, v->s.audioRate, v->s.fps);
-    int64_t b = EXPORT_FrameSample(slot->frame + 1, v->s.audioRate, v->s.fps);
-    size_t count = (size_t)(b - a);
-    v->samples.resize(count * 2);
-    size_t got = v->music ? MUSIC_RenderRead(v->music, v->s.audioRate, 2, v->samples.data(), count) : 0;
-    std::fill(v->samples.begin() + (ptrdiff_t)(got * 2), v->samples.end(), 0.0f);  // after the end: silence
-    double rendered = Now() - t0;
-    ok = EXPORT_EncoderAudio(v->encoder, v->samples.data(), count, &audioEncode, &mux);
-    if (ok && v->audioFile) ok = EXPORT_AudioFileWrite(v->audioFile, v->samples.data(), count);
-    std::lock_guard<std::mutex> hold(v->lock);
-    v->stats.audio += rendered + audioEncode;
-    v->stats.samples += (int64_t)count;
-  }
   std::lock_guard<std::mutex> hold(v->lock);
   v->stats.encode += encode;
   v->stats.mux += mux;
+  return ok;
+}
+
+// The music that plays during frame n: rendered, encoded, and written to the audio file.
+bool EncodeAudio(EXPORT_Video* v, int64_t n) {
+  if (v->s.audioRate <= 0) return true;
+  double t0 = Now(), mux = 0, encode = 0;
+  int64_t a = EXPORT_FrameSample(n, v->s.audioRate, v->s.fps);
+  int64_t b = EXPORT_FrameSample(n + 1, v->s.audioRate, v->s.fps);
+  size_t count = (size_t)(b - a);
+  v->samples.resize(count * 2);
+  size_t got = v->music ? MUSIC_RenderRead(v->music, v->s.audioRate, 2, v->samples.data(), count) : 0;
+  std::fill(v->samples.begin() + (ptrdiff_t)(got * 2), v->samples.end(), 0.0f);  // after the end: silence
+  bool ok = EXPORT_EncoderAudio(v->encoder, v->samples.data(), count, &encode, &mux);
+  if (ok && v->audioFile) ok = EXPORT_AudioFileWrite(v->audioFile, v->samples.data(), count);
+  std::lock_guard<std::mutex> hold(v->lock);
+  v->stats.audio += Now() - t0 - mux;
+  v->stats.mux += mux;
+  v->stats.samples += (int64_t)count;
   return ok;
 }
 
@@ -160,7 +166,7 @@ void EncoderLoop(EXPORT_Video* v) {
       k = it->second;
       v->scaledSlots.erase(it);
     }
-    if (!Encode(v, &v->slots[(size_t)k])) {
+    if (!EncodeVideo(v, &v->slots[(size_t)k])) {
       Fail(v);
       return;
     }
@@ -173,9 +179,24 @@ void EncoderLoop(EXPORT_Video* v) {
   }
 }
 
+// The sound follows the frames handed over, on its own thread, never ahead of them: a stop
+// leaves picture and sound of the same length.
+void AudioLoop(EXPORT_Video* v) {
+  for (int64_t next = 0;; next++) {
+    {
+      std::unique_lock<std::mutex> hold(v->lock);
+      v->audioWanted.wait(hold, [&] { return v->failed || next < v->submitted || v->closing; });
+      if (v->failed || next >= v->submitted) return;
+    }
+    if (!EncodeAudio(v, next)) {
+      Fail(v);
+      return;
+    }
+  }
+}
+
 void FreeVideo(EXPORT_Video* v) {
   for (Slot& s : v->slots) EXPORT_FrameFree(s.yuv);
-  for (EXPORT_Converter* c : v->converters) EXPORT_ConverterFree(c);
   MUSIC_RenderClose(v->music);
   delete v;
 }
@@ -246,11 +267,7 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
     ok = ok && v->slots[i].yuv;
     v->freeSlots.push_back((int)i);
   }
-  for (int i = 0; i < workers; i++) {
-    v->scaled.emplace_back((size_t)s.width * s.height);
-    v->converters.push_back(EXPORT_ConverterNew(s.width, s.height));
-    ok = ok && v->converters.back();
-  }
+  v->scratch.resize((size_t)workers);
   if (!ok) {
     SYSWIN_Error("Can't export %s: out of memory", v->path.c_str());
     EXPORT_EncoderClose(v->encoder, false, &v->stats.encode, &v->stats.mux);
@@ -262,6 +279,7 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
   if (!s.serial) {
     for (int i = 0; i < workers; i++) v->workers.emplace_back(WorkerLoop, v, i);
     v->encoderThread = std::thread(EncoderLoop, v);
+    v->audioThread = std::thread(AudioLoop, v);
   }
   v->opened = v->lastReturn = Now();
   return v;
@@ -312,7 +330,7 @@ bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int
     bool ok = Convert(v, 0, &slot);
     double t2 = Now();
     v->stats.scale += t2 - t1;
-    ok = ok && Encode(v, &slot);
+    ok = ok && EncodeVideo(v, &slot) && EncodeAudio(v, slot.frame);
     v->submitted++;
     v->encoded++;
     if (!ok) Fail(v);
@@ -324,6 +342,7 @@ bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int
       v->submitted++;
     }
     v->toScaleReady.notify_one();
+    v->audioWanted.notify_one();
   }
   v->lastReturn = Now();
   return !Failed(v);
@@ -342,8 +361,10 @@ bool EXPORT_VideoClose(EXPORT_Video* v, bool keep, EXPORT_VideoStats* stats) {
   }
   v->toScaleReady.notify_all();
   v->scaledReady.notify_all();
+  v->audioWanted.notify_all();
   for (std::thread& t : v->workers) t.join();
   if (v->encoderThread.joinable()) v->encoderThread.join();
+  if (v->audioThread.joinable()) v->audioThread.join();
   bool failed = Failed(v);
   double encode = 0, mux = 0;
   bool ok = EXPORT_EncoderClose(v->encoder, keep && !failed, &encode, &mux);

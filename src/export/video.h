@@ -2,8 +2,8 @@
 // muxed into MP4 or Matroska.
 //
 // The caller (the demo thread) hands over one view per frame and goes on rendering the next;
-// scaling and colour conversion run on worker threads, encoding, the music and muxing on an
-// encoder thread. Frames wait in a fixed set of slots, so memory stays bounded and a slow
+// scaling and colour conversion run on worker threads, the picture is encoded on an encoder
+// thread, the music rendered and encoded on an audio thread, both writing into the muxer. Frames wait in a fixed set of slots, so memory stays bounded and a slow
 // stage holds the renderer back instead of piling frames up. The music of frame n is the
 // samples round(n * rate / fps) .. round((n + 1) * rate / fps) - 1, counted, never summed.
 //
