@@ -7,6 +7,9 @@ void DEMO_Shutdown();
 // The registration chain alone: every public function of every part, in the driver's order
 // (tools register without loading any data).
 void DEMO_RegisterAll();
+// The frame end the run loop calls (FRAME_End; an export takes each frame first, then calls
+// it). nullptr puts FRAME_End back.
+void DEMO_SetFrameEnd(void (*end)());
 // Parses the running order: the --script file from disk, else the show's own script.
 void DEMO_LoadScript();
 // The show's script, as the driver loads it.

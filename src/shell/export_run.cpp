@@ -22,11 +22,10 @@
 #include "files/file.h"
 #include "guio/guio.h"
 #include "guio/pos.h"
-#include "guio/timeline.h"
 #include "music/render.h"
 #include "shell/driver.h"
 #include "shell/frame.h"
-#include "shell/options.h"
+#include "base/options.h"
 #include "video/present.h"
 #include "video/view.h"
 
@@ -186,9 +185,9 @@ int RunVideo(void (*runShow)()) {
           s.width, s.height, s.fps, EXPORT_VideoEncoders(X.video), X.crf, X.audioRate,
           o.exportAudio ? ", music also into " : "", o.exportAudio ? o.exportAudio : "");
   CatchStops(true);
-  GUIO_SetFrameHook(ExportFrame);
+  DEMO_SetFrameEnd(ExportFrame);
   runShow();
-  GUIO_SetFrameHook(nullptr);
+  DEMO_SetFrameEnd(nullptr);
   CatchStops(false);
   if (X.music) {  // no frame reached the export
     MUSIC_RenderClose(X.music);
