@@ -73,7 +73,7 @@ void SetVideoOptions(AVCodecContext* c, const AVCodec* codec, const EXPORT_Encod
   c->color_trc = AVCOL_TRC_BT709;
   c->thread_count = s.threads;
   if (!strcmp(codec->name, "libx264")) {
-    av_opt_set(c->priv_data, "preset", s.preset ? s.preset : "veryfast", 0);
+    av_opt_set(c->priv_data, "preset", s.preset ? s.preset : "superfast", 0);
     av_opt_set_double(c->priv_data, "crf", s.crf, 0);
   } else {
     // Encoders without a constant-quality mode get a bit rate that keeps the picture clean.

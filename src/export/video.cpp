@@ -297,6 +297,8 @@ const char* EXPORT_VideoEncoders(const EXPORT_Video* v) { return v->names.c_str(
 bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int32_t height,
                        int32_t pitch) {
   double t0 = Now();
+  // The clock starts with the first frame: loading the show is not the export's time.
+  if (v->submitted == 0) v->opened = v->lastReturn = t0;
   v->stats.render += t0 - v->lastReturn;
   if (!view || width <= 0 || height <= 0 || pitch < width) {
     SYSWIN_Error("Can't export %s: no view to take the frame from", v->path.c_str());

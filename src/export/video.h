@@ -22,7 +22,7 @@ struct EXPORT_VideoSettings {
   bool bilinear = false;
   double fps = 60.0;
   int32_t crf = 20;
-  const char* preset = "veryfast";
+  const char* preset = "superfast";
   int32_t audioRate = 48000;           // 0: no audio stream
   const char* audioPath = nullptr;     // also write the music there (.wav / .flac)
   int32_t encoderThreads = 0;          // 0: the encoder's own choice
@@ -35,7 +35,8 @@ struct EXPORT_VideoSettings {
 struct EXPORT_VideoStats {
   int64_t frames = 0;
   int64_t samples = 0;
-  double render = 0, scale = 0, encode = 0, audio = 0, mux = 0, wall = 0;
+  double render = 0, scale = 0, encode = 0, audio = 0, mux = 0;
+  double wall = 0;    // from the first frame to the closed file (loading the show is not counted)
   double waited = 0;  // the renderer waiting for a free slot
 };
 

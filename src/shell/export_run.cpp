@@ -36,7 +36,7 @@ struct ExportRun {
   int32_t crf = 20;
   int32_t audioRate = 48000;
   int32_t encoderThreads = 0;
-  const char* preset = "veryfast";
+  const char* preset = "superfast";
   const char* videoEncoder = nullptr;
   bool serial = false;
 
@@ -297,7 +297,7 @@ const char* EXPORTRUN_Help() {
          "      --scale K         a picture K times the view's 320x240 (1 to 25)\n"
          "      --bilinear        scale with the bilinear filter (default: nearest, sharp pixels)\n"
          "      --crf Q           picture quality 0..51, lower is better (default 20)\n"
-         "      --preset NAME     libx264 speed preset (default veryfast)\n"
+         "      --preset NAME     libx264 speed preset (default superfast)\n"
          "      --threads N       encoder threads (default: the encoder's choice)\n"
          "      --audio-rate HZ   audio sample rate (default 48000)\n"
          "      --fps, --from, --to as for --frames; --size and --bilinear serve --frames too\n"
