@@ -21,7 +21,7 @@ extern "C" {
 #include "base/memory.h"
 
 struct EXPORT_Encoder {
-  std::string path;
+  std::string path;  // the requested name, for the messages
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;
   AVCodecContext* audio = nullptr;
@@ -109,16 +109,16 @@ AVCodecContext* OpenVideo(const EXPORT_EncoderSettings& s, bool globalHeader) {
     avcodec_free_context(&c);
   }
   if (s.videoEncoder)
-    SYSWIN_Error("Can't export %s: no H.264 encoder named %s in this libavcodec", s.path, s.videoEncoder);
+    SYSWIN_Error("Can't export %s: no H.264 encoder named %s in this libavcodec", s.name, s.videoEncoder);
   else
-    SYSWIN_Error("Can't export %s: this libavcodec has no H.264 encoder that works", s.path);
+    SYSWIN_Error("Can't export %s: this libavcodec has no H.264 encoder that works", s.name);
   return nullptr;
 }
 
 AVCodecContext* OpenAudio(const EXPORT_EncoderSettings& s, bool globalHeader) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
   if (!codec) {
-    SYSWIN_Error("Can't export %s: this libavcodec has no AAC encoder", s.path);
+    SYSWIN_Error("Can't export %s: this libavcodec has no AAC encoder", s.name);
     return nullptr;
   }
   AVCodecContext* c = avcodec_alloc_context3(codec);
@@ -137,7 +137,7 @@ AVCodecContext* OpenAudio(const EXPORT_EncoderSettings& s, bool globalHeader) {
   int rc = avcodec_open2(c, codec, &options);
   av_dict_free(&options);
   if (rc < 0) {
-    SYSWIN_Error("Can't export %s: the AAC encoder refused %d Hz stereo (%s)", s.path, s.audioRate,
+    SYSWIN_Error("Can't export %s: the AAC encoder refused %d Hz stereo (%s)", s.name, s.audioRate,
                  AvError(rc).c_str());
     avcodec_free_context(&c);
     return nullptr;
@@ -223,10 +223,10 @@ void FreeAll(EXPORT_Encoder* e) {
 EXPORT_Encoder* EXPORT_EncoderOpen(const EXPORT_EncoderSettings& s) {
   av_log_set_callback(QuietLog);
   EXPORT_Encoder* e = new EXPORT_Encoder;
-  e->path = s.path;
+  e->path = s.name ? s.name : s.path;
   int rc = avformat_alloc_output_context2(&e->format, nullptr, s.container, s.path);
   if (rc < 0 || !e->format) {
-    SYSWIN_Error("Can't export %s: no %s muxer in this libavformat", s.path, s.container);
+    SYSWIN_Error("Can't export %s: no %s muxer in this libavformat", e->path.c_str(), s.container);
     FreeAll(e);
     return nullptr;
   }
@@ -256,7 +256,7 @@ EXPORT_Encoder* EXPORT_EncoderOpen(const EXPORT_EncoderSettings& s) {
     if (swr_alloc_set_opts2(&e->resampler, &stereo, e->audio->sample_fmt, s.audioRate, &stereo,
                             AV_SAMPLE_FMT_FLT, s.audioRate, 0, nullptr) < 0 ||
         swr_init(e->resampler) < 0) {
-      SYSWIN_Error("Can't export %s: the sample converter did not start", s.path);
+      SYSWIN_Error("Can't export %s: the sample converter did not start", e->path.c_str());
       FreeAll(e);
       return nullptr;
     }
@@ -265,7 +265,7 @@ EXPORT_Encoder* EXPORT_EncoderOpen(const EXPORT_EncoderSettings& s) {
   }
   rc = avio_open(&e->format->pb, s.path, AVIO_FLAG_WRITE);
   if (rc < 0) {
-    SYSWIN_Error("Can't write %s: %s", s.path, AvError(rc).c_str());
+    SYSWIN_Error("Can't write %s: %s", e->path.c_str(), AvError(rc).c_str());
     FreeAll(e);
     return nullptr;
   }
@@ -274,7 +274,7 @@ EXPORT_Encoder* EXPORT_EncoderOpen(const EXPORT_EncoderSettings& s) {
   rc = avformat_write_header(e->format, &options);
   av_dict_free(&options);
   if (rc < 0) {
-    SYSWIN_Error("Can't write %s: %s", s.path, AvError(rc).c_str());
+    SYSWIN_Error("Can't write %s: %s", e->path.c_str(), AvError(rc).c_str());
     FreeAll(e);
     return nullptr;
   }

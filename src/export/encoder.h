@@ -12,6 +12,7 @@ struct EXPORT_Encoder;
 
 struct EXPORT_EncoderSettings {
   const char* path;          // the file written (the temporary name)
+  const char* name;          // the name the messages give (the requested one)
   const char* container;     // "mp4" or "matroska"
   int32_t width, height;     // even
   double fps;

@@ -237,6 +237,7 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
   int cpus = UsableCpus();
   EXPORT_EncoderSettings es{};
   es.path = v->out.temp.c_str();
+  es.name = v->path.c_str();
   es.container = container;
   es.width = s.width;
   es.height = s.height;
@@ -249,8 +250,6 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
   v->encoder = EXPORT_EncoderOpen(es);
   if (v->encoder && s.audioPath && s.audioRate > 0) v->audioFile = EXPORT_AudioFileOpen(s.audioPath, s.audioRate);
   if (!v->encoder || (s.audioPath && !v->audioFile)) {
-    // The reports name the temporary file where the muxer failed; the requested name is what
-    // the user knows, so it is said once more.
     if (v->encoder) EXPORT_EncoderClose(v->encoder, false, &v->stats.encode, &v->stats.mux);
     EXPORT_OutDiscard(&v->out);
     FreeVideo(v);
@@ -305,11 +304,6 @@ bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int
     Fail(v);
   }
   if (Failed(v)) return false;
-  if (width != 320 || height != 240) {
-    // A view of another size is scaled by its own rule (never the case in the show).
-    EXPORT_ScalerSetup(&v->scaler, width, height, v->s.width, v->s.height, v->s.areaX, v->s.areaY,
-                       v->s.areaW, v->s.areaH, v->s.bilinear);
-  }
   int k;
   if (v->s.serial) {
     k = 0;
@@ -321,12 +315,15 @@ bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int
     v->freeSlots.pop_front();
   }
   double t1 = Now();
+  // The scaler takes the 320 x 240 of the presented view; a view of another size is cut or
+  // padded with black to it, as nothing else than the main view is ever presented.
   Slot& slot = v->slots[(size_t)k];
-  slot.width = width;
-  slot.height = height;
-  slot.view.resize((size_t)width * height);
-  for (int32_t y = 0; y < height; y++)
-    memcpy(&slot.view[(size_t)y * width], view + (size_t)y * pitch, (size_t)width * 4);
+  slot.width = v->scaler.srcW;
+  slot.height = v->scaler.srcH;
+  slot.view.assign((size_t)slot.width * slot.height, 0);
+  int32_t w = std::min(width, slot.width), h = std::min(height, slot.height);
+  for (int32_t y = 0; y < h; y++)
+    memcpy(&slot.view[(size_t)y * slot.width], view + (size_t)y * pitch, (size_t)w * 4);
   slot.frame = v->submitted;
   if (v->s.serial) {
     bool ok = Convert(v, 0, &slot);
@@ -348,11 +345,6 @@ bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int
   }
   v->lastReturn = Now();
   return !Failed(v);
-}
-
-int64_t EXPORT_VideoFramesDone(const EXPORT_Video* v) {
-  std::lock_guard<std::mutex> hold(const_cast<EXPORT_Video*>(v)->lock);
-  return v->encoded;
 }
 
 bool EXPORT_VideoClose(EXPORT_Video* v, bool keep, EXPORT_VideoStats* stats) {

@@ -48,11 +48,11 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s);
 void EXPORT_VideoSetMusic(EXPORT_Video* v, MUSIC_Render* music);
 // The names of the encoders in use ("libx264 and aac").
 const char* EXPORT_VideoEncoders(const EXPORT_Video* v);
-// Hands over the next frame (a view of 32-bit pixels, pitch in pixels); it is copied. False
+// Hands over the next frame (the 320 x 240 view, 32-bit pixels, pitch in pixels; another size
+// is cut or padded to it); it is copied. False
 // once the export has failed (the report is made): the caller stops.
 bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int32_t height,
                        int32_t pitch);
-int64_t EXPORT_VideoFramesDone(const EXPORT_Video* v);
 // Finishes the file and renames it (keep) or throws it away; frees everything. True when a
 // complete file stands under the requested name.
 bool EXPORT_VideoClose(EXPORT_Video* v, bool keep, EXPORT_VideoStats* stats);

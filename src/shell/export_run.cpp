@@ -200,7 +200,9 @@ int RunVideo(void (*runShow)()) {
   EXPORT_VideoStats st;
   bool ok = EXPORT_VideoClose(X.video, keep, &st);
   X.video = nullptr;
-  if (empty && !X.failed && SYSWIN_ExitCode == 0)
+  if (empty && stopped)
+    fprintf(stderr, "prismar: stopped before the first frame; %s not written\n", o.exportFile);
+  else if (empty && !X.failed && SYSWIN_ExitCode == 0)
     fprintf(stderr, "prismar: nothing to export: no frame of the show lies in the span asked for; %s not written\n",
             o.exportFile);
   if (!ok) {
@@ -424,10 +426,6 @@ int EXPORTRUN_CheckOptions() {
     }
     if ((o.outWidth | o.outHeight) & 1) {
       fprintf(stderr, "prismar: H.264 needs an even picture size, not %dx%d\n", o.outWidth, o.outHeight);
-      return 2;
-    }
-    if (o.exportAudio && !strcmp(o.exportFile, o.exportAudio)) {
-      fprintf(stderr, "prismar: --export and --export-audio need two different files\n");
       return 2;
     }
   }
