@@ -220,8 +220,69 @@ inline int32_t ChromaV(const YuvCoefficients& k, uint32_t p) {
 // Nearest into YUV: the view's pixels converted once into planes one column and one row wider
 // (the extra ones black, where the bars map), then gathered. A chroma sample is the rounded
 // sum of its four pixels' linear parts, which is what converting the scaled picture gives.
+// Nearest at an even whole factor f with the area on even coordinates (1280 x 960 is f = 4):
+// every source pixel covers f x f luma and (f/2) x (f/2) whole chroma samples, so each value is
+// worked out once and repeated. The same values as the general path (a chroma sample of four
+// equal pixels is their linear part times four, rounded).
+bool NearestYuvWhole(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint8_t* const planes[3],
+                     const int32_t pitches[3]) {
+  const int32_t sw = s->srcW, sh = s->srcH, dw = s->dstW, dh = s->dstH;
+  const int32_t f = s->areaW / sw;
+  if (f < 2 || (f & 1) || s->areaW != f * sw || s->areaH != f * sh || (s->areaX & 1) || (s->areaY & 1)) return false;
+  const YuvCoefficients k = kYuv;
+  const int32_t bias = (128 << 18) + (1 << 17), half = f / 2;
+  const int32_t ax = s->areaX, ay = s->areaY, cax = ax / 2, cay = ay / 2, cw = dw / 2;
+  for (int32_t y = 0; y < ay; y++) memset(planes[0] + (size_t)y * pitches[0], 16, (size_t)dw);
+  for (int32_t y = ay + s->areaH; y < dh; y++) memset(planes[0] + (size_t)y * pitches[0], 16, (size_t)dw);
+  for (int p = 1; p < 3; p++) {
+    for (int32_t y = 0; y < cay; y++) memset(planes[p] + (size_t)y * pitches[p], 128, (size_t)cw);
+    for (int32_t y = cay + s->areaH / 2; y < dh / 2; y++) memset(planes[p] + (size_t)y * pitches[p], 128, (size_t)cw);
+  }
+  for (int32_t sy = 0; sy < sh; sy++) {
+    const uint32_t* in = src + (size_t)sy * srcPitch;
+    uint8_t* yrow = planes[0] + (size_t)(ay + sy * f) * pitches[0];
+    uint8_t* urow = planes[1] + (size_t)(cay + sy * half) * pitches[1];
+    uint8_t* vrow = planes[2] + (size_t)(cay + sy * half) * pitches[2];
+    memset(yrow, 16, (size_t)ax);
+    memset(yrow + ax + s->areaW, 16, (size_t)(dw - ax - s->areaW));
+    memset(urow, 128, (size_t)cax);
+    memset(urow + cax + s->areaW / 2, 128, (size_t)(cw - cax - s->areaW / 2));
+    memset(vrow, 128, (size_t)cax);
+    memset(vrow + cax + s->areaW / 2, 128, (size_t)(cw - cax - s->areaW / 2));
+    uint8_t* yo = yrow + ax;
+    uint8_t* uo = urow + cax;
+    uint8_t* vo = vrow + cax;
+    for (int32_t sx = 0; sx < sw; sx++) {
+      uint32_t p = in[sx];
+      uint8_t l = Luma(k, p);
+      uint8_t u = (uint8_t)((4 * ChromaU(k, p) + bias) >> 18);
+      uint8_t v = (uint8_t)((4 * ChromaV(k, p) + bias) >> 18);
+      if (f == 4) {  // fixed-size stores: a loop of variable length becomes a memset call
+        uint32_t ll = 0x01010101u * l;
+        uint16_t uu = (uint16_t)(0x0101u * u), vv = (uint16_t)(0x0101u * v);
+        memcpy(yo + sx * 4, &ll, 4);
+        memcpy(uo + sx * 2, &uu, 2);
+        memcpy(vo + sx * 2, &vv, 2);
+        continue;
+      }
+      for (int32_t i = 0; i < f; i++) yo[sx * f + i] = l;
+      for (int32_t i = 0; i < half; i++) {
+        uo[sx * half + i] = u;
+        vo[sx * half + i] = v;
+      }
+    }
+    for (int32_t i = 1; i < f; i++) memcpy(yrow + (size_t)i * pitches[0], yrow, (size_t)dw);
+    for (int32_t i = 1; i < half; i++) {
+      memcpy(urow + (size_t)i * pitches[1], urow, (size_t)cw);
+      memcpy(vrow + (size_t)i * pitches[2], vrow, (size_t)cw);
+    }
+  }
+  return true;
+}
+
 void NearestYuv(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint8_t* const planes[3],
                 const int32_t pitches[3], std::vector<uint32_t>* scratch) {
+  if (NearestYuvWhole(s, src, srcPitch, planes, pitches)) return;
   const YuvCoefficients k = kYuv;
   const int32_t sw = s->srcW, sh = s->srcH, dw = s->dstW, dh = s->dstH;
   const int32_t pw = sw + 1, ph = sh + 1;

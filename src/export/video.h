@@ -22,7 +22,7 @@ struct EXPORT_VideoSettings {
   bool bilinear = false;
   double fps = 60.0;
   int32_t crf = 20;
-  const char* preset = "superfast";
+  const char* preset = "ultrafast";
   int32_t audioRate = 48000;           // 0: no audio stream
   const char* audioPath = nullptr;     // also write the music there (.wav / .flac)
   int32_t encoderThreads = 0;          // 0: the encoder's own choice

@@ -36,7 +36,7 @@ struct ExportRun {
   int32_t crf = 20;
   int32_t audioRate = 48000;
   int32_t encoderThreads = 0;
-  const char* preset = "superfast";
+  const char* preset = "ultrafast";
   const char* videoEncoder = nullptr;
   bool serial = false;
 
@@ -181,8 +181,8 @@ int RunVideo(void (*runShow)()) {
     X.music = nullptr;
     return 1;
   }
-  fprintf(stderr, "prismar: exporting into %s: %dx%d at %g fps, %s (crf %d), audio %d Hz%s%s\n", o.exportFile,
-          s.width, s.height, s.fps, EXPORT_VideoEncoders(X.video), X.crf, X.audioRate,
+  fprintf(stderr, "prismar: exporting into %s: %dx%d at %g fps, %s (crf %d, preset %s), audio %d Hz%s%s\n", o.exportFile,
+          s.width, s.height, s.fps, EXPORT_VideoEncoders(X.video), X.crf, X.preset, X.audioRate,
           o.exportAudio ? ", music also into " : "", o.exportAudio ? o.exportAudio : "");
   CatchStops(true);
   DEMO_SetFrameEnd(ExportFrame);
@@ -299,7 +299,8 @@ const char* EXPORTRUN_Help() {
          "      --scale K         a picture K times the view's 320x240 (1 to 25)\n"
          "      --bilinear        scale with the bilinear filter (default: nearest, sharp pixels)\n"
          "      --crf Q           picture quality 0..51, lower is better (default 20)\n"
-         "      --preset NAME     libx264 speed preset (default superfast)\n"
+         "      --preset NAME     libx264 speed preset (default ultrafast; superfast or veryfast\n"
+         "                        make smaller files, two and four times slower)\n"
          "      --threads N       encoder threads (default: the encoder's choice)\n"
          "      --audio-rate HZ   audio sample rate (default 48000)\n"
          "      --fps, --from, --to as for --frames; --size and --bilinear serve --frames too\n"

@@ -116,8 +116,9 @@ TEST(ExportScale, DirectYuvPathEqualsScalingThenConverting) {
   struct {
     int w, h;
     bool bilinear;
-  } cases[] = {{1280, 960, false}, {1920, 1080, false}, {1280, 800, false}, {650, 486, false},
-               {320, 240, false},  {1280, 960, true},   {1280, 800, true}};
+  } cases[] = {{1280, 960, false}, {640, 480, false},  {1920, 960, false}, {640, 720, false},
+               {1920, 1080, false}, {1280, 800, false}, {650, 486, false},  {320, 240, false},
+               {1280, 960, true},   {1280, 800, true}};
   for (auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.bilinear ? " bilinear" : " nearest"));
     Picture p = Scale(view, c.w, c.h, c.bilinear);
