@@ -11,7 +11,7 @@ show="$build/show"
 out="$(mktemp -d /tmp/prismar-export-bench-XXXXXX)"
 trap 'rm -rf "$out"' EXIT
 echo "machine: $(nproc) processors; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-28s %8s %7s %7s %7s %7s %7s %7s %7s %6s\n' run seconds "x real" render scale encode audio mux waited MB
+printf '%-28s %8s %7s %7s %7s %7s %7s %7s %7s %8s %6s\n' run seconds "x real" render scale encode audio mux waited "cpu ms/f" MB
 run() {  # run NAME PREFIX... -- ARGS...
   local name=$1; shift
   local prefix=()
@@ -22,7 +22,7 @@ run() {  # run NAME PREFIX... -- ARGS...
     { echo "$name failed:"; cat "$log"; return 1; }
   local line; line=$(grep "busy seconds" "$log")
   # "N frames (T of show) in W s, Xx real time; busy seconds: render R, scale S, encode E, audio A, mux M; the renderer waited V"
-  local wall x r s e a m v
+  local wall x r s e a m v c
   wall=$(sed -E 's/.* in ([0-9.]+) s,.*/\1/' <<<"$line")
   x=$(sed -E 's/.*, ([0-9.]+)x real time.*/\1/' <<<"$line")
   r=$(sed -E 's/.*render ([0-9.]+),.*/\1/' <<<"$line")
@@ -31,7 +31,8 @@ run() {  # run NAME PREFIX... -- ARGS...
   a=$(sed -E 's/.*audio ([0-9.]+),.*/\1/' <<<"$line")
   m=$(sed -E 's/.*mux ([0-9.]+);.*/\1/' <<<"$line")
   v=$(sed -E 's/.*waited ([0-9.]+).*/\1/' <<<"$line")
-  printf '%-28s %8s %7s %7s %7s %7s %7s %7s %7s %6s\n' "$name" "$wall" "$x" "$r" "$s" "$e" "$a" "$m" "$v" \
+  c=$(sed -E 's/.*\(([0-9.]+) ms a frame.*/\1/' <<<"$line")
+  printf '%-28s %8s %7s %7s %7s %7s %7s %7s %7s %8s %6s\n' "$name" "$wall" "$x" "$r" "$s" "$e" "$a" "$m" "$v" "$c" \
     "$(du -m "$out/$name.mp4" | cut -f1)"
 }
 run pipelined -- "$@"

@@ -1,6 +1,7 @@
 #include "shell/export_run.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -48,6 +49,7 @@ struct ExportRun {
   int32_t startClock = 0;
   int32_t fromMs = 0, endMs = 0;
   bool failed = false;
+  double cpuAtFirstFrame = 0;  // processor seconds of the process when the first frame came
 };
 ExportRun X;
 volatile sig_atomic_t g_stopRequested = 0;
@@ -59,6 +61,13 @@ bool ParseInt(const char* s, long* out) {
   char* end = nullptr;
   *out = strtol(s, &end, 10);
   return *end == 0;
+}
+
+// Processor seconds (user and system, every thread) the process has used.
+double CpuSeconds() {
+  struct rusage u;
+  if (getrusage(RUSAGE_SELF, &u) != 0) return 0;
+  return (double)u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + (double)u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
 void OnStop(int) {
@@ -136,6 +145,7 @@ void ExportFrame() {
       EXPORT_VideoSetMusic(X.video, X.music);
       X.music = nullptr;
       PROGRESS_Begin(&X.progress, "export", (uint64_t)count, o.fps, clock / 1000.0);
+      X.cpuAtFirstFrame = CpuSeconds();
     }
     if (!EXPORT_VideoFrame(X.video, GBL_Bits, GBL_Width, GBL_Height, GBL_Pitch)) {
       X.failed = true;
@@ -150,11 +160,14 @@ void ExportFrame() {
 
 void PrintStats(const EXPORT_VideoStats& st, double fps) {
   double seconds = (double)st.frames / fps;
+  double cpu = CpuSeconds() - X.cpuAtFirstFrame;
   fprintf(stderr,
           "prismar: %lld frames (%s of show) in %.1f s, %.2fx real time; busy seconds: render %.1f, "
-          "scale %.1f, encode %.1f, audio %.1f, mux %.1f; the renderer waited %.1f\n",
+          "scale %.1f, encode %.1f, audio %.1f, mux %.1f; the renderer waited %.1f; processor time %.1f s "
+          "(%.1f ms a frame, %.1f processors on average)\n",
           (long long)st.frames, Clock(seconds).c_str(), st.wall, st.wall > 0 ? seconds / st.wall : 0.0,
-          st.render, st.scale, st.encode, st.audio, st.mux, st.waited);
+          st.render, st.scale, st.encode, st.audio, st.mux, st.waited, cpu,
+          st.frames ? 1000.0 * cpu / (double)st.frames : 0.0, st.wall > 0 ? cpu / st.wall : 0.0);
 }
 
 int RunVideo(void (*runShow)()) {
