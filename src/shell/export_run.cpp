@@ -100,14 +100,15 @@ std::string Megabytes(const char* path) {
   return text;
 }
 
-// The music, at the first sample of the run's frame `first`: the module started where a live
-// run from the start time starts it (the position table), then the frames before `first`
-// skipped by their sample count.
+// The show's music, a loose file beside the archive as the player opens it.
 MUSIC_Render* OpenMusic() {
   std::string path = std::string(FILE_GetShowDir()) + "/orvale.it";
   return MUSIC_RenderOpen(path.c_str());
 }
 
+// The music at the first sample of the run's frame `first`: the module started where a live
+// run from the start time starts it (the position table), then the frames before `first`
+// skipped by their sample count.
 void PositionMusic(MUSIC_Render* music, int32_t startTime, int64_t first, int32_t rate, double fps) {
   MUSIC_RenderSetPosition(music, POS_Lookup(startTime));
   int64_t skip = EXPORT_FrameSample(first, rate, fps);
