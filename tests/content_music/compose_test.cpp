@@ -3,7 +3,9 @@
 // and never clips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ class ShowModule : public ::testing::Test {
     ASSERT_TRUE(ITW_Write(module_, &bytes_, &error)) << error;
     RENDER_Options o;
     o.rate = 48000;
+    o.keepAudio = true;
     ASSERT_TRUE(RENDER_Module(bytes_, o, &render_, &error)) << error;
   }
   static ITW_Module module_;
@@ -65,6 +68,34 @@ TEST_F(ShowModule, RendersLoudButWithoutClipping) {
   EXPECT_LT(render_.peak, 1.0);
   EXPECT_GT(render_.peak, 0.5);
   EXPECT_GT(20.0 * std::log10(render_.rms), -24.0);
+}
+
+// What a mastering check measures on the whole render (EBU R 128): no DC offset on either
+// channel, a true peak with a decibel of headroom, and the loudness of released music.
+TEST_F(ShowModule, MastersCleanly) {
+  EXPECT_LT(std::fabs(render_.meanLeft), 0.0005);
+  EXPECT_LT(std::fabs(render_.meanRight), 0.0005);
+  EXPECT_LT(20.0 * std::log10(render_.truePeak), -1.0);
+  EXPECT_NEAR(render_.loudnessLufs, -14.0, 1.0);
+}
+
+// Levelling the whole mix must not flatten it: the drops stand well above the breakdown and
+// the intro, the builds in between.
+TEST_F(ShowModule, SectionsKeepTheirLevels) {
+  ASSERT_EQ(render_.audio.size() % 2, 0u);
+  std::map<std::string, double> db;
+  for (const COMPOSE_Section& s : timing_.sections) {
+    const size_t a = size_t(s.startMs * 48.0), z = std::min(render_.audio.size() / 2, size_t(s.endMs * 48.0));
+    double sum = 0.0;
+    for (size_t i = 2 * a; i < 2 * z; ++i) sum += double(render_.audio[i]) * render_.audio[i];
+    if (z > a) db[s.name] = 10.0 * std::log10(sum / double(2 * (z - a)) + 1e-12);
+  }
+  for (const char* drop : {"drop 1", "drop 2"}) {
+    EXPECT_GT(db[drop], db["breakdown"] + 4.0) << drop;
+    EXPECT_GT(db[drop], db["intro"] + 4.0) << drop;
+    EXPECT_GT(db[drop], db["build 1"]) << drop;
+  }
+  EXPECT_GT(db["build 1"], db["intro"]);
 }
 
 TEST_F(ShowModule, ArrangedInSections) {
