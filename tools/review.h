@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One base sequence of the script (one sheet), with what its frames measured.
@@ -11,6 +12,7 @@ struct REVIEW_Base {
   int32_t start = 0, end = 0;  // milliseconds of show time
   int frames = 0, black = 0, white = 0, frozen = 0;
   std::vector<int> thumbs;     // indices into REVIEW_Run::thumbs
+  std::vector<std::pair<int32_t, int32_t>> frozenSpans;  // show times of each frozen stretch
 };
 
 struct REVIEW_Thumb {

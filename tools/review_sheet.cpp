@@ -120,13 +120,16 @@ bool REVIEW_AlmostBlack(double luma) { return luma < 0.04; }
 bool REVIEW_AlmostWhite(double luma) { return luma > 0.96; }
 
 std::string REVIEW_SummaryText(const REVIEW_Run& run) {
-  std::string s = "#\tbase sequence\tstart s\tend s\tframes\talmost black\talmost white\tfrozen\n";
+  std::string s = "#\tbase sequence\tstart s\tend s\tframes\talmost black\talmost white\tfrozen\tfrozen stretches (s)\n";
   int frames = 0, black = 0, white = 0, frozen = 0;
   for (size_t i = 0; i < run.bases.size(); i++) {
     const REVIEW_Base& b = run.bases[i];
     s += std::to_string(i) + "\t" + b.name + "\t" + Seconds(b.start) + "\t" + Seconds(b.end) + "\t" +
          std::to_string(b.frames) + "\t" + Percent(b.black, b.frames) + "\t" + Percent(b.white, b.frames) + "\t" +
-         Percent(b.frozen, b.frames) + "\n";
+         Percent(b.frozen, b.frames) + "\t";
+    for (size_t k = 0; k < b.frozenSpans.size(); k++)
+      s += (k ? " " : "") + Seconds(b.frozenSpans[k].first) + "-" + Seconds(b.frozenSpans[k].second);
+    s += "\n";
     frames += b.frames;
     black += b.black;
     white += b.white;

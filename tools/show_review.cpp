@@ -40,6 +40,7 @@ struct ReviewState {
   std::vector<uint32_t> previous;
   std::vector<int> frameBase;          // per frame: the base sequence that drew it
   std::vector<uint8_t> frameSame;      // per frame: identical to the frame before
+  std::vector<int32_t> frameTime;
   PROGRESS_Line progress{};
 } g_review;
 
@@ -89,6 +90,7 @@ void OnFrame() {
     s.previous.swap(now);
     s.frameBase.push_back(base);
     s.frameSame.push_back(same ? 1 : 0);
+    s.frameTime.push_back(t);
     if (base >= 0) {
       REVIEW_Base& b = s.run.bases[(size_t)base];
       b.frames++;
@@ -142,9 +144,12 @@ void CountFrozen() {
     size_t j = i;
     while (j < n && s.frameSame[j]) j++;
     // Frames i-1 .. j-1 show one picture: (j - i + 1) frames on screen.
-    if ((double)(j - i + 1) * frameMs > s.run.beatMs)
+    if ((double)(j - i + 1) * frameMs > s.run.beatMs) {
       for (size_t k = i; k < j; k++)
         if (s.frameBase[k] >= 0) s.run.bases[(size_t)s.frameBase[k]].frozen++;
+      if (s.frameBase[i] >= 0)
+        s.run.bases[(size_t)s.frameBase[i]].frozenSpans.push_back({s.frameTime[i - 1], s.frameTime[j - 1]});
+    }
     i = j;
   }
 }

@@ -260,8 +260,9 @@ Gray PrismCaption(const std::string& caption, float hue) {
   for (int y = 0; y < 118; ++y)
     for (int x = 20; x < 138; ++x)
       g.Max(x, y, 0.4f * (1 - Smooth(0.3f, 1.4f, SegmentDistance({20, 80}, {138, 66}, (float)x + 0.5f, (float)y + 0.5f))));
-  // The caption: white, in rows 120..199.
-  FitText(g, caption, 160, 172, 34, 300, 1.0f, 1);
+  // The caption: white, in rows 120..199, low enough (rows ~166..197) to run under a two-line
+  // shaking caption, whose lower line ends near row 157.
+  FitText(g, caption, 160, 188, 30, 300, 1.0f, 1);
   return g;
 }
 
