@@ -23,7 +23,7 @@
 #include "review.h"
 #include "shell/driver.h"
 #include "shell/frame.h"
-#include "shell/options.h"
+#include "base/options.h"
 #include "tool.h"
 #include "video/display.h"
 #include "video/view.h"

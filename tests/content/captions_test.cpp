@@ -125,9 +125,11 @@ TEST_F(ShowCaptions, PrismLinesRunAsLayersOneAtATimeOverARedrawnPicture) {
     const Span& l = layers_[i];
     if (PrismOf(l.name) < 0) continue;
     prismLayers++;
-    for (size_t j = i + 1; j < layers_.size(); j++)
-      if (PrismOf(layers_[j].name) >= 0)
-        EXPECT_FALSE(Overlap(l, layers_[j])) << l.name << " and " << layers_[j].name << " at " << l.start << " ms";
+    for (size_t j = i + 1; j < layers_.size(); j++) {
+      if (PrismOf(layers_[j].name) < 0) continue;
+      EXPECT_FALSE(Overlap(l, layers_[j])) << l.name << " and " << layers_[j].name << " run together at "
+                                           << std::max(l.start, layers_[j].start) << " ms";
+    }
     // Some base redraws the view for the whole of the line's span.
     int32_t covered = l.start;
     for (const Span& b : bases_)
