@@ -67,7 +67,7 @@ void Snapshot() {
 
 bool Runs(const GUIO_Entry* e, int32_t t) { return e->Start + e->Delay <= t && t < e->End; }
 
-// Ends every iteration of the run loop in place of the frame end's presenting alone.
+// Watches every frame as the frame end is about to present it.
 void OnFrame() {
   ReviewState& s = g_review;
   if (!s.snapped) Snapshot();
@@ -127,7 +127,6 @@ void OnFrame() {
   }
   s.run.frames++;
   PROGRESS_Update(&s.progress, (uint64_t)s.run.frames);
-  FRAME_End();  // advances the virtual clock
 }
 
 // Frames unchanged from the one before, in runs held longer than a beat, count as frozen for
@@ -266,10 +265,10 @@ int Review(int argc, char** argv) {
   SYSWIN_UseMMX = 0;
   PLATFORM_UseVirtualClock(rate);
   GUIO_SetMusicStart(false);
-  GUIO_SetFrameHook(OnFrame);
+  FRAME_SetObserver(OnFrame);
   SYSWIN_Quit = 0;
   DEMO_Run();
-  GUIO_SetFrameHook(nullptr);
+  FRAME_SetObserver(nullptr);
   if (s.snapped) PROGRESS_End(&s.progress);
   if (SYSWIN_ExitCode != 0 || s.run.frames == 0) {
     fprintf(stderr, "prismar-tool show review: the show did not play (see above)\n");

@@ -165,14 +165,15 @@ void Raytraced(TimelineWriter& w) {
   w.Scene("Four raytraced scenes, the tunnel speeding up");
   // Scene 1 casts a 100 x 100 picture into the top-left corner of a cleared view: a short
   // title card, the ellipsoids turning in their corner over the line "light bends".
-  w.Base("ECPMC_Runeando1", BAR);
+  w.Base("ECPMC_Runeando1", 6 * BEAT);
   w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare1", 0);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BEAT);
-  w.Layer("TXT2_PRISM1", L_OVER, 0, BAR);
+  w.Layer("TXT2_PRISM1", L_OVER, 0, 6 * BEAT);
   // Rays that miss keep last frame's colour: each scene starts on a cleared view. The ring's
-  // fly-in takes the first fifth of the scene: one bar.
-  w.Base("ECPMC_Runeando2", P + BAR);
+  // fly-in takes the first fifth of the progress; the progress runs over three bars, so the
+  // ring arrives within a bar and its orbit (periodic in the progress) goes on past 1.
+  w.Base("ECPMC_Runeando2", 3 * BAR, 0, P + 2 * BEAT);
   w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare2", 0);
   w.Base("ECPMC_Runeando4", P + 2 * BAR);

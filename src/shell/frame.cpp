@@ -23,7 +23,10 @@ bool g_minimizedFlag = true;  // set, so the first frame replaces the creation c
 int32_t g_scrollIndex = -24;
 uint32_t g_lastScrollTick = 0;
 char g_title[25];
+FRAME_Observer g_observer = nullptr;
 }  // namespace
+
+void FRAME_SetObserver(FRAME_Observer observer) { g_observer = observer; }
 
 void FRAME_Reset() {
   g_minimizedFlag = true;
@@ -68,6 +71,7 @@ void FRAME_MakeIcon(uint32_t* out) {
 }
 
 void FRAME_End() {
+  if (g_observer) g_observer();
   if (PLATFORM_IsMinimized()) {
     PLATFORM_RequestTitle(FRAME_MinimizedTitle(PLATFORM_GetTicks()));
     uint32_t icon[32 * 32];
