@@ -262,7 +262,7 @@ int Review(int argc, char** argv) {
   o.scriptFile = script;
   FILE_SetShowDir(data);
   SetupChoices.Windowed = 1;
-  SYSWIN_UseMMX = 0;
+  SYSWIN_UseMMX = SetupChoices.MMX;  // as a headless --frames run plays it
   PLATFORM_UseVirtualClock(rate);
   GUIO_SetMusicStart(false);
   FRAME_SetObserver(OnFrame);

@@ -192,10 +192,13 @@ void Bezier(TimelineWriter& w) {
   w.Scene("Bezier sheets with the negative layer");
   w.Base("MIREO_Play", 2 * BAR);
   w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
-  w.Base("MIREO_Play2", 2 * BAR);
-  w.Base("MIREO_Play3", 2 * BAR);
-  w.Layer("MIREO_Layer1", L_NEG, 0, P);
-  w.Base("MIREO_Play4", 2 * BAR);
+  // The pinched sheet: its background and shadow redrawn every frame under the textured
+  // sheet, then under its outline. The negative works on the view in place, so it must sit
+  // on a picture that is drawn afresh each frame (over a kept one it would wash it to grey).
+  w.Base("MIREO_Play2", 6 * BAR);
+  w.Layer("MIREO_Play3", L_OVER, 2 * BAR, 2 * BAR);
+  w.Layer("MIREO_Play4", L_OVER, 4 * BAR, 2 * BAR);
+  w.Layer("MIREO_Layer1", L_NEG, 2 * BAR, P);
 }
 
 void StarSphere(TimelineWriter& w) {
