@@ -72,7 +72,8 @@ void Metaballs(TimelineWriter& w) {
   int total = 0;
   for (const Step& s : steps) total += s.rows;
   w.Base("START_Scene1", total);
-  w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
+  // The drop cuts in: the stars that mark the first formation are up within a beat.
+  w.Layer("FADE_DesdeNegro", L_FADE, 0, BEAT);
   w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);  // the window swells on the drop
   w.Action("VIDEO_RestoreWindow", BEAT);
   int at = 0;
