@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/memory.h"
@@ -242,6 +243,10 @@ int Review(int argc, char** argv) {
   }
   if (!IsDir(data)) {
     fprintf(stderr, "prismar-tool show review: %s is not a show folder\n", data);
+    return 1;
+  }
+  if (script && access(script, R_OK) != 0) {
+    fprintf(stderr, "prismar-tool show review: can't read the script %s\n", script);
     return 1;
   }
   ReviewState& s = g_review;

@@ -55,5 +55,9 @@ set +e
 "$tool" show review --data "$work/none" "$work/c" > /dev/null 2> "$work/err.txt"; rc=$?
 set -e
 [ "$rc" = 1 ] && grep -q "$work/none" "$work/err.txt" || fail "a missing show folder gave $rc: $(cat "$work/err.txt")"
+set +e
+"$tool" show review --script "$work/none.tgf" "$work/d" > /dev/null 2> "$work/err.txt"; rc=$?
+set -e
+[ "$rc" = 1 ] && grep -q "none.tgf" "$work/err.txt" && [ ! -e "$work/d" ] || fail "a missing script gave $rc: $(cat "$work/err.txt")"
 "$tool" show --help | grep -q "show review" || fail "no help"
 echo "review tool ok"
