@@ -52,6 +52,8 @@ bool RENDER_Module(const std::vector<uint8_t>& bytes, const RENDER_Options& o, R
   r->instruments = openmpt_module_get_num_instruments(mod);
   r->durationSeconds = openmpt_module_get_duration_seconds(mod);
   r->orderStartMs.assign(size_t(r->orders > 0 ? r->orders : 0), -1.0);
+  r->orderSumSquares.assign(r->orderStartMs.size(), 0.0);
+  r->orderFrames.assign(r->orderStartMs.size(), 0.0);
 
   if (!o.mute.empty()) {
     openmpt_module_ext_interface_interactive interactive{};
@@ -79,11 +81,17 @@ bool RENDER_Module(const std::vector<uint8_t>& bytes, const RENDER_Options& o, R
       r->orderStartMs[size_t(order)] = double(frames) * 1000.0 / o.rate;
     const size_t got = openmpt_module_read_interleaved_float_stereo(mod, o.rate, size_t(o.blockFrames), block.data());
     if (got == 0) break;
+    double blockSq = 0.0;
     for (size_t i = 0; i < got * 2; ++i) {
       const double v = block[i];
-      sumSq += v * v;
+      blockSq += v * v;
       peak = std::fmax(peak, std::fabs(v));
       sum[i & 1] += v;
+    }
+    sumSq += blockSq;
+    if (order >= 0 && order < r->orders) {
+      r->orderSumSquares[size_t(order)] += blockSq;
+      r->orderFrames[size_t(order)] += double(got);
     }
     ebur128_add_frames_float(meter, block.data(), got);
     if (o.keepAudio) r->audio.insert(r->audio.end(), block.begin(), block.begin() + long(got * 2));

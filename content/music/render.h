@@ -29,6 +29,8 @@ struct RENDER_Result {
   double loudnessLufs = 0.0;
   double cpuSeconds = 0.0;       // wall time of the render
   std::vector<double> orderStartMs;  // first time each order was current, -1 if never
+  std::vector<double> orderSumSquares;  // per order: the sum of squares of its samples (both channels)
+  std::vector<double> orderFrames;      // per order: the stereo frames rendered while it was current
   std::vector<float> audio;      // interleaved stereo when keepAudio
 };
 

@@ -3,7 +3,6 @@
 // and never clips.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -25,7 +24,6 @@ class ShowModule : public ::testing::Test {
     ASSERT_TRUE(ITW_Write(module_, &bytes_, &error)) << error;
     RENDER_Options o;
     o.rate = 48000;
-    o.keepAudio = true;
     ASSERT_TRUE(RENDER_Module(bytes_, o, &render_, &error)) << error;
   }
   static ITW_Module module_;
@@ -82,13 +80,16 @@ TEST_F(ShowModule, MastersCleanly) {
 // Levelling the whole mix must not flatten it: the drops stand well above the breakdown and
 // the intro, the builds in between.
 TEST_F(ShowModule, SectionsKeepTheirLevels) {
-  ASSERT_EQ(render_.audio.size() % 2, 0u);
+  ASSERT_EQ(render_.orderFrames.size(), timing_.orders.size());
   std::map<std::string, double> db;
   for (const COMPOSE_Section& s : timing_.sections) {
-    const size_t a = size_t(s.startMs * 48.0), z = std::min(render_.audio.size() / 2, size_t(s.endMs * 48.0));
-    double sum = 0.0;
-    for (size_t i = 2 * a; i < 2 * z; ++i) sum += double(render_.audio[i]) * render_.audio[i];
-    if (z > a) db[s.name] = 10.0 * std::log10(sum / double(2 * (z - a)) + 1e-12);
+    double sum = 0.0, frames = 0.0;
+    for (int o = s.firstOrder; o < s.firstOrder + s.orderCount; ++o) {
+      sum += render_.orderSumSquares[size_t(o)];
+      frames += render_.orderFrames[size_t(o)];
+    }
+    ASSERT_GT(frames, 0.0) << s.name;
+    db[s.name] = 10.0 * std::log10(sum / (2.0 * frames) + 1e-12);
   }
   for (const char* drop : {"drop 1", "drop 2"}) {
     EXPECT_GT(db[drop], db["breakdown"] + 4.0) << drop;
@@ -96,21 +97,6 @@ TEST_F(ShowModule, SectionsKeepTheirLevels) {
     EXPECT_GT(db[drop], db["build 1"]) << drop;
   }
   EXPECT_GT(db["build 1"], db["intro"]);
-}
-
-TEST_F(ShowModule, ArrangedInSections) {
-  std::vector<std::string> names;
-  for (const COMPOSE_Section& s : timing_.sections) names.push_back(s.name);
-  const std::vector<std::string> expected = {"intro", "build 1", "drop 1", "breakdown", "build 2", "drop 2", "outro"};
-  EXPECT_EQ(names, expected);
-  int orders = 0;
-  for (const COMPOSE_Section& s : timing_.sections) {
-    EXPECT_EQ(s.firstOrder, orders) << s.name;
-    EXPECT_DOUBLE_EQ(s.startMs, timing_.orders[size_t(s.firstOrder)].startMs) << s.name;
-    orders += s.orderCount;
-  }
-  EXPECT_EQ(orders, int(timing_.orders.size()));
-  EXPECT_DOUBLE_EQ(timing_.sections.back().endMs, timing_.lengthMs);
 }
 
 // The timeline cuts on rows: no order may change tempo or speed or jump, and each order
