@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/progress.h"
 #include "base/syswin.h"
+#include "guio/guio.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "video/overlay.h"
@@ -25,7 +27,21 @@ bool g_minimizedFlag = true;  // set, so the first frame replaces the creation c
 int32_t g_scrollIndex = -24;
 uint32_t g_lastScrollTick = 0;
 char g_title[25];
+PROGRESS_Line g_progress;
+bool g_progressOn = false;
 }  // namespace
+
+void FRAME_SetProgress(const char* label, uint64_t totalMs) {
+  PROGRESS_Begin(&g_progress, label, totalMs, 0.0, 0.0);
+  g_progressOn = true;
+}
+
+void FRAME_EndProgress(const char* word) {
+  if (!g_progressOn) return;
+  PROGRESS_Update(&g_progress, GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0);
+  PROGRESS_End(&g_progress, word);
+  g_progressOn = false;
+}
 
 void FRAME_Reset() {
   g_minimizedFlag = true;
@@ -80,6 +96,7 @@ void FRAME_End() {
     g_minimizedFlag = false;
   }
   VIDEO_Present();
+  if (g_progressOn) PROGRESS_Update(&g_progress, GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0);
   FRAME_CountFps();
   PLATFORM_AdvanceFrame();
 }
