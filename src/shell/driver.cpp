@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/options.h"
 #include "base/syswin.h"
 #include "engine3d/camera.h"
 #include "engine3d/clipper.h"
@@ -22,6 +23,7 @@
 #include "guio/guio.h"
 #include "guio/pos.h"
 #include "guio/script.h"
+#include "guio/timeline.h"
 #include "music/music.h"
 #include "music/render.h"
 #include "parts/blobs.h"
@@ -45,7 +47,6 @@
 #include "parts/txt2.h"
 #include "parts/videos.h"
 #include "shell/frame.h"
-#include "shell/options.h"
 #include "video/display.h"
 #include "video/present.h"
 #include "video/view.h"
@@ -303,6 +304,10 @@ void DEMO_Shutdown() {
 }
 
 int DEMO_Run() {
+  // The lower layers call back up through these: the run loop and the recording loop end
+  // each frame with the shell's frame end, and the presenter reads the show clock.
+  GUIO_SetFrameHook(FRAME_End);
+  VIDEO_SetClock(&GUIO_Clock);
   if (!DEMO_VideoInit()) return 0;
   // The music is a loose file beside the archive, opened by the player itself. A headless run
   // plays no sound but reads and checks the module all the same.
@@ -333,6 +338,7 @@ int DEMO_Run() {
   CONCAT_ListUsed();
   // A script that cannot be read leaves the timeline empty, as written; the status says so.
   if (!LoadScript()) SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+  VIDEO_SetShowEnd(GUIO_Cursor);
   POS_Alloc(300);
   if (SYSWIN_Options.recordPositions) {
     RecordPositions();

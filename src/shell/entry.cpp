@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/options.h"
 #include "base/syswin.h"
 #include "files/file.h"
 #include "music/music.h"
@@ -26,7 +27,6 @@
 #include "platform/signals.h"
 #include "platform/window.h"
 #include "shell/driver.h"
-#include "shell/options.h"
 #include "video/display.h"
 
 

@@ -7,7 +7,7 @@
 #include "base/syswin.h"
 #include "platform/displays.h"
 #include "setup/ostrel.h"
-#include "shell/options.h"
+#include "base/options.h"
 
 SetupChoicesRecord SetupChoices = {320, 240, 32, 0, 1, 1, 1, 4, 44100, 4};
 int32_t VIDEO_ClientWidth = 320;

@@ -8,24 +8,26 @@
 #include <unistd.h>
 
 #include "base/memory.h"
+#include "base/options.h"
 #include "base/progress.h"
 #include "base/syswin.h"
 #include "export/png.h"
-#include "guio/guio.h"
 #include "platform/gl.h"
 #include "platform/window.h"
-#include "shell/options.h"
 #include "video/display.h"
 #include "video/overlay.h"
 #include "video/view.h"
 
 namespace {
+const int32_t kNoClock = 0;
+const int32_t* g_clock = &kNoClock;
 bool g_gl = false;
 int32_t g_saved[4] = {0, 0, 0, 0};  // left, top, right, bottom
 uint32_t g_presented = 0;
 uint32_t g_framesWritten = 0;
 bool g_grabbed = false;
 std::vector<uint32_t> g_staging;
+int32_t g_showEndMs = 0;   // the timeline's end, for the frame count of a render
 PROGRESS_Line g_progress;  // headless renders
 bool g_progressOn = false;
 
@@ -36,7 +38,7 @@ bool WindowFunctionsActive() {
 // The frames a render will write: from --from to --to, or to the show's end.
 uint64_t FramesTotal() {
   const SYSWIN_RunOptions& o = SYSWIN_Options;
-  double end = GUIO_Cursor / 1000.0;
+  double end = g_showEndMs / 1000.0;
   if (o.to >= 0 && o.to < end) end = o.to;
   double span = end - o.from;
   return span > 0 ? (uint64_t)std::ceil(span * o.fps - 1e-9) : 0;
@@ -46,13 +48,13 @@ uint64_t FramesTotal() {
 void WriteFrame() {
   const SYSWIN_RunOptions& o = SYSWIN_Options;
   if (!o.framesDir || !GBL_Bits) return;
-  if (GUIO_Clock < (int32_t)(o.from * 1000.0)) return;
-  if (o.to >= 0 && GUIO_Clock >= (int32_t)(o.to * 1000.0)) {
+  if (*g_clock < (int32_t)(o.from * 1000.0)) return;
+  if (o.to >= 0 && *g_clock >= (int32_t)(o.to * 1000.0)) {
     SYSWIN_Quit = 1;
     return;
   }
   if (!g_progressOn) {
-    PROGRESS_Begin(&g_progress, "frames", FramesTotal(), o.fps, GUIO_Clock / 1000.0);
+    PROGRESS_Begin(&g_progress, "frames", FramesTotal(), o.fps, *g_clock / 1000.0);
     g_progressOn = true;
   }
   char path[4096];
@@ -74,7 +76,7 @@ void Grab(int32_t w, int32_t h) {
     SYSWIN_Error("Can't grab the frame into %s", SYSWIN_Options.grabFile);
     SYSWIN_ExitCode = 1;
   } else {
-    fprintf(stderr, "prismar: grabbed %dx%d at %.3f s into %s\n", w, h, GUIO_Clock / 1000.0,
+    fprintf(stderr, "prismar: grabbed %dx%d at %.3f s into %s\n", w, h, *g_clock / 1000.0,
             SYSWIN_Options.grabFile);
   }
   g_grabbed = true;
@@ -83,6 +85,8 @@ void Grab(int32_t w, int32_t h) {
 }  // namespace
 
 uint32_t VIDEO_FramesPresented() { return g_presented; }
+void VIDEO_SetClock(const int32_t* clock) { g_clock = clock ? clock : &kNoClock; }
+void VIDEO_SetShowEnd(int32_t endMs) { g_showEndMs = endMs; }
 
 bool VIDEO_GLInit() {
   if (SYSWIN_Options.headless) return true;
@@ -136,7 +140,7 @@ void VIDEO_Present() {
     frame = g_staging.data();
   }
   if (frame) PLATFORM_GLDrawFrame(frame, vx, vy, vw, vh);
-  if (SYSWIN_Options.grabFile && !g_grabbed && GUIO_Clock >= (int32_t)(SYSWIN_Options.grabTime * 1000.0))
+  if (SYSWIN_Options.grabFile && !g_grabbed && *g_clock >= (int32_t)(SYSWIN_Options.grabTime * 1000.0))
     Grab(w, h);
   PLATFORM_GLSwap();
 }
@@ -184,10 +188,4 @@ void VIDEO_Boom(float t) {
   int32_t r[4];
   VIDEO_BoomRect(t, g_saved, r);
   PLATFORM_RequestWindowRect(r[0], r[1], r[2], r[3]);
-}
-
-void VIDEO_Register() {
-  GUIO_AddPublicFunction(VIDEO_Boom, "VIDEO_Boom");
-  GUIO_AddPublicFunction(VIDEO_SaveWindow, "VIDEO_SaveWindow");
-  GUIO_AddPublicFunction(VIDEO_RestoreWindow, "VIDEO_RestoreWindow");
 }
