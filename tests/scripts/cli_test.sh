@@ -20,6 +20,11 @@ head -c 200 "$show/orvale.it" > "$work/cutmusic/orvale.it"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0)\nGUIO_AppendSequence(NOTHING,1,0,0);\nGUIO_End(0);\n' > "$work/bad.tgf"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0);\nGUIO_End(0);\n' > "$work/ok.tgf"
 touch "$work/old/frame_000000.png" "$work/old/keep.txt"
+# The show as loose files, one clip missing: the part survives it and the show plays on, but
+# the run reported an error, so it ends with status 1 after writing its frames.
+"$build/tools/prismar-tool" tdf extract "$show/orvale.tdf" "$work/noclip" > /dev/null
+rm "$work/noclip/data/pelea.zmc"
+cp "$show/orvale.it" "$work/noclip/"
 
 # status | fragment of the messages | arguments (@W@ is the work folder, @S@ the show)
 table=$(cat <<'TABLE'
@@ -54,6 +59,7 @@ table=$(cat <<'TABLE'
 1|@W@/none.tgf: the script could not be loaded|--data @S@ --script @W@/none.tgf --frames @W@/f
 1|Could not load module @W@/cutmusic/orvale.it|--data @W@/cutmusic --frames @W@/f
 0|1 frame written into @W@/f|--data @S@ --frames @W@/f --fps 10 --to 0.1
+1|errors reported during the render; exit status 1|--data @W@/noclip --frames @W@/f --fps 10 --to 0.3
 TABLE
 )
 cases=0
@@ -69,6 +75,10 @@ while IFS='|' read -r want text args; do
   cases=$((cases + 1))
 done <<< "$table"
 
+# The run that reported errors wrote all its frames first.
+rm -rf "$work/f"
+"$prismar" --data "$work/noclip" --frames "$work/f" --fps 10 --to 0.3 > /dev/null 2>&1 && fail "errors gave status 0"
+[ "$(ls "$work/f" | wc -l)" -eq 3 ] || fail "a run with errors did not write its 3 frames"
 # A missing value is reported once, and the first thing printed is the message.
 out=$("$prismar" --frames "$work/f" --fps 2>&1 || true)
 [ "$(grep -c . <<< "$out")" -eq 1 ] || fail "a missing value gave more than one line: $out"

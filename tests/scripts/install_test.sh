@@ -2,7 +2,8 @@
 # The install runs from anywhere: installed with DESTDIR at a prefix that is not the default,
 # then moved elsewhere, it plays headless from / with the build tree's show out of sight, and
 # its dialog path really loads the installed libostrel.so (OSTREL_SCRIPT drives the dialog).
-# Without the library it says which file it looked for where, and fails. Args: build dir,
+# Without the library, or with one that lacks the setup functions, it says which file it
+# looked for where, and fails. Args: build dir,
 # source dir.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -59,6 +60,14 @@ rc=0
 dialog "exit" > "$work/exit.log" 2>&1 || rc=$?
 [ $rc -eq 0 ] || { cat "$work/exit.log"; fail "leaving the dialog with EXIT gave $rc, want 0"; }
 echo "install: the dialog of $root/lib/prismar/libostrel.so ran (RUN and EXIT)"
+
+# A library without the setup functions: the function and the file are named, status 1.
+cp "$build/tests/libprismar_dlltest.so" "$root/lib/prismar/libostrel.so"
+rc=0
+dialog "run" > "$work/unbound.log" 2>&1 || rc=$?
+[ $rc -eq 1 ] || { cat "$work/unbound.log"; fail "a library without the setup functions gave exit code $rc, want 1"; }
+grep -q "Searching DLL function SETUP_Init in $root/lib/prismar/libostrel.so" "$work/unbound.log" \
+  || { cat "$work/unbound.log"; fail "the message does not name the function and the file"; }
 
 # Without the library: the file and the folder searched are named, and the status is 1.
 rm "$root/lib/prismar/libostrel.so"
