@@ -99,7 +99,7 @@ done > "$work/owners"
 # of alternatives (what apt installs on a bare machine) or, for a virtual name, whatever
 # installed package provides it.
 dpkg-query -W -f='${binary:Package}\t${Provides}\t${Pre-Depends}, ${Depends}\n' > "$work/installed"
-grep -v -e '^[[:space:]]*$' -e '^[[:space:]]*#' "$list" | sed 's/[[:space:]]//g' > "$work/listed"
+sed -e 's/#.*//' -e 's/[[:space:]]//g' -e 's/:.*//' "$list" | grep -v '^$' > "$work/listed"
 awk -F'\t' '
   function base(n) { gsub(/[[:space:]]|\(.*\)|:[a-z0-9]+$/, "", n); sub(/:.*/, "", n); return n }
   FNR == NR { roots[$1] = 1; next }
