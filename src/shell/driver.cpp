@@ -235,7 +235,15 @@ void RecordPositions() {
   // Recording fills a table that was not loaded, from the beginning of the music.
   GUIO_Clock = 0;
   MUSIC_PlayFrom(0);
-  FRAME_SetProgress("recorded ms", (uint64_t)POS_Capacity());
+  // The recording ends with the music or a full table, whichever comes first.
+  uint64_t total = (uint64_t)POS_Capacity();
+  std::string music = std::string(FILE_GetShowDir()) + "/orvale.it";
+  if (MUSIC_Render* render = MUSIC_RenderOpen(music.c_str())) {
+    double ms = MUSIC_RenderDuration(render) * 1000.0;
+    if (ms > 0 && ms < (double)total) total = (uint64_t)ms;
+    MUSIC_RenderClose(render);
+  }
+  FRAME_SetProgress("recorded ms", total);
   POS_Record(POS_Capacity());
   bool stopped = SYSWIN_Quit && !MUSIC_Finished() && POS_Count() < POS_Capacity() - 1;
   FRAME_EndProgress(stopped ? "stopped" : "done");

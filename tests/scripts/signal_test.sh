@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ctrl-C and SIGTERM end the program within a second in every state: while the setup dialog
-# is open, while --grab waits for its show time, and during a headless render (whose frames so
-# far stay). The status is 128 + the signal. Args: build dir, source dir.
+# is open, while --grab waits for its show time, during a recording of the music positions
+# (which then writes nothing) and during a headless render (whose frames so far stay). The
+# status is 128 + the signal. Args: build dir, source dir.
 set -euo pipefail
 build="$1"
 if [ -z "${PRISMAR_IN_XVFB:-}" ]; then
@@ -49,7 +50,18 @@ for sig in INT TERM; do
   [ ! -e "$work/grab.png" ] || fail "a stopped --grab left $work/grab.png"
 done
 
-# 3. A headless render: the frames written so far stay, the progress line says it stopped.
+# 3. A recording of the music positions: stopped, it leaves no GUI.POS, whole or partial.
+mkdir -p "$work/show"
+cp "$build/show/orvale.tdf" "$build/show/orvale.it" "$work/show/"
+SDL_AUDIODRIVER=dummy "$prismar" --data "$work/show" --no-setup --window --record-positions > "$work/log" 2>&1 &
+pid=$!
+for _ in $(seq 1 100); do grep -q "recording the music positions into $work/show/GUI.POS" "$work/log" && break; sleep 0.1; done
+sleep 1
+stop TERM 143 "a recording"
+ls "$work/show" | grep -qi "gui.pos" && { ls "$work/show"; fail "a stopped recording left a position table"; }
+grep -q "the recording was stopped" "$work/log" || { cat "$work/log"; fail "the recording did not say it stopped"; }
+
+# 4. A headless render: the frames written so far stay, the progress line says it stopped.
 rm -rf "$work/f"
 "$prismar" --script "$work/long.tgf" --frames "$work/f" --fps 60 > "$work/log" 2>&1 &
 pid=$!
