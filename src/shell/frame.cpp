@@ -36,7 +36,9 @@ void FRAME_SetProgress(const char* label, uint64_t totalMs) {
 
 void FRAME_EndProgress(const char* word) {
   if (!g_progressOn) return;
-  PROGRESS_Update(&g_progress, GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0);
+  uint64_t done = GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0;
+  if (done > g_progress.total) g_progress.total = done;
+  PROGRESS_Update(&g_progress, done);
   PROGRESS_End(&g_progress, word);
   g_progressOn = false;
 }
@@ -94,7 +96,11 @@ void FRAME_End() {
     g_minimizedFlag = false;
   }
   VIDEO_Present();
-  if (g_progressOn) PROGRESS_Update(&g_progress, GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0);
+  if (g_progressOn) {
+    uint64_t done = GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0;
+    if (done > g_progress.total) g_progress.total = done;  // the total was an estimate
+    PROGRESS_Update(&g_progress, done);
+  }
   FRAME_CountFps();
   PLATFORM_AdvanceFrame();
 }

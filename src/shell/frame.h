@@ -18,6 +18,7 @@ const char* FRAME_MinimizedTitle(uint32_t now);
 void FRAME_Reset();
 
 // A progress line for long work driven by frame ends (the position recording): FRAME_End
-// counts the show clock's milliseconds against the total until FRAME_EndProgress.
+// counts the show clock's milliseconds against the total (an estimate: it grows when passed)
+// until FRAME_EndProgress.
 void FRAME_SetProgress(const char* label, uint64_t totalMs);
 void FRAME_EndProgress(const char* word);
