@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "base/progress.h"
 #include "base/syswin.h"
+#include "guio/guio.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "video/overlay.h"
@@ -24,9 +26,25 @@ int32_t g_scrollIndex = -24;
 uint32_t g_lastScrollTick = 0;
 char g_title[25];
 FRAME_Observer g_observer = nullptr;
+PROGRESS_Line g_progress;
+bool g_progressOn = false;
 }  // namespace
 
 void FRAME_SetObserver(FRAME_Observer observer) { g_observer = observer; }
+
+void FRAME_SetProgress(const char* label, uint64_t totalMs) {
+  PROGRESS_Begin(&g_progress, label, totalMs, 0.0, 0.0);
+  g_progressOn = true;
+}
+
+void FRAME_EndProgress(const char* word) {
+  if (!g_progressOn) return;
+  uint64_t done = GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0;
+  if (done > g_progress.total) g_progress.total = done;
+  PROGRESS_Update(&g_progress, done);
+  PROGRESS_End(&g_progress, word);
+  g_progressOn = false;
+}
 
 void FRAME_Reset() {
   g_minimizedFlag = true;
@@ -82,6 +100,11 @@ void FRAME_End() {
     g_minimizedFlag = false;
   }
   VIDEO_Present();
+  if (g_progressOn) {
+    uint64_t done = GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0;
+    if (done > g_progress.total) g_progress.total = done;  // the total was an estimate
+    PROGRESS_Update(&g_progress, done);
+  }
   FRAME_CountFps();
   PLATFORM_AdvanceFrame();
 }
