@@ -52,7 +52,7 @@ struct ExportRun {
   double cpuAtFirstFrame = 0;  // processor seconds of the process when the first frame came
 };
 ExportRun X;
-volatile sig_atomic_t g_stopRequested = 0;
+volatile sig_atomic_t g_stopRequested = 0;  // the signal that asked to stop, or 0
 
 const int32_t kAacRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
 
@@ -70,12 +70,13 @@ double CpuSeconds() {
   return (double)u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + (double)u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
-void OnStop(int) {
-  g_stopRequested = 1;
+void OnStop(int sig) {
+  g_stopRequested = sig;
   SYSWIN_Quit = 1;
 }
 
-// Ctrl-C (and a polite kill) end the export cleanly; a second one ends the program at once.
+// Ctrl-C (and a polite kill) end the export cleanly, however long finishing the file takes
+// (the program's own handlers end a wind-down after a second); a second one ends it at once.
 void CatchStops(bool on) {
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
@@ -214,8 +215,10 @@ int RunVideo(void (*runShow)()) {
   EXPORT_VideoStats st;
   bool ok = EXPORT_VideoClose(X.video, keep, &st);
   X.video = nullptr;
-  if (empty && stopped)
+  if (empty && stopped) {
     fprintf(stderr, "prismar: stopped before the first frame; %s not written\n", o.exportFile);
+    return 128 + (int)g_stopRequested;
+  }
   else if (empty && !X.failed && SYSWIN_ExitCode == 0)
     fprintf(stderr, "prismar: nothing to export: no frame of the show lies in the span asked for; %s not written\n",
             o.exportFile);
@@ -228,7 +231,8 @@ int RunVideo(void (*runShow)()) {
          (long long)st.frames, Clock((double)st.frames / s.fps).c_str(), Megabytes(o.exportFile).c_str(),
          stopped ? " (stopped early)" : "");
   fflush(stdout);
-  return 0;
+  // Stopped: the file holds what was rendered, and the status says it was cut short.
+  return stopped ? 128 + (int)g_stopRequested : 0;
 }
 
 // The music alone: the script and position table are read (no part is loaded, nothing drawn),
@@ -245,16 +249,21 @@ int RunAudio() {
   CONCAT_Init("orvale.tdf", true);
   GUIO_Init();
   DEMO_RegisterAll();
-  DEMO_LoadScript();
+  bool ok = DEMO_LoadScript();
   POS_Alloc(300);
-  POS_Load();
+  DEMO_LoadPositions();
   if (o.startMs >= 0) GUIO_StartTime = o.startMs;
   int32_t start = GUIO_StartTime;
   int64_t first = 0, count = 0;
   if (start < GUIO_Cursor) EXPORTRUN_Span(start, (int32_t)(o.from * 1000.0), SpanEnd(), o.fps, &first, &count);
-  bool ok = count > 0;
+  // A start past the show's end is a wrong command line, as for the frames and the video.
+  bool pastEnd = ok && (o.from * 1000.0 >= (double)GUIO_Cursor || start >= GUIO_Cursor);
+  if (pastEnd)
+    fprintf(stderr, "prismar: --from %g s is past the show's end (the show is %.3f s long)\n",
+            std::max(o.from, start / 1000.0), GUIO_Cursor / 1000.0);
+  ok = ok && !pastEnd && count > 0;
   bool stopped = false;
-  if (!ok) {
+  if (!ok && !pastEnd) {
     fprintf(stderr, "prismar: nothing to export: no frame of the show lies in the span asked for; %s not written\n",
             o.exportAudio);
   } else {
@@ -285,13 +294,13 @@ int RunAudio() {
   ok = EXPORT_AudioFileClose(file, ok) && ok;
   GUIO_Close();
   CONCAT_Free();
-  if (!ok) return 1;
+  if (!ok) return pastEnd ? 2 : 1;
   double seconds = (double)(EXPORT_FrameSample(first + count, X.audioRate, o.fps) -
                             EXPORT_FrameSample(first, X.audioRate, o.fps)) / X.audioRate;
   printf("%s: %d Hz stereo, %s, %s%s\n", o.exportAudio, X.audioRate, Clock(seconds).c_str(),
          Megabytes(o.exportAudio).c_str(), stopped ? " (stopped early)" : "");
   fflush(stdout);
-  return 0;
+  return stopped ? 128 + (int)g_stopRequested : 0;
 }
 }  // namespace
 

@@ -256,7 +256,8 @@ TEST(ExportFiles, FailuresLeaveNothingBehind) {
       {"--export '" + dir + "/x.mp4' --audio-rate 1234", 2, "--audio-rate needs"},
       {"--export '" + dir + "/x.mp4' --frames '" + dir + "/f'", 2, "without --frames"},
       {"--export '" + dir + "/x.mp4' --video-encoder nonesuch", 1, "no H.264 encoder named nonesuch"},
-      {"--export '" + dir + "/x.mp4' --from 900", 1, "nothing to export"},
+      {"--export '" + dir + "/x.mp4' --from 900", 2, "past the show's end"},
+      {"--export-audio '" + dir + "/x.wav' --from 900", 2, "past the show's end"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -293,7 +294,7 @@ TEST(ExportStop, CtrlCLeavesAPlayableFile) {
   std::stringstream log;
   log << std::ifstream(dir + "/log.txt").rdbuf();
   ASSERT_TRUE(WIFEXITED(status)) << log.str();
-  EXPECT_EQ(WEXITSTATUS(status), 0) << log.str();
+  EXPECT_EQ(WEXITSTATUS(status), 130) << log.str();  // stopped by Ctrl-C, the file complete
   EXPECT_NE(log.str().find("stopped"), std::string::npos) << log.str();
   EXPECT_EQ(Listing(dir).size(), 2u);  // the video and the log: no temporary file
 
