@@ -14,6 +14,10 @@ namespace {
 struct Arena {
   std::mutex lock;
   std::vector<void*> blocks;
+  std::vector<uint32_t> sizes;
+  // MEM_TakeSnapshot: the contents of the first `kept` blocks, one after the other.
+  size_t kept = 0;
+  std::vector<uint8_t> snapshot;
 };
 Arena& TheArena() {
   static Arena* arena = new Arena;  // outlives every static user; freed by the cleaner below
@@ -25,6 +29,7 @@ struct ArenaCleaner {
     std::lock_guard<std::mutex> g(a.lock);
     for (void* b : a.blocks) std::free(b);
     a.blocks.clear();
+    a.sizes.clear();
   }
 } g_cleaner;
 
@@ -52,7 +57,33 @@ void* GetMem(uint32_t size) {
   Arena& a = TheArena();
   std::lock_guard<std::mutex> g(a.lock);
   a.blocks.push_back(block);
+  a.sizes.push_back(size);
   return block;
+}
+
+size_t MEM_TakeSnapshot() {
+  Arena& a = TheArena();
+  std::lock_guard<std::mutex> g(a.lock);
+  size_t total = 0;
+  for (uint32_t s : a.sizes) total += s;
+  a.snapshot.resize(total);
+  size_t at = 0;
+  for (size_t i = 0; i < a.blocks.size(); i++) {
+    memcpy(a.snapshot.data() + at, a.blocks[i], a.sizes[i]);
+    at += a.sizes[i];
+  }
+  a.kept = a.blocks.size();
+  return total;
+}
+
+void MEM_RestoreSnapshot() {
+  Arena& a = TheArena();
+  std::lock_guard<std::mutex> g(a.lock);
+  size_t at = 0;
+  for (size_t i = 0; i < a.kept; i++) {
+    memcpy(a.blocks[i], a.snapshot.data() + at, a.sizes[i]);
+    at += a.sizes[i];
+  }
 }
 
 void FreeMem(void*) {}

@@ -10,6 +10,12 @@ void* GetMem(uint32_t size);
 // exit, so a double release or a use after a release step does no harm.
 void FreeMem(void* block);
 
+// Copies the contents of every block handed out so far (returns the bytes kept), and puts
+// those blocks back to that copy: live mode rewinds the parts' loaded state this way when it
+// jumps in the show. Blocks obtained after the snapshot are left as they are.
+size_t MEM_TakeSnapshot();
+void MEM_RestoreSnapshot();
+
 // The error report: "ERROR - %s \n" (cut to 255 characters) in a message box captioned
 // "Error", plus a line on stderr. The program continues.
 void SYSWIN_Error(const char* format, ...) __attribute__((format(printf, 1, 2)));

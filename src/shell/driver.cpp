@@ -39,6 +39,7 @@
 #include "parts/txt2.h"
 #include "parts/videos.h"
 #include "shell/frame.h"
+#include "shell/live.h"
 #include "shell/options.h"
 #include "video/display.h"
 #include "video/present.h"
@@ -157,6 +158,44 @@ void LoadScriptFile(const char* path) {
 }
 }  // namespace
 
+namespace {
+// The show as the viewer sees it: the script, the position table, the run loop (or the
+// recording of the table).
+void PlayShow() {
+  if (SYSWIN_Options.scriptFile)
+    LoadScriptFile(SYSWIN_Options.scriptFile);
+  else
+    GUIO_Load(DEMO_ScriptName);
+  POS_Alloc(300);
+  if (SYSWIN_Options.recordPositions) {
+    // Recording fills a table that was not loaded, from the beginning of the music.
+    GUIO_Clock = 0;
+    MUSIC_PlayFrom(0);
+    POS_Record(POS_Capacity());
+    // The table is written to disk beside the archive, never into it.
+    CONCAT_Free();
+    POS_Save();
+  } else {
+    POS_Load();
+    if (SYSWIN_Options.startMs >= 0) GUIO_StartTime = SYSWIN_Options.startMs;
+    GUIO_Run(GUIO_StartTime);
+  }
+}
+
+// The maker's session: the script on disk, read again when it is saved.
+void PlayLive() {
+  std::string script;
+  if (!LIVE_FindScript(SYSWIN_Options.liveScript, &script)) {
+    SYSWIN_ExitCode = 1;
+    return;
+  }
+  LIVE_Start(script.c_str(), SYSWIN_Options.startMs);
+  POS_Alloc(300);
+  POS_Load();
+  LIVE_Run();
+}
+}  // namespace
+
 void DEMO_RegisterAll() {
   for (const Step* s = kRegisterChain; s->run; s++) s->run();
 }
@@ -216,24 +255,10 @@ int DEMO_Run() {
   }
   DEMO_RegisterAll();
   CONCAT_ListUsed();
-  if (SYSWIN_Options.scriptFile)
-    LoadScriptFile(SYSWIN_Options.scriptFile);
+  if (SYSWIN_Options.live)
+    PlayLive();
   else
-    GUIO_Load(DEMO_ScriptName);
-  POS_Alloc(300);
-  if (SYSWIN_Options.recordPositions) {
-    // Recording fills a table that was not loaded, from the beginning of the music.
-    GUIO_Clock = 0;
-    MUSIC_PlayFrom(0);
-    POS_Record(POS_Capacity());
-    // The table is written to disk beside the archive, never into it.
-    CONCAT_Free();
-    POS_Save();
-  } else {
-    POS_Load();
-    if (SYSWIN_Options.startMs >= 0) GUIO_StartTime = SYSWIN_Options.startMs;
-    GUIO_Run(GUIO_StartTime);
-  }
+    PlayShow();
   for (const Step* s = kReleaseChain; s->run; s++) s->run();
   DEMO_Shutdown();
   return 0;

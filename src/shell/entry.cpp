@@ -20,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "shell/driver.h"
+#include "shell/live.h"
 #include "shell/options.h"
 #include "video/display.h"
 
@@ -86,9 +87,20 @@ void PrintHelp() {
       "      --from S --to S   the span to render, in seconds of show time\n"
       "  --grab SECONDS FILE   write the presented picture at that show time to FILE.png, then quit\n"
       "  --record-positions    play the music from the start and write the position table GUI.POS\n"
+      "  --live [SCRIPT]       the maker's session: play in a window from SCRIPT on disk (else\n"
+      "                        the show's own prismar.tgf, written beside the archive on first\n"
+      "                        use) and rebuild the timeline at the current time whenever the\n"
+      "                        file is saved; a script error is shown over the picture while\n"
+      "                        the last good timeline plays on. No setup dialog; --start,\n"
+      "                        --data, --window WxH, --fullscreen and --mute apply\n"
       "  --trace               print the trace lines (loading, archive members) on stderr\n"
       "  --help, --version\n\n"
-      "Keys: ESC quits, F9 mutes, F11 switches the MMX paths, F12 shows the frame rate.\n");
+      "Keys: ESC quits, F9 mutes, F11 switches the MMX paths, F12 shows the frame rate.\n"
+      "Live keys: Space pauses and resumes (music too); Left and Right jump 1 s back or on\n"
+      "(with Shift 10 s); Page Up and Page Down jump to the previous or next base sequence;\n"
+      "Home goes back to the start; L loops the base sequence under the clock (again: stops).\n"
+      "The live overlay shows the clock (seconds, module order and row), the base and layer\n"
+      "sequences running with their progress, and the frame rate.\n");
 }
 
 bool ParseDouble(const char* s, double* out) {
@@ -168,6 +180,10 @@ int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* win
       if (!seconds("SECONDS FILE.png")) return 2;
       if (!(o.grabFile = need("FILE.png"))) return 2;
       o.grabTime = v;
+    } else if (!strcmp(a, "--live")) {
+      o.live = true;
+      // An optional script: the next word when it is not an option.
+      if (i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0) o.liveScript = argv[++i];
     } else if (!strcmp(a, "--record-positions")) {
       o.recordPositions = true;
     } else if (!strcmp(a, "--trace")) {
@@ -213,6 +229,22 @@ int SYSWIN_Main(int argc, char** argv) {
   if (o.framesDir && o.grabFile) {
     fprintf(stderr, "prismar: --frames renders headless; --grab needs a window. Use one of them.\n");
     return 2;
+  }
+  if (o.live && (o.framesDir || o.recordPositions)) {
+    fprintf(stderr, "prismar: --live plays in a window; it does not go with %s\n",
+            o.framesDir ? "--frames" : "--record-positions");
+    return 2;
+  }
+  if (o.live && o.scriptFile) {
+    fprintf(stderr, "prismar: --live takes its script itself: prismar --live %s\n", o.scriptFile);
+    return 2;
+  }
+  if (o.live && o.liveScript) {
+    struct stat st;
+    if (stat(o.liveScript, &st) != 0 || !S_ISREG(st.st_mode) || access(o.liveScript, R_OK) != 0) {
+      fprintf(stderr, "prismar: can't read the script %s\n", o.liveScript);
+      return 1;
+    }
   }
   if (o.to >= 0 && o.to <= o.from) {
     fprintf(stderr, "prismar: --to (%g s) must come after --from (%g s)\n", o.to, o.from);
@@ -263,8 +295,18 @@ int SYSWIN_Main(int argc, char** argv) {
   SYSWIN_SetBoxHook(PLATFORM_MessageBox);
   SYSWIN_SetReportMode(boxes ? SYSWIN_REPORT_BOX : SYSWIN_REPORT_STDERR);
 
+  if (o.live) {
+    // A session is restarted often: no dialog, a window three times the view's size.
+    noSetup = true;
+    if (windowMode < 0) {
+      windowMode = 1;
+      winW = 960;
+      winH = 720;
+    }
+    PLATFORM_SetKeyDownHandler(LIVE_KeyDown);
+  }
   if (noSetup) {
-    fprintf(stderr, "prismar: setup dialog skipped (--no-setup), using the default choices\n");
+    if (!o.live) fprintf(stderr, "prismar: setup dialog skipped (--no-setup), using the default choices\n");
     VIDEO_SetupDisplay(320, 240, 32, 0);
   } else {
     if (!VIDEO_SetupDisplay(320, 240, 32, 2)) return 0;

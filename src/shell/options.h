@@ -14,6 +14,8 @@ struct SYSWIN_RunOptions {
   bool recordPositions;     // --record-positions
   const char* dataDir;      // the show's directory
   const char* scriptFile;   // --script FILE: a timeline script on disk instead of the show's
+  bool live = false;               // --live [SCRIPT]: reload on change, transport keys
+  const char* liveScript = nullptr;  // its SCRIPT; none: the show's own
 };
 extern SYSWIN_RunOptions SYSWIN_Options;
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 void OVERLAY_Add(int32_t x, int32_t y, const char* text);
+// The same in a colour of its own (0x00RRGGBB; OVERLAY_Add draws white).
+void OVERLAY_AddColour(int32_t x, int32_t y, const char* text, uint32_t colour);
 bool OVERLAY_Empty();
 void OVERLAY_Clear();
 // Draws the pending lines into a copy of the frame (width x height, pitch in pixels) and
@@ -15,3 +17,5 @@ void OVERLAY_DrawGlyphs(uint32_t* frame, int32_t width, int32_t height, int32_t 
 // Draws one line with the overlay's 5 x 7 font on a dark box (tests and tools).
 void OVERLAY_DrawText(uint32_t* frame, int32_t width, int32_t height, int32_t pitch, int32_t x,
                       int32_t y, const char* text);
+void OVERLAY_DrawTextColour(uint32_t* frame, int32_t width, int32_t height, int32_t pitch,
+                            int32_t x, int32_t y, const char* text, uint32_t colour);
