@@ -185,6 +185,7 @@ void GUIO_Step(int32_t t) {
 
 void GUIO_SetFrameHook(GUIO_FrameHook hook) { g_frameHook = hook ? hook : FRAME_End; }
 void GUIO_SetMusicStart(bool on) { g_musicStart = on; }
+void GUIO_EndFrame() { g_frameHook(); }
 
 void GUIO_Run(int32_t startTime) {
   GUIO_Clock = startTime;

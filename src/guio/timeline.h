@@ -38,5 +38,7 @@ void GUIO_Step(int32_t t);
 // What ends each iteration; FRAME_End unless replaced (tests, tools).
 typedef void (*GUIO_FrameHook)();
 void GUIO_SetFrameHook(GUIO_FrameHook hook);
+// Ends one iteration through the hook (loops of their own, such as live mode's, use it).
+void GUIO_EndFrame();
 // Whether GUIO_Run starts the music (off for tools and tests that have no player).
 void GUIO_SetMusicStart(bool on);

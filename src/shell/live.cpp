@@ -499,7 +499,7 @@ bool LIVE_Frame() {
   L.redraw = false;
   CountRate();
   ShowOverlay();
-  FRAME_End();
+  GUIO_EndFrame();
   // A paused session redraws at about 60 frames a second instead of spinning.
   if (L.paused && !PLATFORM_VirtualClock()) usleep(15000);
   return true;
