@@ -18,6 +18,8 @@ struct Arena {
   // MEM_TakeSnapshot: the contents of the first `kept` blocks, one after the other.
   size_t kept = 0;
   std::vector<uint8_t> snapshot;
+  // Module state outside the blocks (MEM_KeepState), copied with them.
+  std::vector<std::pair<void*, size_t>> statics;
 };
 Arena& TheArena() {
   static Arena* arena = new Arena;  // outlives every static user; freed by the cleaner below
@@ -66,23 +68,42 @@ size_t MEM_TakeSnapshot() {
   std::lock_guard<std::mutex> g(a.lock);
   size_t total = 0;
   for (uint32_t s : a.sizes) total += s;
+  for (auto& r : a.statics) total += r.second;
   a.snapshot.resize(total);
   size_t at = 0;
   for (size_t i = 0; i < a.blocks.size(); i++) {
     memcpy(a.snapshot.data() + at, a.blocks[i], a.sizes[i]);
     at += a.sizes[i];
   }
+  for (auto& r : a.statics) {
+    memcpy(a.snapshot.data() + at, r.first, r.second);
+    at += r.second;
+  }
   a.kept = a.blocks.size();
   return total;
+}
+
+bool MEM_KeepRegion(void* at, size_t size) {
+  Arena& a = TheArena();
+  std::lock_guard<std::mutex> g(a.lock);
+  a.statics.push_back({at, size});
+  a.snapshot.clear();  // a snapshot taken before no longer fits
+  a.kept = 0;
+  return true;
 }
 
 void MEM_RestoreSnapshot() {
   Arena& a = TheArena();
   std::lock_guard<std::mutex> g(a.lock);
+  if (a.snapshot.empty()) return;
   size_t at = 0;
   for (size_t i = 0; i < a.kept; i++) {
     memcpy(a.blocks[i], a.snapshot.data() + at, a.sizes[i]);
     at += a.sizes[i];
+  }
+  for (auto& r : a.statics) {
+    memcpy(r.first, a.snapshot.data() + at, r.second);
+    at += r.second;
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Returns a zero-filled block of size bytes, or nullptr (reported) when size is 0 or the
 // heap is exhausted. Blocks live until the process ends.
@@ -15,6 +16,14 @@ void FreeMem(void* block);
 // jumps in the show. Blocks obtained after the snapshot are left as they are.
 size_t MEM_TakeSnapshot();
 void MEM_RestoreSnapshot();
+// A module's state record outside the blocks, copied and put back with them. A part keeps its
+// record at file scope: `const bool kKept = MEM_KeepState(&g);`.
+bool MEM_KeepRegion(void* at, size_t size);
+template <typename T>
+bool MEM_KeepState(T* state) {
+  static_assert(std::is_trivially_copyable<T>::value, "a kept state is copied byte for byte");
+  return MEM_KeepRegion(state, sizeof *state);
+}
 
 // The error report: "ERROR - %s \n" (cut to 255 characters) in a message box captioned
 // "Error", plus a line on stderr. The program continues.
