@@ -6,9 +6,13 @@
 #include <strings.h>
 #include <vector>
 
+#include "guio/catalog.h"
 #include "guio/timeline.h"
 
 namespace {
+const GUIO_Info* g_catalog = nullptr;
+int g_catalogCount = 0;
+
 // Letters to insert, remove or change to turn a into b, ignoring case (Levenshtein distance).
 size_t Distance(const char* a, const char* b) {
   size_t n = strlen(a), m = strlen(b);
@@ -55,4 +59,21 @@ std::string GUIO_NearestNames(const char* name, int count) {
   std::string out;
   for (int i = 0; i < count && i < (int)found.size(); i++) out += (i ? ", " : "") + std::string(found[i].name);
   return out;
+}
+
+void GUIO_SetCatalog(const GUIO_Info* table, int count) {
+  g_catalog = table;
+  g_catalogCount = table ? count : 0;
+  // Names registered before the table came (NOTHING) get their records now.
+  for (GUIO_Node* n = GUIO_RegistryList.head; n; n = n->next) {
+    GUIO_Registry* r = (GUIO_Registry*)n->Payload();
+    r->info = GUIO_FindInfo(r->name);
+  }
+}
+
+const GUIO_Info* GUIO_FindInfo(const char* name) {
+  if (!name) return nullptr;
+  for (int i = 0; i < g_catalogCount; i++)
+    if (strcasecmp(g_catalog[i].name, name) == 0) return &g_catalog[i];
+  return nullptr;
 }

@@ -20,6 +20,7 @@
 #include "music/music.h"
 #include "parts/blobs.h"
 #include "parts/bruja.h"
+#include "parts/catalog.h"
 #include "parts/celula.h"
 #include "parts/creedz.h"
 #include "parts/cristall.h"
@@ -197,6 +198,7 @@ void PlayLive() {
 }  // namespace
 
 void DEMO_RegisterAll() {
+  PARTS_UseCatalog();
   for (const Step* s = kRegisterChain; s->run; s++) s->run();
 }
 
