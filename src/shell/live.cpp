@@ -66,6 +66,7 @@ struct LiveState {
   std::vector<Command> commands;
 };
 LiveState L;
+void (*g_afterFrame)() = nullptr;
 
 // --- building the timeline ------------------------------------------------------------------
 
@@ -505,10 +506,12 @@ bool LIVE_Frame() {
   return true;
 }
 
+void LIVE_SetAfterFrame(void (*hook)()) { g_afterFrame = hook; }
+
 void LIVE_Run() {
   RewindTo(L.showStart);
-  while (LIVE_Frame()) {
-  }
+  while (LIVE_Frame())
+    if (g_afterFrame) g_afterFrame();
   MUSIC_Pause(false);
   if (L.watch >= 0) close(L.watch);
   L.watch = -1;

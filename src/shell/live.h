@@ -54,5 +54,7 @@ void LIVE_OverlayLines(std::string lines[], int* count, int max);
 
 // Main thread: a transport key pressed (queued for the demo thread).
 void LIVE_KeyDown(int virtualKey, bool shift, bool repeat);
+// Called after every frame of LIVE_Run (tests drive a whole session through it); nullptr: none.
+void LIVE_SetAfterFrame(void (*hook)());
 // Puts live mode back to its start (tests).
 void LIVE_Reset();

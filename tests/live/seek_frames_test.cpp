@@ -15,9 +15,8 @@
 #include "guio/timeline.h"
 #include "platform/clock.h"
 #include "shell/driver.h"
-#include "shell/frame.h"
 #include "shell/live.h"
-#include "shell/options.h"
+#include "base/options.h"
 #include "tool_runs.h"
 #include "video/display.h"
 #include "video/view.h"
@@ -31,12 +30,12 @@ const int kJumpCount = sizeof kJumps / sizeof kJumps[0];
 int g_frame = 0;
 std::vector<std::vector<uint32_t>> g_got;  // kFrames pictures per jump
 
-// The frame end of the session: after a few frames from the start, a jump every kFrames frames.
+// After each frame of the session: the first kFrames frames play from 0, then a jump every
+// kFrames frames.
 void SessionFrame() {
-  int jump = g_frame / kFrames - 1;  // the first kFrames frames play from 0
+  int jump = g_frame / kFrames - 1;
   if (jump >= 0 && jump < kJumpCount)
     g_got.push_back(std::vector<uint32_t>(GBL_MainView->Bits, GBL_MainView->Bits + 320 * 240));
-  FRAME_End();
   g_frame++;
   if (g_frame % kFrames == 0) {
     int next = g_frame / kFrames - 1;
@@ -93,8 +92,9 @@ TEST(LiveSeek, AJumpGivesTheFramesOfAShowStartedThere) {
   SYSWIN_UseMMX = SetupChoices.MMX ? SYSWIN_HasMMX.load() : 0;
   PLATFORM_UseVirtualClock(10);
   SYSWIN_Quit = 0;
-  GUIO_SetFrameHook(SessionFrame);
+  LIVE_SetAfterFrame(SessionFrame);
   DEMO_Run();
+  LIVE_SetAfterFrame(nullptr);
   GUIO_SetFrameHook(nullptr);
   ASSERT_EQ((int)g_got.size(), kJumpCount * kFrames);
 
