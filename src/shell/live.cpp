@@ -51,6 +51,7 @@ struct LiveState {
   int32_t showStart = 0;            // where Home goes: the session's start time
   bool snapshot = false;            // the parts' loaded state is kept
   bool paused = false;
+  bool heldAtEnd = false;           // paused by the end of the show, not by the maker
   bool redraw = false;              // paused, but the timeline changed: draw one frame
   bool looping = false;
   int32_t loopStart = 0, loopEnd = 0;
@@ -202,6 +203,11 @@ void RewindTo(int32_t ms) {
   }
   GUIO_Clock = ms;
   L.lastTick = PLATFORM_GetTicks();
+  // Held at the end of the show: a jump back (or a longer script) plays on.
+  if (L.heldAtEnd && ms < GUIO_Cursor) {
+    L.heldAtEnd = L.paused = false;
+    MUSIC_Pause(false);
+  }
   StartMusicAt(ms);
   L.redraw = true;
 }
@@ -475,6 +481,7 @@ void LIVE_ToggleLoop() {
 
 void LIVE_TogglePause() {
   L.paused = !L.paused;
+  L.heldAtEnd = false;
   MUSIC_Pause(L.paused);
   L.lastTick = PLATFORM_GetTicks();
 }
@@ -493,7 +500,7 @@ bool LIVE_Frame() {
   if (GUIO_Clock >= GUIO_Cursor && !L.paused) {
     // The end of the show holds the last frame: the maker decides what comes next.
     GUIO_Clock = GUIO_Cursor > 0 ? GUIO_Cursor - 1 : 0;
-    L.paused = true;
+    L.paused = L.heldAtEnd = true;
     MUSIC_Pause(true);
   }
   if (!L.paused || L.redraw) GUIO_Step(GUIO_Clock);
@@ -510,6 +517,7 @@ void LIVE_SetAfterFrame(void (*hook)()) { g_afterFrame = hook; }
 
 void LIVE_Run() {
   RewindTo(L.showStart);
+  fprintf(stderr, "prismar: live: playing %s from %.3f s (ESC quits)\n", L.path.c_str(), GUIO_Clock / 1000.0);
   while (LIVE_Frame())
     if (g_afterFrame) g_afterFrame();
   MUSIC_Pause(false);
@@ -600,7 +608,7 @@ void LIVE_Reset() {
   L.status = LIVE_Status{true, 0, "", ""};
   L.showStart = 0;
   L.snapshot = false;
-  L.paused = L.redraw = L.looping = false;
+  L.paused = L.heldAtEnd = L.redraw = L.looping = false;
   L.loopStart = L.loopEnd = 0;
   L.musicPosition = L.musicStarts = 0;
   L.rateTick = L.rateFrames = 0;

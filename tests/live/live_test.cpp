@@ -265,6 +265,35 @@ TEST_F(LiveTest, TheLoopHoldsTheClockInsideTheBaseSequence) {
   // The end of the show holds the last millisecond, paused.
   EXPECT_EQ(GUIO_Clock, 19999);
   EXPECT_TRUE(LIVE_Paused());
+  // A jump back from the end plays on.
+  LIVE_Seek(15000);
+  EXPECT_FALSE(LIVE_Paused());
+  ASSERT_TRUE(LIVE_Frame());
+  ASSERT_TRUE(LIVE_Frame());
+  EXPECT_EQ(GUIO_Clock, 15100);
+}
+
+TEST_F(LiveTest, AScriptThatDidNotParseAtTheStartRunsOnceFixed) {
+  // A session that begins on a broken script has nothing to keep.
+  LIVE_Reset();
+  GUIO_ListClear(&GUIO_BaseList);
+  GUIO_ListClear(&GUIO_LayerList);
+  GUIO_ListClear(&GUIO_ActionList);
+  GUIO_Cursor = GUIO_BaseStart = 0;
+  const char broken[] = "Version 2.0;\nGUIO_AppendSequence(SEQ_A,1O,0,0);\nGUIO_End(0);\n";
+  ASSERT_TRUE(SaveBytes(script, std::vector<uint8_t>(broken, broken + sizeof broken - 1)));
+  LIVE_Start(script.c_str(), -1);
+  LIVE_Seek(0);
+  EXPECT_FALSE(LIVE_GetStatus().ok);
+  EXPECT_EQ(GUIO_Cursor, 0);
+  ASSERT_TRUE(LIVE_Frame());
+  EXPECT_TRUE(LIVE_Paused());  // nothing to play
+  ASSERT_TRUE(Reload(kFirst));
+  EXPECT_FALSE(LIVE_Paused());
+  g_calls.clear();
+  ASSERT_TRUE(LIVE_Frame());
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].who, "A");
 }
 
 TEST_F(LiveTest, SavingTheFileReloadsIt) {

@@ -37,6 +37,7 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin3
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 960 ] && [ "$HEIGHT" = 720 ] || fail "the live window is ${WIDTH}x${HEIGHT}, want 960x720"
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+await 'live: playing .*s.tgf from 0.000 s'
 
 # A typo: reported with its line; the program runs on.
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,30,0,0);\nGUIO_AppendSequence(NOTHING,3O,0,0);\nGUIO_End(0);\n' > "$work/s.tgf"
