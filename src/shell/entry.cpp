@@ -74,8 +74,9 @@ void PrintHelp() {
   printf(
       "usage: prismar [OPTIONS]\n"
       "Plays the Prismar show: OrVaLe by Tessarin.\n\n"
-      "  --data DIR            the show directory (default: the show this build generated,\n"
-      "                        else the installed one)\n"
+      "  --data DIR            the show directory (default: the show installed beside the\n"
+      "                        program, else the one this build generated, else the one in\n"
+      "                        the install's data directory)\n"
       "  --no-setup            skip the setup dialog and take the default choices\n"
       "  --window [WxH]        play in a window (default size 320x240)\n"
       "  --fullscreen          play full screen\n"
@@ -196,16 +197,18 @@ int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* win
   return -1;
 }
 
-// --data, else the show this build generated, else the installed show: beside an installed
-// program (its ../share/prismar, wherever the tree was moved), else where it was installed.
+// --data, else the show beside an installed program (its ../share/prismar, wherever the tree
+// was moved), else the show this build generated, else where the show was installed.
 std::string FindShowDir() {
   if (SYSWIN_Options.dataDir) return SYSWIN_Options.dataDir;
-  if (IsDir(PRISMAR_BUILD_SHOW_DIR)) return PRISMAR_BUILD_SHOW_DIR;
+  // An installed program plays the show installed with it, even while the build that made it
+  // is still there; the program in the build tree has no share/ beside it.
   char exeDir[4096];
   if (PLATFORM_ExecutableDir(exeDir, sizeof exeDir)) {
     std::string beside = std::string(exeDir) + "/../share/prismar";
     if (IsDir(beside)) return beside;
   }
+  if (IsDir(PRISMAR_BUILD_SHOW_DIR)) return PRISMAR_BUILD_SHOW_DIR;
   if (IsDir(PRISMAR_INSTALL_SHOW_DIR)) return PRISMAR_INSTALL_SHOW_DIR;
   return ".";
 }
