@@ -413,6 +413,13 @@ bool LIVE_FindScript(const char* given, std::string* path) {
   if (size > 0) FILE_Read(text.data(), 1, (uint32_t)size, f);
   FILE_Close(f);
   for (const std::string& at : {beside, std::string("prismar.tgf")}) {
+    // A script already there is the maker's: taken as it is, never written over.
+    if (stat(at.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) continue;
+      *path = at;
+      fprintf(stderr, "prismar: live script %s (the show's folder cannot be written)\n", at.c_str());
+      return true;
+    }
     // Written under a temporary name and renamed, so no half-written script ever has the name.
     std::string tmp = at + ".part";
     FILE* out = fopen(tmp.c_str(), "wb");
