@@ -82,11 +82,12 @@ void KeepError(const char* message) {
   g_firstError = message;
   g_errorLine = GUIO_ScriptLine();
 }
-std::string g_unknown;
+std::vector<std::string> g_unknown;  // names no part registers, in script order, once each
 void NoteName(const char*, const char* name) {
   if (GUIO_IsRegistered(name)) return;
-  if (g_unknown.find(std::string(" ") + name + " ") != std::string::npos) return;
-  g_unknown += std::string(" ") + name + " ";
+  for (const std::string& seen : g_unknown)
+    if (strcasecmp(seen.c_str(), name) == 0) return;
+  g_unknown.push_back(name);
 }
 
 struct Timeline {
@@ -136,17 +137,11 @@ bool Build(const std::string& text, bool fromDisk) {
   SYSWIN_SetErrorSink(nullptr);
   SYSWIN_SetErrorsQuiet(false);
   const char* file = L.path.empty() ? "script" : L.path.c_str();
-  if (!ok && !fromDisk) {
-    // Cannot happen with a text that parsed before; keep what runs.
-    Timeline partial = TakeTimeline();
-    ClearTimeline(&partial);
-    PutTimeline(old);
-    return false;
-  }
   if (!ok) {
     Timeline partial = TakeTimeline();
     ClearTimeline(&partial);
     PutTimeline(old);
+    if (!fromDisk) return false;  // a text that parsed before cannot fail; what runs stays
     L.status.ok = false;
     L.status.line = g_errorLine;
     L.status.message = g_firstError.empty() ? "the script does not parse" : g_firstError;
@@ -168,14 +163,10 @@ bool Build(const std::string& text, bool fromDisk) {
   L.status.warning.clear();
   if (!g_unknown.empty()) {
     std::string names;
-    for (size_t i = 0; i < g_unknown.size();) {
-      size_t j = g_unknown.find(' ', i + 1);
-      std::string name = g_unknown.substr(i + 1, j - i - 1);
+    for (const std::string& name : g_unknown) {
       names += (names.empty() ? "" : ", ") + name;
       std::string near = GUIO_NearestNames(name.c_str(), 1);
       if (!near.empty()) names += " (" + near + "?)";
-      i = j + 1;
-      if (j + 1 >= g_unknown.size()) break;
     }
     L.status.warning = "unknown: " + names;
     fprintf(stderr, "prismar: %s: no part registers %s; they draw NOTHING\n", file, names.c_str());
