@@ -246,7 +246,8 @@ int DEMO_Run() {
   VIDEO_SetClock(&GUIO_Clock);
   if (!DEMO_VideoInit()) return 0;
   // The music is a loose file beside the archive, opened by the player itself.
-  std::string music = std::string(FILE_GetShowDir()) + "/orvale.it";
+  std::string music = SYSWIN_Options.musicFile ? SYSWIN_Options.musicFile
+                                               : std::string(FILE_GetShowDir()) + "/orvale.it";
   if (!MUSIC_Load(music.c_str())) {
     SYSWIN_ExitCode = 1;
     return 0;

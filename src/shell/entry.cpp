@@ -264,6 +264,20 @@ int SYSWIN_Main(int argc, char** argv) {
   }
   std::string show = FindShowDir();
   FILE_SetShowDir(show.c_str());
+  // A live session on loose files (an extracted archive, pictures being drawn) takes the music
+  // of the default show when the folder has none.
+  static std::string music;
+  struct stat st;
+  if (o.live && o.dataDir && stat((show + "/orvale.it").c_str(), &st) != 0) {
+    const char* given = o.dataDir;
+    o.dataDir = nullptr;
+    music = FindShowDir() + "/orvale.it";
+    o.dataDir = given;
+    if (stat(music.c_str(), &st) == 0) {
+      o.musicFile = music.c_str();
+      fprintf(stderr, "prismar: %s has no orvale.it; the music is %s\n", show.c_str(), music.c_str());
+    }
+  }
 
 #if defined(__x86_64__) || defined(__i386__)
   SYSWIN_HasMMX = __builtin_cpu_supports("mmx") ? 1 : 0;

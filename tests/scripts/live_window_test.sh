@@ -3,7 +3,7 @@
 # the show running with the error over the picture, the transport keys act, ESC ends it.
 # Args: build dir, source dir.
 set -euo pipefail
-build="$1"
+build="$(cd "$1" && pwd)"
 if [ -z "${PRISMAR_IN_XVFB:-}" ]; then
   PRISMAR_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
 fi
@@ -69,4 +69,18 @@ for _ in $(seq 1 40); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
 kill -0 $pid 2>/dev/null && fail "ESC did not end the session"
 rc=0; wait $pid || rc=$?; pid=
 [ $rc -eq 0 ] || fail "exit code $rc after ESC"
+
+# A folder of loose files (an extracted archive, no music): its pictures and script, the
+# default show's music.
+"$build/tools/prismar-tool" tdf extract "$show/orvale.tdf" "$work/loose" > /dev/null
+"$prismar" --live --data "$work/loose" --start 24 >"$work/live.log" 2>&1 &
+pid=$!
+await "has no orvale.it; the music is $show/orvale.it"
+await "live: playing $work/loose/prismar.tgf from 24.000 s"
+wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 | head -n1) || fail "no window"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key Escape
+rc=0; wait $pid || rc=$?; pid=
+[ $rc -eq 0 ] || fail "exit code $rc after ESC on loose files"
+grep ERROR "$work/live.log" | grep -qv "Could not initialize device" && fail "errors on loose files"
 echo "live window ok"
