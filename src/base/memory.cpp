@@ -164,6 +164,10 @@ void SYSWIN_SetReportMode(SYSWIN_ReportMode mode) {
   std::lock_guard<std::mutex> g(g_reportLock);
   g_mode = mode;
 }
+SYSWIN_ReportMode SYSWIN_GetReportMode() {
+  std::lock_guard<std::mutex> g(g_reportLock);
+  return g_mode;
+}
 void SYSWIN_SetTraceEnabled(bool on) { g_trace = on; }
 bool SYSWIN_TraceEnabled() { return g_trace; }
 void SYSWIN_SetErrorSink(SYSWIN_ErrorSink sink) {

@@ -41,6 +41,7 @@ enum SYSWIN_ReportMode {
   SYSWIN_REPORT_BOX = 1,     // stderr and a message box (interactive runs with a display)
 };
 void SYSWIN_SetReportMode(SYSWIN_ReportMode mode);
+SYSWIN_ReportMode SYSWIN_GetReportMode();
 // The box of the box mode: the program shell hands down the platform's message box, as this
 // ground floor knows no window. Without a hook the box mode reports on stderr only.
 typedef void (*SYSWIN_BoxHook)(const char* caption, const char* text);

@@ -122,6 +122,9 @@ bool Build(const std::string& text, bool fromDisk) {
   g_firstError.clear();
   g_errorLine = 0;
   g_unknown.clear();
+  // The parser's reports go to the overlay, never into a box that would hold the show.
+  SYSWIN_ReportMode mode = SYSWIN_GetReportMode();
+  SYSWIN_SetReportMode(SYSWIN_REPORT_STDERR);
   SYSWIN_SetErrorsQuiet(true);
   SYSWIN_SetErrorSink(KeepError);
   SYSWIN_SetExitHook(AbortParse);
@@ -136,6 +139,7 @@ bool Build(const std::string& text, bool fromDisk) {
   SYSWIN_SetExitHook(nullptr);
   SYSWIN_SetErrorSink(nullptr);
   SYSWIN_SetErrorsQuiet(false);
+  SYSWIN_SetReportMode(mode);
   const char* file = L.path.empty() ? "script" : L.path.c_str();
   if (!ok) {
     Timeline partial = TakeTimeline();

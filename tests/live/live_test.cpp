@@ -167,6 +167,24 @@ TEST_F(LiveTest, ABrokenScriptKeepsTheRunningTimelineAndSaysWhereItBroke) {
   EXPECT_EQ(GUIO_Cursor, 30000);
 }
 
+int g_boxes = 0;
+void CountBox(const char*, const char*) { g_boxes++; }
+
+TEST_F(LiveTest, AParseErrorNeverOpensAMessageBox) {
+  SYSWIN_SetBoxHook(CountBox);
+  SYSWIN_SetReportMode(SYSWIN_REPORT_BOX);
+  g_boxes = 0;
+  EXPECT_FALSE(Reload("Version 2.0;\nGUIO_AppendSequence(SEQ_A,1,0;\nGUIO_End(0);\n"));
+  EXPECT_EQ(g_boxes, 0);
+  // Other reports still reach the box.
+  SYSWIN_SetErrorsQuiet(true);
+  SYSWIN_Error("a report of another part");
+  SYSWIN_SetErrorsQuiet(false);
+  EXPECT_EQ(g_boxes, 1);
+  SYSWIN_SetReportMode(SYSWIN_REPORT_STDERR);
+  SYSWIN_SetBoxHook(nullptr);
+}
+
 TEST_F(LiveTest, ANameNoPartRegistersIsNamedWithTheNearestOnes) {
   ASSERT_TRUE(Reload("Version 2.0;\nGUIO_AppendSequence(SEQ_AA,3,0,0);\nGUIO_End(0);\n"));
   const LIVE_Status& s = LIVE_GetStatus();
