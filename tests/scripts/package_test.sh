@@ -35,6 +35,12 @@ if command -v man > /dev/null; then
   for option in $("$tree/bin/prismar" --help | grep -o -- '--[a-z-]*' | sort -u); do
     man -l "$tree/share/man/man6/prismar.6" 2>/dev/null | grep -q -- "$option" || fail "prismar.6 does not describe $option"
   done
+  for command in tdf cox image tgf zmc pos; do
+    for option in $("$tree/bin/prismar-tool" $command --help | grep -o -- '--[a-z-]*' | sort -u); do
+      man -l "$tree/share/man/man1/prismar-tool.1" 2>/dev/null | grep -q -- "$option" ||
+        fail "prismar-tool.1 does not describe $command $option"
+    done
+  done
 fi
 
 # 2. The Debian package.
