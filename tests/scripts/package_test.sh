@@ -23,7 +23,8 @@ mkdir "$work/elsewhere"
   { cat "$work/elsewhere/log"; fail "the installed program does not play"; }
 grep -q "show: $tree/bin/../share/prismar" "$work/elsewhere/log" || { cat "$work/elsewhere/log"; fail "the installed program did not take the show beside it"; }
 [ "$(ls "$work/elsewhere/out" | wc -l)" -eq 3 ] || fail "the installed program wrote $(ls "$work/elsewhere/out" | wc -l) frames, want 3"
-"$tree/bin/prismar-tool" tgf names --long | grep -q '^SCENA_PLASMAIN (sequence, SCENA)' || fail "the installed tool"
+"$tree/bin/prismar-tool" tgf names --long > "$work/names.txt" || fail "the installed tool failed"
+grep -q '^SCENA_PLASMAIN (sequence, SCENA)' "$work/names.txt" || fail "the installed tool"
 # The icon is the logo's prism: lit in the middle, dark in the corners.
 [ "$(identify -format %wx%h "$tree/share/icons/hicolor/128x128/apps/prismar.png")" = 128x128 ] || fail "the icon is not 128x128"
 if command -v man > /dev/null; then
@@ -32,13 +33,14 @@ if command -v man > /dev/null; then
     [ -z "$warnings" ] || fail "$page: $warnings"
   done
   # Every option of --help is in the man page.
+  man -l "$tree/share/man/man6/prismar.6" > "$work/prismar.txt" 2>/dev/null
+  man -l "$tree/share/man/man1/prismar-tool.1" > "$work/prismar-tool.txt" 2>/dev/null
   for option in $("$tree/bin/prismar" --help | grep -o -- '--[a-z-]*' | sort -u); do
-    man -l "$tree/share/man/man6/prismar.6" 2>/dev/null | grep -q -- "$option" || fail "prismar.6 does not describe $option"
+    grep -q -- "$option" "$work/prismar.txt" || fail "prismar.6 does not describe $option"
   done
   for command in tdf cox image tgf zmc pos; do
     for option in $("$tree/bin/prismar-tool" $command --help | grep -o -- '--[a-z-]*' | sort -u); do
-      man -l "$tree/share/man/man1/prismar-tool.1" 2>/dev/null | grep -q -- "$option" ||
-        fail "prismar-tool.1 does not describe $command $option"
+      grep -q -- "$option" "$work/prismar-tool.txt" || fail "prismar-tool.1 does not describe $command $option"
     done
   done
 fi
