@@ -60,6 +60,8 @@ struct LiveState {
   int watch = -1;                   // inotify descriptor, -1 when none
   struct stat seen {};              // the file as last read, for the polling fallback
   uint32_t lastPoll = 0;
+  bool reloaded = false;            // a save took; since the tick below
+  uint32_t reloadedAt = 0;
   // frame rate over the last half second
   uint32_t rateTick = 0, rateFrames = 0;
   float rate = 0;
@@ -370,12 +372,14 @@ void ShowOverlay() {
       OVERLAY_AddColour(2, 12 + 9 * top++, lines[i].c_str() + 1, 0xFF5050);
     else if (lines[i].compare(0, 1, "?") == 0)
       OVERLAY_AddColour(2, 12 + 9 * top++, lines[i].c_str() + 1, 0xFFE040);
+    else if (lines[i].compare(0, 1, "+") == 0)
+      OVERLAY_AddColour(2, 12 + 9 * top++, lines[i].c_str() + 1, 0x60FF60);
     else
       bottom++;
   }
   int row = 0;
   for (int i = 0; i < n; i++) {
-    if (lines[i][0] == '!' || lines[i][0] == '?') continue;
+    if (lines[i][0] == '!' || lines[i][0] == '?' || lines[i][0] == '+') continue;
     OVERLAY_Add(2, 240 - 9 * (bottom - row), lines[i].c_str());
     row++;
   }
@@ -451,6 +455,8 @@ bool LIVE_Reload(const char* text, int32_t size, int32_t clockMs) {
   if (!Build(std::string(text, size > 0 ? (size_t)size : 0), true)) return false;
   UpdateLoop();
   RewindTo(GUIO_Cursor > 0 ? HoldInside(clockMs) : 0);
+  L.reloaded = true;
+  L.reloadedAt = PLATFORM_GetTicks();
   fprintf(stderr, "prismar: reloaded %s at %.3f s (%zu base sequences, ends at %.3f s)\n",
           L.path.empty() ? "the script" : L.path.c_str(), GUIO_Clock / 1000.0, L.bases.size(),
           GUIO_Cursor / 1000.0);
@@ -551,6 +557,8 @@ void LIVE_OverlayLines(std::string lines[], int* count, int max) {
     for (int i = 0; i < n; i++) add("!" + wrapped[i]);
     add("!the last good timeline keeps running");
   }
+  // A save that took is acknowledged for a second and a half.
+  if (L.status.ok && L.reloaded && PLATFORM_GetTicks() - L.reloadedAt < 1500) add("+reloaded " + BaseOf(L.path));
   if (!L.status.warning.empty()) {
     std::string wrapped[3];
     int n = 0;
@@ -615,6 +623,8 @@ void LIVE_Reset() {
   L.musicPosition = L.musicStarts = 0;
   L.rateTick = L.rateFrames = 0;
   L.rate = 0;
+  L.reloaded = false;
+  L.reloadedAt = 0;
   std::lock_guard<std::mutex> g(L.lock);
   L.commands.clear();
 }

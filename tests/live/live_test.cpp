@@ -108,6 +108,11 @@ TEST_F(LiveTest, ReloadRebuildsTheTimelineAtTheCurrentClock) {
   EXPECT_EQ(GUIO_Cursor, 13000);
   EXPECT_EQ(LIVE_MusicStarts(), starts + 1);
   EXPECT_EQ(LIVE_LastMusicPosition(), TablePosition(5000));
+  std::string lines[24];
+  int n = 0;
+  LIVE_OverlayLines(lines, &n, 24);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(lines[0], "+reloaded live.tgf");  // the save is acknowledged over the picture
   g_calls.clear();
   ASSERT_TRUE(LIVE_Frame());
   // As a show started at 5 s: the overdue action first, then A at (5000 - 3000) / 10000.
