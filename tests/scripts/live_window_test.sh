@@ -54,14 +54,14 @@ printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,40,0,0);\nGUIO_End(0);\n' > "$
 mv "$work/s.new" "$work/s.tgf"
 await 'reloaded .*s.tgf at .* ends at 40.000 s'
 
-# Space pauses: two pictures a second apart are the same (above the status lines, whose frame
-# rate goes on counting).
+# Space pauses: two pictures a second apart are the same (between the acknowledgement of the
+# save at the top, which goes after a moment, and the status lines, whose frame rate counts on).
 xdotool key space
 sleep 0.5
 import -window "$wid" "$work/p1.png"
 sleep 1
 import -window "$wid" "$work/p2.png"
-for p in p1 p2; do convert "$work/$p.png" -crop 960x640+0+0 +repage "$work/$p-top.png"; done
+for p in p1 p2; do convert "$work/$p.png" -crop 960x560+0+80 +repage "$work/$p-top.png"; done
 diff=$(compare -metric AE "$work/p1-top.png" "$work/p2-top.png" null: 2>&1 || true)
 [ "${diff%%.*}" -eq 0 ] || fail "paused, the picture still changes ($diff pixels)"
 xdotool key Escape
