@@ -34,16 +34,16 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Software-rendered 2D effects, a polygon 3D engine, metaballs, Bezier surfaces, a ray caster and video clips, cut to an Impulse Tracker module and driven by a timeline script; with its setup dialog, the data tool prismar-tool and the show's own data.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-# The package holds the install as it was configured: the paths compiled into the program (the
-# installed show and library) are those of CMAKE_INSTALL_PREFIX, so a Debian package is built
-# from a tree configured with -DCMAKE_INSTALL_PREFIX=/usr.
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+# The install is relocatable (the program finds its library and show from its own folder), so
+# the package puts it under /usr whatever prefix the tree was configured with.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The GL driver is loaded at run time, not linked: llvmpipe and the hardware drivers.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
-# libostrel.so is the program's own, loaded from lib/prismar: dpkg-shlibdeps finds it there.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src/setup)
+# libostrel.so is the program's own (opened by its full path from lib/prismar), built beside
+# the program.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 # The build's own leftovers (tests, benches, generator) are no part of it: only installed files.
 include(CPack)

@@ -103,7 +103,9 @@ int Usage(FILE* out) {
           "                                     must run before it\n"
           "check names the registered names nearest to an unknown one, reports a sequence whose\n"
           "needed action never runs before it, and says how many registered public functions\n"
-          "the script uses, and which not.\n");
+          "the script uses, and which not.\n"
+          "Exit status: 0 the script is clean; 1 it cannot be read, or check or dump found a\n"
+          "  malformed command, an unknown name or a sequence out of order; 2 usage.\n");
   return out == stdout ? 0 : 2;
 }
 

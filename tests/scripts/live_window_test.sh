@@ -24,7 +24,7 @@ await() { for _ in $(seq 1 50); do grep -q "$1" "$work/live.log" && return 0; sl
 rc=0; "$prismar" --live "$work/none.tgf" 2>"$work/err" || rc=$?
 [ $rc -eq 1 ] && grep -q "can't read the script" "$work/err" || fail "a missing script: exit $rc"
 rc=0; "$prismar" --live --frames "$work/f" 2>"$work/err" || rc=$?
-[ $rc -eq 2 ] && grep -q "does not go with --frames" "$work/err" || fail "--live --frames: exit $rc"
+[ $rc -eq 2 ] && grep -q "cannot go with --frames" "$work/err" || fail "--live --frames: exit $rc"
 
 cat > "$work/s.tgf" <<'TGF'
 Version 2.0;

@@ -21,7 +21,7 @@ done
 mkdir "$work/elsewhere"
 (cd "$work/elsewhere" && SDL_AUDIODRIVER=dummy "$tree/bin/prismar" --frames out --fps 10 --from 24 --to 24.3 2> log) ||
   { cat "$work/elsewhere/log"; fail "the installed program does not play"; }
-grep -q "show: $tree/bin/../share/prismar" "$work/elsewhere/log" || { cat "$work/elsewhere/log"; fail "the installed program did not take the show beside it"; }
+grep -q "show: $(cd "$tree/share/prismar" && pwd -P)" "$work/elsewhere/log" || { cat "$work/elsewhere/log"; fail "the installed program did not take the show beside it"; }
 [ "$(ls "$work/elsewhere/out" | wc -l)" -eq 3 ] || fail "the installed program wrote $(ls "$work/elsewhere/out" | wc -l) frames, want 3"
 "$tree/bin/prismar-tool" tgf names --long > "$work/names.txt" || fail "the installed tool failed"
 grep -q '^SCENA_PLASMAIN (sequence, SCENA)' "$work/names.txt" || fail "the installed tool"
@@ -54,10 +54,16 @@ for lib in libsdl2 libopenmpt libsndfile libpng libfltk libc6; do
   [[ "$depends" == *"$lib"* ]] || fail "the package does not depend on $lib: $depends"
 done
 dpkg-deb -x "$deb" "$work/x"
+# The package installs under /usr.
+prefix=/usr
 entry="$work/x$prefix/share/applications/prismar.desktop"
 [ -f "$entry" ] || fail "no desktop entry in the package"
 exec=$(sed -n 's/^Exec=//p' "$entry"); icon=$(sed -n 's/^Icon=//p' "$entry")
 [ -x "$work/x$prefix/bin/$exec" ] || fail "the desktop entry runs $exec, which the package does not put in bin"
 [ -f "$work/x$prefix/share/icons/hicolor/128x128/apps/$icon.png" ] || fail "the desktop entry's icon $icon is not in the package"
 [ -f "$work/x$prefix/lib/prismar/libostrel.so" ] || fail "libostrel.so is not in the package"
+# The unpacked package plays (its programs find their show from their own folder).
+(cd "$work/elsewhere" && SDL_AUDIODRIVER=dummy "$work/x$prefix/bin/prismar" --frames deb --fps 10 --from 24 --to 24.3 2> log) ||
+  { cat "$work/elsewhere/log"; fail "the packaged program does not play"; }
+[ "$(ls "$work/elsewhere/deb" | wc -l)" -eq 3 ] || fail "the packaged program wrote the wrong number of frames"
 echo "package ok ($(basename "$deb"): $depends)"
