@@ -27,23 +27,27 @@ grep -q "show: $(cd "$tree/share/prismar" && pwd -P)" "$work/elsewhere/log" || {
 grep -q '^SCENA_PLASMAIN (sequence, SCENA)' "$work/names.txt" || fail "the installed tool"
 # The icon is the logo's prism: lit in the middle, dark in the corners.
 [ "$(identify -format %wx%h "$tree/share/icons/hicolor/128x128/apps/prismar.png")" = 128x128 ] || fail "the icon is not 128x128"
-if command -v man > /dev/null; then
-  for page in man6/prismar.6 man1/prismar-tool.1; do
-    warnings=$(MANWIDTH=80 man --warnings -l "$tree/share/man/$page" 2>&1 > /dev/null || true)
-    [ -z "$warnings" ] || fail "$page: $warnings"
+# The man pages render without a warning and describe every option of every --help.
+command -v groff > /dev/null || fail "groff is missing (groff-base)"
+render() { groff -man -Tascii -P-c -P-b -P-u "$1"; }
+for page in man6/prismar.6 man1/prismar-tool.1; do
+  warnings=$(groff -man -Tutf8 -ww -z "$tree/share/man/$page" 2>&1 || true)
+  [ -z "$warnings" ] || fail "$page: $warnings"
+done
+render "$tree/share/man/man6/prismar.6" > "$work/prismar.txt"
+render "$tree/share/man/man1/prismar-tool.1" > "$work/prismar-tool.txt"
+for option in $("$tree/bin/prismar" --help | grep -o -- '--[a-z-]*' | sort -u); do
+  grep -q -- "$option" "$work/prismar.txt" || fail "prismar.6 does not describe $option"
+done
+for command in tdf cox image tgf zmc pos; do
+  for option in $("$tree/bin/prismar-tool" $command --help | grep -o -- '--[a-z-]*' | sort -u); do
+    grep -q -- "$option" "$work/prismar-tool.txt" || fail "prismar-tool.1 does not describe $command $option"
   done
-  # Every option of --help is in the man page.
-  man -l "$tree/share/man/man6/prismar.6" > "$work/prismar.txt" 2>/dev/null
-  man -l "$tree/share/man/man1/prismar-tool.1" > "$work/prismar-tool.txt" 2>/dev/null
-  for option in $("$tree/bin/prismar" --help | grep -o -- '--[a-z-]*' | sort -u); do
-    grep -q -- "$option" "$work/prismar.txt" || fail "prismar.6 does not describe $option"
-  done
-  for command in tdf cox image tgf zmc pos; do
-    for option in $("$tree/bin/prismar-tool" $command --help | grep -o -- '--[a-z-]*' | sort -u); do
-      grep -q -- "$option" "$work/prismar-tool.txt" || fail "prismar-tool.1 does not describe $command $option"
-    done
-  done
-fi
+done
+# And every key.
+for key in ESC F9 F11 F12 Space Left Right "Page Up" "Page Down" Home; do
+  grep -q -- "$key" "$work/prismar.txt" || fail "prismar.6 does not describe the key $key"
+done
 
 # 2. The Debian package.
 command -v dpkg-shlibdeps > /dev/null || fail "dpkg-shlibdeps is missing (dpkg-dev)"
