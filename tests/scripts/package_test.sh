@@ -39,7 +39,7 @@ render "$tree/share/man/man1/prismar-tool.1" > "$work/prismar-tool.txt"
 for option in $("$tree/bin/prismar" --help | grep -o -- '--[a-z-]*' | sort -u); do
   grep -q -- "$option" "$work/prismar.txt" || fail "prismar.6 does not describe $option"
 done
-for command in tdf cox image tgf zmc pos; do
+for command in $("$tree/bin/prismar-tool" --help | sed -n 's/^  \([a-z]*\)  .*/\1/p'); do
   for option in $("$tree/bin/prismar-tool" $command --help | grep -o -- '--[a-z-]*' | sort -u); do
     grep -q -- "$option" "$work/prismar-tool.txt" || fail "prismar-tool.1 does not describe $command $option"
   done
