@@ -16,6 +16,11 @@ struct SYSWIN_RunOptions {
   const char* dataDir;      // the show's directory
   const char* scriptFile;   // --script FILE: a timeline script on disk instead of the show's
   bool overwrite;           // --overwrite: --frames may replace the frames of an earlier run
+  bool live = false;               // --live [SCRIPT]: reload on change, transport keys
+  const char* liveScript = nullptr;  // its SCRIPT; none: the show's own
+  // The music when the show folder has none (live mode on a folder of loose files: the music
+  // of the show the program would play without --data); nullptr: the folder's orvale.it.
+  const char* musicFile = nullptr;
   int32_t outWidth = 0;     // --size WxH / --scale K: frames and exports scaled to this picture;
   int32_t outHeight = 0;    //   0: the view's own 320 x 240
   bool bilinear = false;    // --bilinear: scaled with the bilinear filter, else nearest

@@ -438,9 +438,9 @@ int EXPORTRUN_CheckOptions() {
     }
     return -1;
   }
-  if (o.framesDir || o.grabFile || o.recordPositions) {
-    fprintf(stderr, "prismar: --export and --export-audio run on their own, without --frames, --grab or "
-                    "--record-positions\n");
+  if (o.framesDir || o.grabFile || o.recordPositions || o.live) {
+    fprintf(stderr, "prismar: --export and --export-audio run on their own, without --frames, --grab, "
+                    "--record-positions or --live\n");
     return 2;
   }
   if (o.exportFile) {
