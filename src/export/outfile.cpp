@@ -1,5 +1,6 @@
 #include "export/outfile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -26,6 +27,10 @@ bool EXPORT_OutBegin(EXPORT_OutFile* f, const char* path) {
     SYSWIN_Error("Can't write %s: %s", f->path.c_str(), strerror(errno));
     return false;
   }
+  // mkstemps makes the file private; the finished one gets the usual rights (0666 less umask).
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   close(fd);
   f->temp = templ;
   return true;

@@ -138,6 +138,12 @@ TEST(ExportRun, TwoSecondsFrom30sMatchFramesAndMusic) {
     EXPECT_EQ(m.sampleRate, 48000);
     EXPECT_EQ(m.channels, 2);
     EXPECT_LE(std::abs((long)(m.audio.size() / 2) - 96000), 1024) << m.audio.size() / 2 << " samples";
+    // The file has the usual rights, not the temporary file's private ones.
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/show.mp4").c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
     // The program says what it wrote, and leaves no temporary file.
     EXPECT_NE(run.out.find("show.mp4: 1280x960, 60 fps, 120 frames, 0:02.000"), std::string::npos) << run.out;
     for (const std::string& name : Listing(dir)) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
