@@ -174,6 +174,7 @@ void PLATFORM_RunEventLoop(bool (*quit)(), PLATFORM_KeyHandler onKeyUp, PLATFORM
             switch (e.key.keysym.sym) {
               case SDLK_ESCAPE: vk = PLATFORM_KEY_ESCAPE; break;
               case SDLK_F9: vk = PLATFORM_KEY_F9; break;
+              case SDLK_F10: vk = PLATFORM_KEY_F10; break;
               case SDLK_F11: vk = PLATFORM_KEY_F11; break;
               case SDLK_F12: vk = PLATFORM_KEY_F12; break;
               default: break;

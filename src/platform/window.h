@@ -23,7 +23,7 @@ bool PLATFORM_CreateWindow(const char* title, const char* windowClass, int32_t w
 void PLATFORM_DestroyWindow();
 
 // Virtual-key codes of the keys the show acts on.
-enum { PLATFORM_KEY_ESCAPE = 0x1B, PLATFORM_KEY_F9 = 0x78, PLATFORM_KEY_F11 = 0x7A, PLATFORM_KEY_F12 = 0x7B };
+enum { PLATFORM_KEY_ESCAPE = 0x1B, PLATFORM_KEY_F9 = 0x78, PLATFORM_KEY_F10 = 0x79, PLATFORM_KEY_F11 = 0x7A, PLATFORM_KEY_F12 = 0x7B };
 typedef void (*PLATFORM_KeyHandler)(int virtualKey);
 typedef void (*PLATFORM_CloseHandler)();
 // Runs on the main thread until `quit` returns true. Waits on events (no spinning); the demo

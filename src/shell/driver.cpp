@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/profile.h"
 #include "base/syswin.h"
 #include "engine3d/camera.h"
 #include "engine3d/clipper.h"
@@ -178,7 +179,9 @@ bool DEMO_VideoInit() {
   if (!SYSWIN_Options.headless && MUSIC_Init(SetupChoices.SoundQuality, SetupChoices.SoundFlags) &&
       SYSWIN_Options.mute)
     MUSIC_SetVolume(0);  // --mute: F9 brings the music in
+  const int64_t archiveBegan = PROFILE_Now();
   CONCAT_Init("orvale.tdf", true);  // without the archive, files come from disk
+  PROFILE_Step("archive open", PROFILE_Now() - archiveBegan);
   FRAME_TimerStart();
   TEXTURE_Init(10);
   return true;
@@ -197,30 +200,63 @@ void DEMO_Shutdown() {
   VIDEO_GLRelease();
 }
 
-int DEMO_Run() {
-  if (!DEMO_VideoInit()) return 0;
-  // The music is a loose file beside the archive, opened by the player itself.
-  std::string music = std::string(FILE_GetShowDir()) + "/orvale.it";
-  if (!MUSIC_Load(music.c_str())) {
-    SYSWIN_ExitCode = 1;
-    return 0;
+namespace {
+// Times one start-up step for the profile.
+class StepTimer {
+ public:
+  explicit StepTimer(const char* label) : label_(label), began_(PROFILE_Now()) {}
+  ~StepTimer() { PROFILE_Step(label_, PROFILE_Now() - began_); }
+
+ private:
+  const char* label_;
+  int64_t began_;
+};
+}  // namespace
+
+bool DEMO_Load() {
+  {
+    StepTimer t("display and views");
+    if (!DEMO_VideoInit()) return false;
+  }
+  {
+    StepTimer t("music");
+    // The music is a loose file beside the archive, opened by the player itself.
+    std::string music = std::string(FILE_GetShowDir()) + "/orvale.it";
+    if (!MUSIC_Load(music.c_str())) {
+      SYSWIN_ExitCode = 1;
+      return false;
+    }
   }
   GUIO_Init();
   for (const LoadStep* s = kLoadChain; s->load; s++) {
+    StepTimer t(s->name);
     if (!s->load()) {
       // The step reported its own error; nothing after it runs.
       fprintf(stderr, "prismar: loading %s failed, the show ends\n", s->name);
       SYSWIN_ExitCode = 1;
-      return 0;
+      return false;
     }
   }
-  DEMO_RegisterAll();
-  CONCAT_ListUsed();
-  if (SYSWIN_Options.scriptFile)
-    LoadScriptFile(SYSWIN_Options.scriptFile);
-  else
-    GUIO_Load(DEMO_ScriptName);
-  POS_Alloc(300);
+  {
+    StepTimer t("registration and script");
+    DEMO_RegisterAll();
+    CONCAT_ListUsed();
+    if (SYSWIN_Options.scriptFile)
+      LoadScriptFile(SYSWIN_Options.scriptFile);
+    else
+      GUIO_Load(DEMO_ScriptName);
+    POS_Alloc(300);
+  }
+  return true;
+}
+
+void DEMO_Release() {
+  for (const Step* s = kReleaseChain; s->run; s++) s->run();
+  DEMO_Shutdown();
+}
+
+int DEMO_Run() {
+  if (!DEMO_Load()) return 0;
   if (SYSWIN_Options.recordPositions) {
     // Recording fills a table that was not loaded, from the beginning of the music.
     GUIO_Clock = 0;
@@ -230,11 +266,13 @@ int DEMO_Run() {
     CONCAT_Free();
     POS_Save();
   } else {
-    POS_Load();
+    {
+      StepTimer t("position table");
+      POS_Load();
+    }
     if (SYSWIN_Options.startMs >= 0) GUIO_StartTime = SYSWIN_Options.startMs;
     GUIO_Run(GUIO_StartTime);
   }
-  for (const Step* s = kReleaseChain; s->run; s++) s->run();
-  DEMO_Shutdown();
+  DEMO_Release();
   return 0;
 }

@@ -2,6 +2,11 @@
 #pragma once
 
 int DEMO_Run();
+// Start-up up to the first frame: display, music, every part's loading step, registrations
+// and the script (each step timed for the profile). False when a step failed (reported).
+bool DEMO_Load();
+// The release chain and the shutdown.
+void DEMO_Release();
 bool DEMO_VideoInit();
 void DEMO_Shutdown();
 // The registration chain alone: every public function of every part, in the driver's order

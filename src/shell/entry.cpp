@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/memory.h"
+#include "base/profile.h"
 #include "base/syswin.h"
 #include "files/file.h"
 #include "music/music.h"
@@ -19,12 +20,13 @@
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "shell/bench.h"
 #include "shell/driver.h"
 #include "shell/options.h"
 #include "video/display.h"
 
 
-SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr};
+SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr, false, false, false};
 int SYSWIN_ExitCode = 0;
 
 namespace {
@@ -54,6 +56,7 @@ void OnKeyUp(int vk) {
   switch (vk) {
     case PLATFORM_KEY_ESCAPE: SYSWIN_Quit = 1; break;
     case PLATFORM_KEY_F9: MUSIC_SetVolume(MUSIC_GetVolume() == 0 ? 255 : 0); break;
+    case PLATFORM_KEY_F10: PROFILE_Request(!PROFILE_Requested()); break;
     case PLATFORM_KEY_F11:
       if (SYSWIN_HasMMX) SYSWIN_UseMMX = !SYSWIN_UseMMX;
       break;
@@ -84,11 +87,17 @@ void PrintHelp() {
       "  --frames DIR          render headless into DIR, one PNG of the 320x240 view per frame\n"
       "      --fps N           frames per second of show time (default 60)\n"
       "      --from S --to S   the span to render, in seconds of show time\n"
+      "  --bench               run the show headless and report how long every public\n"
+      "                        function, frame, base sequence and start-up step takes\n"
+      "                        (takes --from, --to and --fps like --frames)\n"
+      "      --plain           every code path in its plain form instead of SIMD\n"
+      "      --json            the report as JSON\n"
       "  --grab SECONDS FILE   write the presented picture at that show time to FILE.png, then quit\n"
       "  --record-positions    play the music from the start and write the position table GUI.POS\n"
       "  --trace               print the trace lines (loading, archive members) on stderr\n"
       "  --help, --version\n\n"
-      "Keys: ESC quits, F9 mutes, F11 switches the MMX paths, F12 shows the frame rate.\n");
+      "Keys: ESC quits, F9 mutes, F10 shows the profile, F11 switches the MMX paths,\n"
+      "F12 shows the frame rate.\n");
 }
 
 bool ParseDouble(const char* s, double* out) {
@@ -168,6 +177,12 @@ int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* win
       if (!seconds("SECONDS FILE.png")) return 2;
       if (!(o.grabFile = need("FILE.png"))) return 2;
       o.grabTime = v;
+    } else if (!strcmp(a, "--bench")) {
+      o.bench = true;
+    } else if (!strcmp(a, "--plain")) {
+      o.plain = true;
+    } else if (!strcmp(a, "--json")) {
+      o.json = true;
     } else if (!strcmp(a, "--record-positions")) {
       o.recordPositions = true;
     } else if (!strcmp(a, "--trace")) {
@@ -214,6 +229,14 @@ int SYSWIN_Main(int argc, char** argv) {
     fprintf(stderr, "prismar: --frames renders headless; --grab needs a window. Use one of them.\n");
     return 2;
   }
+  if (o.bench && (o.framesDir || o.grabFile || o.recordPositions)) {
+    fprintf(stderr, "prismar: --bench runs the show on its own; it does not go with --frames, --grab or --record-positions\n");
+    return 2;
+  }
+  if ((o.plain || o.json) && !o.bench) {
+    fprintf(stderr, "prismar: %s goes with --bench\n", o.plain ? "--plain" : "--json");
+    return 2;
+  }
   if (o.to >= 0 && o.to <= o.from) {
     fprintf(stderr, "prismar: --to (%g s) must come after --from (%g s)\n", o.to, o.from);
     return 2;
@@ -236,6 +259,7 @@ int SYSWIN_Main(int argc, char** argv) {
   SYSWIN_HasMMX = 0;
 #endif
 
+  if (o.bench) return BENCH_Main(show.c_str());
   if (o.headless) {
     // No window, no GL, no dialog: the virtual clock moves one frame at a time.
     SYSWIN_SetReportMode(SYSWIN_REPORT_STDERR);

@@ -14,6 +14,9 @@ struct SYSWIN_RunOptions {
   bool recordPositions;     // --record-positions
   const char* dataDir;      // the show's directory
   const char* scriptFile;   // --script FILE: a timeline script on disk instead of the show's
+  bool bench;               // --bench: the show headless with the profile, then its report
+  bool plain;               // --plain: every code path in its plain (non-SIMD) form
+  bool json;                // --json: the bench report as JSON
 };
 extern SYSWIN_RunOptions SYSWIN_Options;
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/memory.h"
+#include "base/profile.h"
 #include "base/syswin.h"
 #include "export/png.h"
 #include "guio/guio.h"
@@ -25,6 +26,28 @@ uint32_t g_presented = 0;
 uint32_t g_framesWritten = 0;
 bool g_grabbed = false;
 std::vector<uint32_t> g_staging;
+PROFILE_Row g_profileRows[512];
+
+// The F10 overlay: the last whole second's frame figures and the functions that took the most
+// time in it, below the frame counter's line.
+void DrawProfile(uint32_t* frame) {
+  char line[128];
+  PROFILE_Figures f = PROFILE_Frames();
+  int32_t y = 11;
+  snprintf(line, sizeof line, "frame us: med %.0f p99 %.0f max %.0f (%llu/s)", f.median, f.p99, f.max,
+           (unsigned long long)f.calls);
+  OVERLAY_DrawText(frame, 320, 240, 320, 2, y, line);
+  y += 10;
+  OVERLAY_DrawText(frame, 320, 240, 320, 2, y, "function             calls    med    p99    max");
+  size_t n = PROFILE_Functions(g_profileRows, sizeof g_profileRows / sizeof g_profileRows[0]);
+  for (size_t i = 0; i < n && y + 20 < 240; i++) {
+    const PROFILE_Figures& r = g_profileRows[i].figures;
+    y += 9;
+    snprintf(line, sizeof line, "%-20.20s %5llu %6.0f %6.0f %6.0f", g_profileRows[i].name,
+             (unsigned long long)r.calls, r.median, r.p99, r.max);
+    OVERLAY_DrawText(frame, 320, 240, 320, 2, y, line);
+  }
+}
 
 bool WindowFunctionsActive() {
   return g_gl && SetupChoices.Windowed && !PLATFORM_IsMinimized();
@@ -119,10 +142,12 @@ void VIDEO_Present() {
   PLATFORM_GetClientSize(&w, &h);
   VIDEO_Viewport(w, h, SetupChoices.OriginalRatio != 0, &vx, &vy, &vw, &vh);
   const uint32_t* frame = GBL_Bits;
-  if (!OVERLAY_Empty() && GBL_Bits) {
+  const bool profile = PROFILE_Active && PROFILE_Keeping() == PROFILE_KEEP_SECOND;
+  if ((!OVERLAY_Empty() || profile) && GBL_Bits) {
     // Lines are drawn over a copy, so the view keeps exactly what the parts drew.
     g_staging.assign(GBL_Bits, GBL_Bits + 320 * 240);
     OVERLAY_DrawAndClear(g_staging.data(), 320, 240, 320);
+    if (profile) DrawProfile(g_staging.data());
     frame = g_staging.data();
   }
   if (frame) PLATFORM_GLDrawFrame(frame, vx, vy, vw, vh);
