@@ -10,6 +10,7 @@
 #include "base/memory.h"
 #include "base/profile.h"
 #include "base/syswin.h"
+#include "export/frame_writer.h"
 #include "export/png.h"
 #include "guio/guio.h"
 #include "platform/gl.h"
@@ -25,6 +26,7 @@ int32_t g_saved[4] = {0, 0, 0, 0};  // left, top, right, bottom
 uint32_t g_presented = 0;
 uint32_t g_framesWritten = 0;
 bool g_grabbed = false;
+bool g_writers = false;  // the frame writers run
 std::vector<uint32_t> g_staging;
 PROFILE_Row g_profileRows[512];
 
@@ -64,7 +66,13 @@ void WriteFrame() {
   }
   char path[4096];
   snprintf(path, sizeof path, "%s/frame_%06u.png", o.framesDir, g_framesWritten);
-  if (!EXPORT_WritePngBgrx(path, GBL_Bits, GBL_Width, GBL_Height, GBL_Pitch)) {
+  if (!g_writers && !(g_writers = EXPORT_FramesBegin(GBL_Width, GBL_Height))) {
+    SYSWIN_Error("Can't start the frame writers");
+    SYSWIN_ExitCode = 1;
+    SYSWIN_Quit = 1;
+    return;
+  }
+  if (!EXPORT_FramesSubmit(path, GBL_Bits, GBL_Pitch)) {
     SYSWIN_ExitCode = 1;
     SYSWIN_Quit = 1;
     return;
@@ -157,6 +165,10 @@ void VIDEO_Present() {
 }
 
 void VIDEO_GLRelease() {
+  if (g_writers) {
+    g_writers = false;
+    if (!EXPORT_FramesEnd()) SYSWIN_ExitCode = 1;
+  }
   if (g_framesWritten)
     fprintf(stderr, "%sprismar: %u frames written into %s\n", isatty(2) ? "\r" : "", g_framesWritten,
             SYSWIN_Options.framesDir);
