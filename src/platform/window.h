@@ -46,6 +46,11 @@ void PLATFORM_GetTitle(char* out, int size);
 
 // OpenGL on the demo thread.
 bool PLATFORM_GLCreateContext(char* why, int whySize);
+// Whether the swap was asked to wait for the display's refresh and the driver accepted it
+// (it may still not wait: the pacer watches).
+bool PLATFORM_GLSwapWaits();
+// The refresh rate of the window's display in Hz, 0 when it is not known.
+double PLATFORM_DisplayRefreshRate();
 void PLATFORM_GLSwap();
 void PLATFORM_GLDestroyContext();
 void PLATFORM_ShowCursor(bool show);

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "video/overlay.h"
+#include "video/pace.h"
 #include "video/present.h"
 #include "video/view.h"
 
@@ -80,6 +81,7 @@ void FRAME_End() {
     g_minimizedFlag = false;
   }
   VIDEO_Present();
+  VIDEO_Pace();  // one present per display refresh; the counter below sees the presented rate
   FRAME_CountFps();
   PLATFORM_AdvanceFrame();
 }

@@ -18,6 +18,7 @@
 #include "shell/options.h"
 #include "video/display.h"
 #include "video/overlay.h"
+#include "video/pace.h"
 #include "video/view.h"
 
 namespace {
@@ -115,6 +116,7 @@ bool VIDEO_GLInit() {
     return false;
   }
   PLATFORM_GLSetup(SetupChoices.Bilinear != 0);
+  VIDEO_PaceInit(PLATFORM_GLSwapWaits());
   g_gl = true;
   return true;
 }
