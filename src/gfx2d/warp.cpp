@@ -4,6 +4,8 @@
 #include "gfx2d/warp.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "base/memory.h"
 #include "gfx2d/gfx_simd.h"
@@ -73,7 +75,40 @@ void Fill(WARP_Entry* table, Generator gen, double cx, double cy, double c, doub
   }
 }
 
+// Tables filled at load for the one-off actions that fill them again later with the same
+// values: such a fill becomes a copy.
+struct Kept {
+  Generator gen;
+  double cx, cy, c, phase;
+  int32_t w, h;
+  std::vector<WARP_Entry> entries;
+};
+std::vector<Kept> g_kept;
+
+void Make(WARP_Entry* table, Generator gen, double cx, double cy, double c, double phase) {
+  if (!table || !warp_detail::InteriorFits()) return;
+  for (const Kept& k : g_kept)
+    if (k.gen == gen && k.cx == cx && k.cy == cy && k.c == c && k.phase == phase && k.w == GBL_Width &&
+        k.h == GBL_Height) {
+      memcpy(table, k.entries.data(), k.entries.size() * sizeof(WARP_Entry));
+      return;
+    }
+  Fill(table, gen, cx, cy, c, phase);
+}
+
+void Keep(Generator gen, double cx, double cy, double c, double phase) {
+  if (!warp_detail::InteriorFits()) return;
+  Kept k{gen, cx, cy, c, phase, GBL_Width, GBL_Height, {}};
+  k.entries.resize((size_t)(GBL_Width - 2) * (GBL_Height - 2));
+  Fill(k.entries.data(), gen, cx, cy, c, phase);
+  g_kept.push_back(std::move(k));
+}
+
 }  // namespace
+
+void WARP_KeepWave(float cx, float cy, float c, float phase) { Keep(GEN_WAVE, cx, cy, c, phase); }
+void WARP_KeepPull(float cx, float cy, float c) { Keep(GEN_PULL, cx, cy, c, 0); }
+void WARP_KeepPush(float cx, float cy, float c) { Keep(GEN_PUSH, cx, cy, c, 0); }
 
 bool WARP_Init() {
   WARP_ZoomTable = (WARP_Entry*)GetMem(WARP_TableBytes);
@@ -92,14 +127,16 @@ void WARP_Free() {
   FreeMem(WARP_PullTable);
   FreeMem(WARP_PushTable);
   WARP_ZoomTable = WARP_PullTable = WARP_PushTable = nullptr;
+  g_kept.clear();
+  g_kept.shrink_to_fit();
 }
 
-void WARP_MakeZoom(float cx, float cy, float c) { Fill(WARP_ZoomTable, GEN_ZOOM, cx, cy, c, 0); }
+void WARP_MakeZoom(float cx, float cy, float c) { Make(WARP_ZoomTable, GEN_ZOOM, cx, cy, c, 0); }
 void WARP_MakeWave(float cx, float cy, float c, float phase) {
-  Fill(WARP_ZoomTable, GEN_WAVE, cx, cy, c, phase);
+  Make(WARP_ZoomTable, GEN_WAVE, cx, cy, c, phase);
 }
-void WARP_MakePull(float cx, float cy, float c) { Fill(WARP_PullTable, GEN_PULL, cx, cy, c, 0); }
-void WARP_MakePush(float cx, float cy, float c) { Fill(WARP_PushTable, GEN_PUSH, cx, cy, c, 0); }
+void WARP_MakePull(float cx, float cy, float c) { Make(WARP_PullTable, GEN_PULL, cx, cy, c, 0); }
+void WARP_MakePush(float cx, float cy, float c) { Make(WARP_PushTable, GEN_PUSH, cx, cy, c, 0); }
 
 uint32_t WARP_Fetch(const uint32_t* src, uint32_t sx, uint32_t sy) {
   if (!src || GBL_Width <= 0 || GBL_Height <= 0) return 0;
