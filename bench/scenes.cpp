@@ -19,7 +19,7 @@
 #include "guio/timeline.h"
 #include "platform/clock.h"
 #include "shell/driver.h"
-#include "shell/options.h"
+#include "base/options.h"
 #include "systemr/systemr.h"
 #include "video/display.h"
 #include "video/view.h"

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "base/memory.h"
@@ -36,9 +38,9 @@ uint32_t Coordinate(double v, int32_t limit) {
 
 enum Generator { GEN_ZOOM, GEN_WAVE, GEN_PULL, GEN_PUSH };
 
-void Fill(WARP_Entry* table, Generator gen, double cx, double cy, double c, double phase) {
-  if (!table || !warp_detail::InteriorFits()) return;
-  const int32_t w = GBL_Width, h = GBL_Height;
+// Fills a table for a w x h view whose interior fits one.
+void FillFor(WARP_Entry* table, int32_t w, int32_t h, Generator gen, double cx, double cy, double c,
+             double phase) {
   const double minR = (gen == GEN_ZOOM || gen == GEN_WAVE) ? 0.01 : 0.0001;
   WARP_Entry* e = table;
   for (int32_t y = 1; y <= h - 2; y++) {
@@ -75,22 +77,33 @@ void Fill(WARP_Entry* table, Generator gen, double cx, double cy, double c, doub
   }
 }
 
+void Fill(WARP_Entry* table, Generator gen, double cx, double cy, double c, double phase) {
+  if (!table || !warp_detail::InteriorFits()) return;
+  FillFor(table, GBL_Width, GBL_Height, gen, cx, cy, c, phase);
+}
+
 // Tables filled at load for the one-off actions that fill them again later with the same
-// values: such a fill becomes a copy.
+// values: such a fill becomes a copy. They are filled beside the loading, on a thread of their
+// own, so the start-up does not wait for them; the first use waits if it must.
 struct Kept {
   Generator gen;
   double cx, cy, c, phase;
   int32_t w, h;
   std::vector<WARP_Entry> entries;
+  std::thread filler;
+  ~Kept() {
+    if (filler.joinable()) filler.join();  // a program that never released the tables
+  }
 };
-std::vector<Kept> g_kept;
+std::vector<std::unique_ptr<Kept>> g_kept;
 
 void Make(WARP_Entry* table, Generator gen, double cx, double cy, double c, double phase) {
   if (!table || !warp_detail::InteriorFits()) return;
-  for (const Kept& k : g_kept)
-    if (k.gen == gen && k.cx == cx && k.cy == cy && k.c == c && k.phase == phase && k.w == GBL_Width &&
-        k.h == GBL_Height) {
-      memcpy(table, k.entries.data(), k.entries.size() * sizeof(WARP_Entry));
+  for (const std::unique_ptr<Kept>& k : g_kept)
+    if (k->gen == gen && k->cx == cx && k->cy == cy && k->c == c && k->phase == phase &&
+        k->w == GBL_Width && k->h == GBL_Height) {
+      if (k->filler.joinable()) k->filler.join();
+      memcpy(table, k->entries.data(), k->entries.size() * sizeof(WARP_Entry));
       return;
     }
   Fill(table, gen, cx, cy, c, phase);
@@ -98,9 +111,14 @@ void Make(WARP_Entry* table, Generator gen, double cx, double cy, double c, doub
 
 void Keep(Generator gen, double cx, double cy, double c, double phase) {
   if (!warp_detail::InteriorFits()) return;
-  Kept k{gen, cx, cy, c, phase, GBL_Width, GBL_Height, {}};
-  k.entries.resize((size_t)(GBL_Width - 2) * (GBL_Height - 2));
-  Fill(k.entries.data(), gen, cx, cy, c, phase);
+  std::unique_ptr<Kept> k(new Kept{gen, cx, cy, c, phase, GBL_Width, GBL_Height, {}, {}});
+  k->entries.resize((size_t)(GBL_Width - 2) * (GBL_Height - 2));
+  Kept* p = k.get();
+  try {
+    p->filler = std::thread([p] { FillFor(p->entries.data(), p->w, p->h, p->gen, p->cx, p->cy, p->c, p->phase); });
+  } catch (...) {
+    FillFor(p->entries.data(), p->w, p->h, p->gen, p->cx, p->cy, p->c, p->phase);  // no thread: now
+  }
   g_kept.push_back(std::move(k));
 }
 
@@ -127,6 +145,8 @@ void WARP_Free() {
   FreeMem(WARP_PullTable);
   FreeMem(WARP_PushTable);
   WARP_ZoomTable = WARP_PullTable = WARP_PushTable = nullptr;
+  for (std::unique_ptr<Kept>& k : g_kept)
+    if (k->filler.joinable()) k->filler.join();
   g_kept.clear();
   g_kept.shrink_to_fit();
 }

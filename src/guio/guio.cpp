@@ -10,7 +10,7 @@
 #include "guio/timeline.h"
 #include "music/music.h"
 #include "platform/clock.h"
-#include "shell/frame.h"
+#include "video/present.h"
 #include "video/view.h"
 
 int32_t GUIO_Clock = 0;
@@ -26,7 +26,7 @@ GUIO_List GUIO_LayerList;
 namespace {
 bool g_initialised = false;
 uint32_t g_lastTick = 0;
-GUIO_FrameHook g_frameHook = FRAME_End;
+GUIO_FrameHook g_frameHook = nullptr;
 bool g_musicStart = true;
 // The base sequence drawn in the current iteration, for the profile's frame figures.
 const GUIO_Entry* g_frameBase = nullptr;
@@ -200,7 +200,10 @@ void GUIO_Step(int32_t t) {
   RunSequences(&GUIO_LayerList, t);
 }
 
-void GUIO_SetFrameHook(GUIO_FrameHook hook) { g_frameHook = hook ? hook : FRAME_End; }
+void GUIO_SetFrameHook(GUIO_FrameHook hook) { g_frameHook = hook; }
+void GUIO_EndFrame() {
+  if (g_frameHook) g_frameHook();
+}
 void GUIO_SetMusicStart(bool on) { g_musicStart = on; }
 
 void GUIO_Run(int32_t startTime) {
@@ -224,7 +227,14 @@ void GUIO_Run(int32_t startTime) {
     } else {
       GUIO_Step(GUIO_Clock);
     }
-    g_frameHook();
+    GUIO_EndFrame();
     if (GUIO_Clock >= GUIO_Cursor) return;
   }
+}
+
+// The presenter sits below the registry, so the registry's layer registers its functions.
+void VIDEO_Register() {
+  GUIO_AddPublicFunction(VIDEO_Boom, "VIDEO_Boom");
+  GUIO_AddPublicFunction(VIDEO_SaveWindow, "VIDEO_SaveWindow");
+  GUIO_AddPublicFunction(VIDEO_RestoreWindow, "VIDEO_RestoreWindow");
 }

@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "shell/driver.h"
 #include "shell/frame.h"
-#include "shell/options.h"
+#include "base/options.h"
 #include "video/display.h"
 
 namespace {
@@ -133,12 +133,12 @@ int BENCH_Main(const char* showDir) {
   if (o.from > 0 && o.startMs < 0) o.startMs = (int32_t)(o.from * 1000.0);
   fprintf(stderr, "prismar: bench of the show %s at %g fps, %s code paths\n", showDir, o.fps,
           o.plain ? "plain" : "SIMD");
-  GUIO_SetFrameHook(BenchFrameEnd);
+  DEMO_SetFrameEnd(BenchFrameEnd);
   SYSWIN_Quit = 0;
   PROFILE_Start(PROFILE_KEEP_ALL);
   DEMO_Run();
   PROFILE_Stop();
-  GUIO_SetFrameHook(nullptr);
+  DEMO_SetFrameEnd(nullptr);
 
   Report r;
   r.functions.resize(512);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/options.h"
 #include "base/profile.h"
 #include "base/syswin.h"
 #include "engine3d/camera.h"
@@ -18,6 +19,7 @@
 #include "guio/guio.h"
 #include "guio/pos.h"
 #include "guio/script.h"
+#include "guio/timeline.h"
 #include "music/music.h"
 #include "parts/blobs.h"
 #include "parts/bruja.h"
@@ -40,7 +42,6 @@
 #include "parts/txt2.h"
 #include "parts/videos.h"
 #include "shell/frame.h"
-#include "shell/options.h"
 #include "video/display.h"
 #include "video/present.h"
 #include "video/view.h"
@@ -201,6 +202,8 @@ void DEMO_Shutdown() {
 }
 
 namespace {
+void (*g_frameEnd)() = FRAME_End;
+
 // Times one start-up step for the profile.
 class StepTimer {
  public:
@@ -213,7 +216,13 @@ class StepTimer {
 };
 }  // namespace
 
+void DEMO_SetFrameEnd(void (*frameEnd)()) { g_frameEnd = frameEnd ? frameEnd : FRAME_End; }
+
 bool DEMO_Load() {
+  // The lower layers call back up through these: the run loop and the recording loop end
+  // each frame with the shell's frame end, and the presenter reads the show clock.
+  GUIO_SetFrameHook(g_frameEnd);
+  VIDEO_SetClock(&GUIO_Clock);
   {
     StepTimer t("display and views");
     if (!DEMO_VideoInit()) return false;

@@ -5,6 +5,9 @@ int DEMO_Run();
 // Start-up up to the first frame: display, music, every part's loading step, registrations
 // and the script (each step timed for the profile). False when a step failed (reported).
 bool DEMO_Load();
+// What ends each frame of the run and recording loops (FRAME_End unless replaced; nullptr
+// puts FRAME_End back). Set before DEMO_Load or DEMO_Run.
+void DEMO_SetFrameEnd(void (*frameEnd)());
 // The release chain and the shutdown.
 void DEMO_Release();
 bool DEMO_VideoInit();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/memory.h"
+#include "base/options.h"
 #include "base/profile.h"
 #include "base/syswin.h"
 #include "files/file.h"
@@ -22,7 +23,6 @@
 #include "platform/window.h"
 #include "shell/bench.h"
 #include "shell/driver.h"
-#include "shell/options.h"
 #include "video/display.h"
 
 
