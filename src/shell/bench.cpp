@@ -14,16 +14,20 @@
 #include "guio/timeline.h"
 #include "platform/clock.h"
 #include "shell/driver.h"
+#include "systemr/systemr.h"
 #include "shell/frame.h"
 #include "base/options.h"
 #include "video/display.h"
 
 namespace {
 // The bench presents nothing: each frame ends by moving the virtual clock, until --to.
+// A frame whose clock would reach --to is not drawn: the span is [from, to), as --frames has it.
 void BenchFrameEnd() {
+  const uint32_t before = PLATFORM_GetTicks();
   FRAME_End();
+  const int32_t next = GUIO_Clock + (int32_t)(PLATFORM_GetTicks() - before);
   const SYSWIN_RunOptions& o = SYSWIN_Options;
-  if (o.to >= 0 && GUIO_Clock >= (int32_t)(o.to * 1000.0)) SYSWIN_Quit = 1;
+  if (o.to >= 0 && next >= (int32_t)(o.to * 1000.0)) SYSWIN_Quit = 1;
 }
 
 double PeakMemoryMb() {
@@ -66,11 +70,13 @@ struct Report {
   PROFILE_Figures frames;
   double startup, decoding, memory, from, to, fps;
   bool plain;
+  int threads;
 };
 
 void PrintText(FILE* f, const Report& r) {
-  fprintf(f, "prismar bench: show time %.3f-%.3f s at %g fps, %s, %llu frames\n", r.from, r.to,
-          r.fps, r.plain ? "plain code paths" : "SIMD code paths", (unsigned long long)r.frames.calls);
+  fprintf(f, "prismar bench: show time %.3f-%.3f s at %g fps, %s, ray casting on %d threads, %llu frames\n",
+          r.from, r.to, r.fps, r.plain ? "plain code paths" : "SIMD code paths", r.threads,
+          (unsigned long long)r.frames.calls);
   fprintf(f, "\nstart-up, launch to the end of the first frame: %.1f ms\n", r.startup);
   for (const PROFILE_StartupStep& s : r.steps) fprintf(f, "  %-26s %8.2f ms\n", s.label, s.ms);
   fprintf(f, "  %-26s %8.2f ms (inside the steps above)\n", "member decoding", r.decoding);
@@ -96,8 +102,8 @@ void PrintText(FILE* f, const Report& r) {
 }
 
 void PrintJson(FILE* f, const Report& r) {
-  fprintf(f, "{\n  \"from_s\": %.3f, \"to_s\": %.3f, \"fps\": %g, \"plain\": %s,\n", r.from, r.to,
-          r.fps, r.plain ? "true" : "false");
+  fprintf(f, "{\n  \"from_s\": %.3f, \"to_s\": %.3f, \"fps\": %g, \"plain\": %s, \"ray_threads\": %d,\n",
+          r.from, r.to, r.fps, r.plain ? "true" : "false", r.threads);
   fprintf(f, "  \"startup\": {\"total_ms\": %.3f, \"member_decoding_ms\": %.3f, \"steps\": [", r.startup,
           r.decoding);
   for (size_t i = 0; i < r.steps.size(); i++)
@@ -152,9 +158,10 @@ int BENCH_Main(const char* showDir) {
   r.decoding = PROFILE_DecodingMs();
   r.memory = PeakMemoryMb();
   r.from = GUIO_StartTime / 1000.0;
-  r.to = GUIO_Clock / 1000.0;
+  r.to = o.to >= 0 ? o.to : GUIO_Clock / 1000.0;
   r.fps = o.fps;
   r.plain = o.plain;
+  r.threads = SYSR_GetRenderThreads();
   if (SYSWIN_ExitCode == 0 && r.frames.calls == 0) {
     fprintf(stderr, "prismar: the bench drew no frame (the span holds no part of the show)\n");
     SYSWIN_ExitCode = 1;
