@@ -263,13 +263,31 @@ bool StartWorkers() {
 }
 
 // Whether the rows of this world may be cast on copies: every object is a kind whose rays
-// touch nothing outside its own record, and no surface colour switches object flags.
+// touch nothing outside its own record, with its kind's own intersection and surface colour
+// (a client's replacement may keep state of its own), and no surface colour switches object
+// flags.
 bool CopiesSuffice(const TRWorld* w) {
   for (uint32_t i = 0; i < w->ObjectCount; i++) {
     const TRObject* o = w->Objects[i];
     if (!o) return false;
-    if (o->Kind != SYSR_SPHERE && o->Kind != SYSR_PLANE && o->Kind != SYSR_ELLIPSE) return false;
     if (o->Flags & (TRANSPARENT_TEXT | REFLECT_TEXT)) return false;
+    switch (o->Kind) {
+      case SYSR_SPHERE:
+        if (o->Ops.IntersectPrimary != SYSR_SphereIntersectPrimary || o->Ops.SurfaceColor != SYSR_SphereSurfaceColor)
+          return false;
+        break;
+      case SYSR_PLANE:
+        if (o->Ops.IntersectPrimary != SYSR_PlaneIntersectPrimary || o->Ops.SurfaceColor != SYSR_PlaneSurfaceColor)
+          return false;
+        break;
+      case SYSR_ELLIPSE:
+        if (o->Ops.IntersectPrimary != SYSR_EllipseIntersectPrimary ||
+            o->Ops.SurfaceColor != SYSR_EllipseSurfaceColor)
+          return false;
+        break;
+      default:
+        return false;
+    }
   }
   return true;
 }
