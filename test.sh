@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test (window tests under a virtual display).
+# Installs what is missing, builds everything, checks the package list and runs every test (window tests under a virtual display).
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 install_packages
 build_tree default
+# Every file the build used must come from the package list, or a bare machine fails.
+"$here/scripts/check_packages.sh" "$here/build"
 cd "$here/build"
 export SDL_AUDIODRIVER=dummy
 if [ -z "${DISPLAY:-}" ]; then

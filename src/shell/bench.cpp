@@ -162,9 +162,14 @@ int BENCH_Main(const char* showDir) {
   r.fps = o.fps;
   r.plain = o.plain;
   r.threads = SYSR_GetRenderThreads();
-  if (SYSWIN_ExitCode == 0 && r.frames.calls == 0) {
-    fprintf(stderr, "prismar: the bench drew no frame (the span holds no part of the show)\n");
-    SYSWIN_ExitCode = 1;
+  if (r.frames.calls == 0) {
+    // Nothing to report: the run said why (a time past the show's end, a failed load) or it
+    // drew nothing.
+    if (SYSWIN_ExitCode == SYSWIN_EXIT_OK) {
+      fprintf(stderr, "prismar: the bench drew no frame\n");
+      SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+    }
+    return SYSWIN_ExitCode;
   }
   if (o.json)
     PrintJson(stdout, r);

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "base/progress.h"
 #include "base/syswin.h"
+#include "guio/guio.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "video/overlay.h"
@@ -24,7 +26,23 @@ bool g_minimizedFlag = true;  // set, so the first frame replaces the creation c
 int32_t g_scrollIndex = -24;
 uint32_t g_lastScrollTick = 0;
 char g_title[25];
+PROGRESS_Line g_progress;
+bool g_progressOn = false;
 }  // namespace
+
+void FRAME_SetProgress(const char* label, uint64_t totalMs) {
+  PROGRESS_Begin(&g_progress, label, totalMs, 0.0, 0.0);
+  g_progressOn = true;
+}
+
+void FRAME_EndProgress(const char* word) {
+  if (!g_progressOn) return;
+  uint64_t done = GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0;
+  if (done > g_progress.total) g_progress.total = done;
+  PROGRESS_Update(&g_progress, done);
+  PROGRESS_End(&g_progress, word);
+  g_progressOn = false;
+}
 
 void FRAME_Reset() {
   g_minimizedFlag = true;
@@ -80,6 +98,11 @@ void FRAME_End() {
   }
   VIDEO_Present();
   VIDEO_Pace();  // one present per display refresh; the counter below sees the presented rate
+  if (g_progressOn) {
+    uint64_t done = GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0;
+    if (done > g_progress.total) g_progress.total = done;  // the total was an estimate
+    PROGRESS_Update(&g_progress, done);
+  }
   FRAME_CountFps();
   PLATFORM_AdvanceFrame();
 }

@@ -16,3 +16,9 @@ void FRAME_ScrollTitle(int32_t index, char out[25]);
 const char* FRAME_MinimizedTitle(uint32_t now);
 // Puts the minimized-window state back to its start (tests).
 void FRAME_Reset();
+
+// A progress line for long work driven by frame ends (the position recording): FRAME_End
+// counts the show clock's milliseconds against the total (an estimate: it grows when passed)
+// until FRAME_EndProgress.
+void FRAME_SetProgress(const char* label, uint64_t totalMs);
+void FRAME_EndProgress(const char* word);

@@ -16,7 +16,8 @@ expect() {  # expect CODE TEXT-IN-OUTPUT ARGS...
 }
 expect 2 "--plain goes with --bench" --plain
 expect 2 "--json goes with --bench" --json
-expect 2 "does not go with --frames" --bench --frames /tmp/never
+expect 2 "--bench cannot go with --frames" --bench --frames /tmp/never
+expect 2 "--bench cannot go with --window" --bench --window
 expect 2 "must come after --from" --bench --from 20 --to 10
 expect 2 "needs a rate" --bench --fps -3
 expect 2 "needs a number of seconds" --bench --to later
@@ -43,6 +44,8 @@ has '"peak_memory_mb": [0-9.]+$'
 [ "$(tr -cd '{' <<<"$json" | wc -c)" -eq "$(tr -cd '}' <<<"$json" | wc -c)" ] || fail "braces: $json"
 [ "$(tr -cd '[' <<<"$json" | wc -c)" -eq "$(tr -cd ']' <<<"$json" | wc -c)" ] || fail "brackets: $json"
 [ "$(tail -n1 <<<"$json")" = "}" ] || fail "the JSON report does not end with }: $json"
-# A span after the end of the show draws nothing: a failed run.
-expect 1 "drew no frame" --bench --from 5000 --to 5001
+# A span after the end of the show is refused, without a report.
+expect 2 "past the show's end" --bench --from 5000 --to 5001
+out=$("$prismar" --data "$show" --bench --from 5000 2>/dev/null) || true
+[ -z "$out" ] || fail "a refused bench printed a report: $out"
 echo "bench ok"
