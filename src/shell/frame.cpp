@@ -26,9 +26,12 @@ bool g_minimizedFlag = true;  // set, so the first frame replaces the creation c
 int32_t g_scrollIndex = -24;
 uint32_t g_lastScrollTick = 0;
 char g_title[25];
+FRAME_Observer g_observer = nullptr;
 PROGRESS_Line g_progress;
 bool g_progressOn = false;
 }  // namespace
+
+void FRAME_SetObserver(FRAME_Observer observer) { g_observer = observer; }
 
 void FRAME_SetProgress(const char* label, uint64_t totalMs) {
   PROGRESS_Begin(&g_progress, label, totalMs, 0.0, 0.0);
@@ -87,6 +90,7 @@ void FRAME_MakeIcon(uint32_t* out) {
 }
 
 void FRAME_End() {
+  if (g_observer) g_observer();
   if (PLATFORM_IsMinimized()) {
     PLATFORM_RequestTitle(FRAME_MinimizedTitle(PLATFORM_GetTicks()));
     uint32_t icon[32 * 32];

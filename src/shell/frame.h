@@ -3,6 +3,10 @@
 #include <cstdint>
 
 void FRAME_TimerStart();
+// Called at the start of every frame end with the view as the parts left it (review tools
+// measure the show through it); nullptr: none.
+typedef void (*FRAME_Observer)();
+void FRAME_SetObserver(FRAME_Observer observer);
 void FRAME_End();
 void FRAME_CountFps();
 // A 32 x 32 thumbnail of the current view (rows 4..27, pixel (10c, 10r)); out holds 1024 pixels.
