@@ -4,6 +4,7 @@
 
 #include "base/progress.h"
 #include "base/syswin.h"
+#include "gfx2d/gfx_simd.h"
 #include "guio/guio.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -108,6 +109,10 @@ void FRAME_End() {
     PROGRESS_Update(&g_progress, done);
   }
   FRAME_CountFps();
+  // F11 switches every SIMD path, the 2D and warp kernels too; they change only here, between
+  // two frames, so no drawing ever runs on a half-switched set.
+  const bool simd = SYSWIN_UseMMX != 0;
+  if (GFX_SimdInUse() != simd) GFX_SelectSimd(simd);
   PLATFORM_AdvanceFrame();
 }
 
