@@ -14,6 +14,12 @@ namespace {
 struct Arena {
   std::mutex lock;
   std::vector<void*> blocks;
+  std::vector<uint32_t> sizes;
+  // MEM_TakeSnapshot: the contents of the first `kept` blocks, one after the other.
+  size_t kept = 0;
+  std::vector<uint8_t> snapshot;
+  // Module state outside the blocks (MEM_KeepState), copied with them.
+  std::vector<std::pair<void*, size_t>> statics;
 };
 Arena& TheArena() {
   static Arena* arena = new Arena;  // outlives every static user; freed by the cleaner below
@@ -25,6 +31,7 @@ struct ArenaCleaner {
     std::lock_guard<std::mutex> g(a.lock);
     for (void* b : a.blocks) std::free(b);
     a.blocks.clear();
+    a.sizes.clear();
   }
 } g_cleaner;
 
@@ -52,7 +59,52 @@ void* GetMem(uint32_t size) {
   Arena& a = TheArena();
   std::lock_guard<std::mutex> g(a.lock);
   a.blocks.push_back(block);
+  a.sizes.push_back(size);
   return block;
+}
+
+size_t MEM_TakeSnapshot() {
+  Arena& a = TheArena();
+  std::lock_guard<std::mutex> g(a.lock);
+  size_t total = 0;
+  for (uint32_t s : a.sizes) total += s;
+  for (auto& r : a.statics) total += r.second;
+  a.snapshot.resize(total);
+  size_t at = 0;
+  for (size_t i = 0; i < a.blocks.size(); i++) {
+    memcpy(a.snapshot.data() + at, a.blocks[i], a.sizes[i]);
+    at += a.sizes[i];
+  }
+  for (auto& r : a.statics) {
+    memcpy(a.snapshot.data() + at, r.first, r.second);
+    at += r.second;
+  }
+  a.kept = a.blocks.size();
+  return total;
+}
+
+bool MEM_KeepRegion(void* at, size_t size) {
+  Arena& a = TheArena();
+  std::lock_guard<std::mutex> g(a.lock);
+  a.statics.push_back({at, size});
+  a.snapshot.clear();  // a snapshot taken before no longer fits
+  a.kept = 0;
+  return true;
+}
+
+void MEM_RestoreSnapshot() {
+  Arena& a = TheArena();
+  std::lock_guard<std::mutex> g(a.lock);
+  if (a.snapshot.empty()) return;
+  size_t at = 0;
+  for (size_t i = 0; i < a.kept; i++) {
+    memcpy(a.blocks[i], a.snapshot.data() + at, a.sizes[i]);
+    at += a.sizes[i];
+  }
+  for (auto& r : a.statics) {
+    memcpy(r.first, a.snapshot.data() + at, r.second);
+    at += r.second;
+  }
 }
 
 void FreeMem(void*) {}
@@ -111,6 +163,10 @@ void SYSWIN_Exit(int code) {
 void SYSWIN_SetReportMode(SYSWIN_ReportMode mode) {
   std::lock_guard<std::mutex> g(g_reportLock);
   g_mode = mode;
+}
+SYSWIN_ReportMode SYSWIN_GetReportMode() {
+  std::lock_guard<std::mutex> g(g_reportLock);
+  return g_mode;
 }
 void SYSWIN_SetTraceEnabled(bool on) { g_trace = on; }
 bool SYSWIN_TraceEnabled() { return g_trace; }

@@ -16,9 +16,14 @@ struct SYSWIN_RunOptions {
   const char* dataDir;      // the show's directory
   const char* scriptFile;   // --script FILE: a timeline script on disk instead of the show's
   bool overwrite;           // --overwrite: --frames may replace the frames of an earlier run
-  bool bench;               // --bench: the show headless with the profile, then its report
-  bool plain;               // --plain: every code path in its plain (non-SIMD) form
-  bool json;                // --json: the bench report as JSON
+  bool live = false;               // --live [SCRIPT]: reload on change, transport keys
+  const char* liveScript = nullptr;  // its SCRIPT; none: the show's own
+  // The music when the show folder has none (live mode on a folder of loose files: the music
+  // of the show the program would play without --data); nullptr: the folder's orvale.it.
+  const char* musicFile = nullptr;
+  bool bench = false;              // --bench: the show headless with the profile, then its report
+  bool plain = false;              // --plain: every code path in its plain (non-SIMD) form
+  bool json = false;               // --json: the bench report as JSON
 };
 extern SYSWIN_RunOptions SYSWIN_Options;
 
