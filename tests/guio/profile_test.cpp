@@ -97,7 +97,6 @@ TEST_F(ProfileTest, TheRunLoopTimesEveryCallFrameAndBaseSequence) {
   std::vector<PROFILE_Row> rows(16);
   rows.resize(PROFILE_Functions(rows.data(), rows.size()));
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_STREQ(rows[0].name, "SLOW");  // most total time first
   const PROFILE_Row* slow = Find(rows, "SLOW");
   const PROFILE_Row* quick = Find(rows, "QUICK");
   const PROFILE_Row* once = Find(rows, "ONCE");
@@ -107,7 +106,6 @@ TEST_F(ProfileTest, TheRunLoopTimesEveryCallFrameAndBaseSequence) {
   EXPECT_EQ(once->figures.calls, 1u);
   EXPECT_GE(slow->figures.median, 300.0);
   EXPECT_GE(once->figures.max, 1000.0);
-  EXPECT_LT(quick->figures.median, slow->figures.median);
 
   PROFILE_Figures frames = PROFILE_Frames();
   EXPECT_EQ(frames.calls, 11u);
@@ -121,7 +119,24 @@ TEST_F(ProfileTest, TheRunLoopTimesEveryCallFrameAndBaseSequence) {
   EXPECT_EQ(bases[0].figures.calls, 5u);
   EXPECT_STREQ(bases[1].name, "QUICK");
   EXPECT_EQ(bases[1].start, 500);
-  EXPECT_GE(bases[0].figures.median, bases[1].figures.median);
+  EXPECT_EQ(bases[1].figures.calls, 5u);
+}
+
+// Functions come most total time first, names breaking ties.
+TEST_F(ProfileTest, MostTotalTimeFirst) {
+  PROFILE_Start(PROFILE_KEEP_ALL);
+  PROFILE_Call((const void*)Quick, 100000);
+  for (int i = 0; i < 4; i++) PROFILE_Call((const void*)Once, 50000);  // 200 us in all
+  PROFILE_Call((const void*)Slow, 150000);
+  PROFILE_Call((const void*)Slow, 50000);  // 200 us too
+  std::vector<PROFILE_Row> rows(8);
+  rows.resize(PROFILE_Functions(rows.data(), rows.size()));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_STREQ(rows[0].name, "ONCE");
+  EXPECT_STREQ(rows[1].name, "SLOW");
+  EXPECT_STREQ(rows[2].name, "QUICK");
+  EXPECT_DOUBLE_EQ(rows[1].figures.mean, 100.0);
+  EXPECT_DOUBLE_EQ(rows[1].figures.max, 150.0);
 }
 
 // Without the profile nothing is recorded; the overlay's wish starts a one-second profile at
