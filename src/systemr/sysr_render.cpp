@@ -244,9 +244,11 @@ void Worker() {
   }
 }
 
+// A frame waits for the slowest row in hand, and a worker the system puts aside holds its row
+// up: on a busy machine a few threads lose less than many.
 int32_t DefaultThreads() {
   unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : (int32_t)(n > 8 ? 8 : n);
+  return n == 0 ? 1 : (int32_t)(n > 4 ? 4 : n);
 }
 
 bool StartWorkers() {
@@ -327,8 +329,9 @@ void SYSR_Render(TRCamera* camera, int32_t width, int32_t height, int32_t reserv
   if (width <= 0 || height <= 0) return;
   const int32_t rows = (height + stepY - 1) / stepY, columns = (width + stepX - 1) / stepX;
 
-  // Enough rays to be worth the hand-over, and a world the row workers can copy.
-  if (count > 0 && (int64_t)rows * columns >= 2048 && rows >= 2 && SYSR_GetRenderThreads() > 1 &&
+  // Enough intersections to be worth waking the workers (the ring of spheres and the 100 x 100
+  // ellipsoids are; the coarse tunnel and plane grids are not), and a world they can copy.
+  if (count > 0 && (int64_t)rows * columns * count >= 20000 && rows >= 2 && SYSR_GetRenderThreads() > 1 &&
       CopiesSuffice(w) && StartWorkers()) {
     const size_t samples = (size_t)rows * columns;
     if (g_pool.colours.size() < samples) {

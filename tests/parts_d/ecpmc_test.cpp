@@ -230,8 +230,9 @@ TEST_F(EcpmcTest, ScenesRenderAndMove) {
 
 }  // namespace
 
-// The four scenes cast on worker threads give exactly the pixels of one thread, over a view
-// that starts with the same leftovers (scenes 2 and 5 keep the previous frame where rays miss),
+// The four scenes with worker threads (the ring and the three ellipsoids go to them; the coarse
+// tunnel and plane grids stay on the drawing thread) give exactly the pixels of one thread,
+// over a view that starts with the same leftovers (scenes 2 and 5 keep the previous frame where rays miss),
 // for any number of threads and at progress values that move the camera, the radii and the
 // splat pattern.
 TEST_F(EcpmcTest, ThreadedRowsMatchOneThreadBitForBit) {
