@@ -18,6 +18,7 @@
 
 #include "base/memory.h"
 #include "base/options.h"
+#include "base/profile.h"
 #include "base/syswin.h"
 #include "files/file.h"
 #include "music/music.h"
@@ -26,6 +27,7 @@
 #include "platform/msgbox.h"
 #include "platform/signals.h"
 #include "platform/window.h"
+#include "shell/bench.h"
 #include "shell/driver.h"
 #include "shell/export_run.h"
 #include "shell/live.h"
@@ -62,6 +64,7 @@ void OnKeyUp(int vk) {
   switch (vk) {
     case PLATFORM_KEY_ESCAPE: SYSWIN_Quit = 1; break;
     case PLATFORM_KEY_F9: MUSIC_SetVolume(MUSIC_GetVolume() == 0 ? 255 : 0); break;
+    case PLATFORM_KEY_F10: PROFILE_Request(!PROFILE_Requested()); break;
     case PLATFORM_KEY_F11:
       if (SYSWIN_HasMMX) SYSWIN_UseMMX = !SYSWIN_UseMMX;
       break;
@@ -109,6 +112,11 @@ void PrintHelp() {
       "      --fps N           frames per second of show time (default 60)\n"
       "      --from S --to S   the span to render, in seconds of show time\n"
       "      --overwrite       replace the frames of an earlier run in DIR (only frame_*.png)\n"
+      "  --bench               run the show headless and report how long every public\n"
+      "                        function, frame, base sequence and start-up step takes\n"
+      "                        (takes --from, --to and --fps like --frames)\n"
+      "      --plain           every code path in its plain form instead of SIMD\n"
+      "      --json            the report as JSON\n"
       "  --grab SECONDS FILE   write the presented picture at that show time to FILE.png, then quit\n"
       "  --record-positions    play the music from the start and write the position table\n"
       "                        GUI.POS into the show directory; a loose GUI.POS there is read in\n"
@@ -123,7 +131,8 @@ void PrintHelp() {
       "  --trace               print the trace lines (loading, archive members) on stderr\n"
       "%s"
       "  --help, --version\n\n"
-      "Keys: ESC quits, F9 mutes, F11 switches the MMX paths, F12 shows the frame rate.\n"
+      "Keys: ESC quits, F9 mutes, F10 shows the profile, F11 switches the MMX paths,\n"
+      "F12 shows the frame rate.\n"
       "Live keys: Space pauses and resumes (music too); Left and Right jump 1 s back or on\n"
       "(with Shift 10 s); Page Up and Page Down jump to the previous or next base sequence;\n"
       "Home goes back to the start; L loops the base sequence under the clock (again: stops).\n"
@@ -249,6 +258,18 @@ int OptRecordPositions(const char*, const char* const*, ParseState*) {
   SYSWIN_Options.recordPositions = true;
   return kGoOn;
 }
+int OptBench(const char*, const char* const*, ParseState*) {
+  SYSWIN_Options.bench = true;
+  return kGoOn;
+}
+int OptPlain(const char*, const char* const*, ParseState*) {
+  SYSWIN_Options.plain = true;
+  return kGoOn;
+}
+int OptJson(const char*, const char* const*, ParseState*) {
+  SYSWIN_Options.json = true;
+  return kGoOn;
+}
 int OptLive(const char*, const char* const* v, ParseState*) {
   SYSWIN_Options.live = true;
   SYSWIN_Options.liveScript = v[0];
@@ -277,6 +298,9 @@ const OptionRow kOptions[] = {
     {"--overwrite", 0, "", OptOverwrite},
     {"--grab", 2, "SECONDS FILE.png", OptGrab},
     {"--record-positions", 0, "", OptRecordPositions},
+    {"--bench", 0, "", OptBench},
+    {"--plain", 0, "", OptPlain},
+    {"--json", 0, "", OptJson},
     {"--live", -1, "SCRIPT", OptLive},
     {"--trace", 0, "", OptTrace},
 };
@@ -294,9 +318,15 @@ const Conflict kConflicts[] = {
     {"--frames", "--record-positions", "--record-positions plays the music from the start in a window"},
     {"--grab", "--record-positions", "--record-positions plays the music from the start, not the show"},
     {"--window", "--fullscreen", "choose one of them"},
+    {"--bench", "--frames", "--bench runs the show headless on its own"},
+    {"--bench", "--grab", "--bench runs the show headless on its own"},
+    {"--bench", "--record-positions", "--bench runs the show headless on its own"},
+    {"--bench", "--window", "--bench runs the show headless, without a window"},
+    {"--bench", "--fullscreen", "--bench runs the show headless, without a window"},
     {"--live", "--frames", "--live plays in a window"},
     {"--live", "--record-positions", "--live plays the show, not the music from its start"},
     {"--live", "--script", "--live takes its script itself: prismar --live FILE"},
+    {"--bench", "--live", "--bench runs the show headless on its own"},
 };
 // Returns kGoOn to go on, else the exit status.
 int ParseOptions(int argc, char** argv, ParseState* st) {
@@ -337,6 +367,11 @@ int ParseOptions(int argc, char** argv, ParseState* st) {
   for (const Conflict& c : kConflicts)
     if (was(c.a) && was(c.b)) {
       fprintf(stderr, "prismar: %s cannot go with %s: %s\n", c.a, c.b, c.why);
+      return SYSWIN_EXIT_USAGE;
+    }
+  for (const char* onlyBench : {"--plain", "--json"})
+    if (was(onlyBench) && !was("--bench")) {
+      fprintf(stderr, "prismar: %s goes with --bench\n", onlyBench);
       return SYSWIN_EXIT_USAGE;
     }
   const SYSWIN_RunOptions& o = SYSWIN_Options;
@@ -481,6 +516,14 @@ int SYSWIN_Main(int argc, char** argv) {
   SYSWIN_HasMMX = 0;
 #endif
 
+  if (o.bench) {
+    // Like a render: an error reported on the way makes the status 1.
+    SYSWIN_SetErrorSink(CountError);
+    int status = BENCH_Main(show.c_str());
+    SYSWIN_SetErrorSink(nullptr);
+    if (status == SYSWIN_EXIT_OK && g_errors > 0) status = SYSWIN_EXIT_FAILURE;
+    return StopStatus(status);
+  }
   if (o.headless) {
     // No window, no GL, no dialog: the virtual clock moves one frame at a time. Any error
     // reported on the way makes the exit status 1, after the frames are written.

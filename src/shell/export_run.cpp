@@ -438,9 +438,9 @@ int EXPORTRUN_CheckOptions() {
     }
     return -1;
   }
-  if (o.framesDir || o.grabFile || o.recordPositions || o.live) {
+  if (o.framesDir || o.grabFile || o.recordPositions || o.live || o.bench) {
     fprintf(stderr, "prismar: --export and --export-audio run on their own, without --frames, --grab, "
-                    "--record-positions or --live\n");
+                    "--record-positions, --live or --bench\n");
     return 2;
   }
   if (o.exportFile) {
