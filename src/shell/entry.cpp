@@ -484,6 +484,10 @@ int SYSWIN_Main(int argc, char** argv) {
   ParseState st;
   int rc = ParseOptions(argc, argv, &st);
   if (rc != kGoOn) return rc;
+  if (EXPORTRUN_Active() && st.windowMode >= 0) {
+    fprintf(stderr, "prismar: --export and --export-audio render headless, without --window or --fullscreen\n");
+    return SYSWIN_EXIT_USAGE;
+  }
   if ((rc = EXPORTRUN_CheckOptions()) >= 0) return rc;
   SYSWIN_RunOptions& o = SYSWIN_Options;
   std::string show;
