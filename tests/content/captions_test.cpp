@@ -51,7 +51,10 @@ class ShowCaptions : public ::testing::Test {
  protected:
   void SetUp() override {
     struct stat st;
-    if (stat((kShow + "/orvale.tdf").c_str(), &st) != 0) GTEST_SKIP() << "no generated show in " << kShow;
+    if (stat((kShow + "/orvale.tdf").c_str(), &st) != 0) {
+      ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no generated show in " << kShow;
+      GTEST_SKIP() << "the content build is off: no generated show in " << kShow;
+    }
     FILE_SetShowDir(kShow.c_str());
     CONCAT_Init((kShow + "/orvale.tdf").c_str(), true);
     ASSERT_TRUE(CONCAT_IsOpen());
