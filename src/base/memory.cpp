@@ -5,15 +5,32 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRISMAR_RELEASE_BLOCKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PRISMAR_RELEASE_BLOCKS 1
+#endif
 
 namespace {
 
 // Every block stays allocated until exit; the arena hands them back to the heap there so
-// leak checkers stay quiet.
+// leak checkers stay quiet. In AddressSanitizer builds FreeMem gives a block back at once,
+// so the sanitizer poisons it and a use after the release is reported where it happens (the
+// arena would hide it), and long runs of loads (fuzzing) do not grow without bound. A block
+// released twice is no longer in the arena the second time: still harmless.
 struct Arena {
   std::mutex lock;
+#ifdef PRISMAR_RELEASE_BLOCKS
+  std::unordered_set<void*> blocks;
+#else
   std::vector<void*> blocks;
+#endif
 };
 Arena& TheArena() {
   static Arena* arena = new Arena;  // outlives every static user; freed by the cleaner below
@@ -51,11 +68,24 @@ void* GetMem(uint32_t size) {
   }
   Arena& a = TheArena();
   std::lock_guard<std::mutex> g(a.lock);
+#ifdef PRISMAR_RELEASE_BLOCKS
+  a.blocks.insert(block);
+#else
   a.blocks.push_back(block);
+#endif
   return block;
 }
 
-void FreeMem(void*) {}
+void FreeMem(void* block) {
+#ifdef PRISMAR_RELEASE_BLOCKS
+  if (!block) return;
+  Arena& a = TheArena();
+  std::lock_guard<std::mutex> g(a.lock);
+  if (a.blocks.erase(block)) std::free(block);
+#else
+  (void)block;
+#endif
+}
 
 void SYSWIN_Error(const char* format, ...) {
   char message[1024];

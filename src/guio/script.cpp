@@ -6,6 +6,7 @@
 #include "base/memory.h"
 #include "files/file.h"
 #include "guio/guio.h"
+#include "guio/timeline.h"
 
 namespace {
 const int kTokenMax = 199;
@@ -75,7 +76,7 @@ void ParseSequence() {
 void ParseLayer() {
   char name[kTokenMax + 1];
   TakeName(name);
-  int32_t layer = (int32_t)NextNumber();
+  int32_t layer = GUIO_ClampTime(NextNumber());
   float offset = NextNumber(), duration = NextNumber(), length = NextNumber(), delay = NextNumber();
   ExpectPunctuation(';');
   if (g_nameHook) g_nameHook("GUIO_InsertLayerSequence", name);
@@ -215,7 +216,8 @@ bool GUIO_ParseCommands() {
   }
   g_endSeen = true;
   GUIO_NextToken();
-  GUIO_StartTime = (int32_t)GUIO_ParseNumber(g_token) * 1000;
+  // Whole seconds: the fraction is dropped before the scaling.
+  GUIO_StartTime = GUIO_ClampTime((double)GUIO_ClampTime(GUIO_ParseNumber(g_token)) * 1000.0);
   return true;
 }
 
@@ -263,8 +265,12 @@ bool GUIO_Load(const char* path) {
   }
   int32_t size = FILE_Size(f);
   bool held = HoldNew(size);
-  if (held && size > 0) FILE_Read(g_text, 1, (uint32_t)size, f);
+  bool whole = !held || size <= 0 || FILE_ReadExact(g_text, 1, (uint32_t)size, f);
   FILE_Close(f);
   if (!held) return false;
+  if (!whole) {
+    SYSWIN_Error("Can't read GUIO File %s: it ended before its %d bytes", path, (int)size);
+    return false;
+  }
   return ParseHeld();
 }

@@ -91,6 +91,9 @@ void PrintHelp() {
       "Keys: ESC quits, F9 mutes, F11 switches the MMX paths, F12 shows the frame rate.\n");
 }
 
+// The show clock counts milliseconds in 32 bits.
+constexpr double kMaxSeconds = 2147483.0;
+
 bool ParseDouble(const char* s, double* out) {
   if (!s) return false;
   char* end = nullptr;
@@ -111,12 +114,14 @@ int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* win
       return argv[++i];
     };
     double v;
-    // A number of seconds that is there and not negative; else a message and exit code 2.
+    // A number of seconds that is there, not negative and inside the show clock's range (its
+    // milliseconds fit 32 bits); else a message and exit code 2.
     auto seconds = [&](const char* what) -> bool {
       const char* text = need(what);
       if (!text) return false;
-      if (!ParseDouble(text, &v) || v < 0) {
-        fprintf(stderr, "prismar: %s needs a number of seconds, not '%s'\n", a, text);
+      if (!ParseDouble(text, &v) || !(v >= 0 && v <= kMaxSeconds)) {
+        fprintf(stderr, "prismar: %s needs a number of seconds from 0 to %g, not '%s'\n", a,
+                kMaxSeconds, text);
         return false;
       }
       return true;
@@ -153,7 +158,7 @@ int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* win
       if (!(o.framesDir = need("DIR"))) return 2;
       o.headless = true;
     } else if (!strcmp(a, "--fps")) {
-      if (!ParseDouble(need("N"), &v) || v <= 0 || v > 1000) {
+      if (!ParseDouble(need("N"), &v) || !(v > 0 && v <= 1000)) {
         fprintf(stderr, "prismar: --fps needs a rate between 0 and 1000\n");
         return 2;
       }

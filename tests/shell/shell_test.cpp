@@ -31,6 +31,30 @@ TEST(Memory, GetMemIsZeroedAndZeroSizeIsReported) {
   EXPECT_EQ(errors.messages()[0], "GetMem with size=0");
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SHELL_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SHELL_TEST_ASAN 1
+#endif
+
+// In sanitizer builds a released block is given back and poisoned: touching it ends the
+// process with a report naming the bad access.
+TEST(Memory, UseAfterReleaseIsReportedInSanitizerBuilds) {
+#ifdef SHELL_TEST_ASAN
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  volatile uint8_t* block = (volatile uint8_t*)GetMem(64);
+  ASSERT_NE(block, nullptr);
+  block[10] = 1;
+  FreeMem((void*)block);
+  EXPECT_DEATH(block[10] = 2, "heap-use-after-free");
+#else
+  GTEST_SKIP() << "released blocks are poisoned only in AddressSanitizer builds";
+#endif
+}
+
 TEST(Views, CreateSetFree) {
   ErrorCapture errors;
   View* own = VIEW_Create(64, 48, 32, 24, 64, nullptr);
