@@ -9,7 +9,7 @@
 #include "guio/timeline.h"
 #include "music/music.h"
 #include "platform/clock.h"
-#include "shell/frame.h"
+#include "video/present.h"
 #include "video/view.h"
 
 int32_t GUIO_Clock = 0;
@@ -25,7 +25,7 @@ GUIO_List GUIO_LayerList;
 namespace {
 bool g_initialised = false;
 uint32_t g_lastTick = 0;
-GUIO_FrameHook g_frameHook = FRAME_End;
+GUIO_FrameHook g_frameHook = nullptr;
 bool g_musicStart = true;
 
 // Seconds to milliseconds: the float times 1000 in double precision, truncated toward zero.
@@ -196,7 +196,10 @@ void GUIO_Step(int32_t t) {
   RunSequences(&GUIO_LayerList, t);
 }
 
-void GUIO_SetFrameHook(GUIO_FrameHook hook) { g_frameHook = hook ? hook : FRAME_End; }
+void GUIO_SetFrameHook(GUIO_FrameHook hook) { g_frameHook = hook; }
+void GUIO_EndFrame() {
+  if (g_frameHook) g_frameHook();
+}
 void GUIO_SetMusicStart(bool on) { g_musicStart = on; }
 
 void GUIO_Run(int32_t startTime) {
@@ -212,7 +215,14 @@ void GUIO_Run(int32_t startTime) {
     GUIO_Clock = GUIO_AddTime(GUIO_Clock, (int32_t)(now - g_lastTick));
     g_lastTick = now;
     GUIO_Step(GUIO_Clock);
-    g_frameHook();
+    GUIO_EndFrame();
     if (GUIO_Clock >= GUIO_Cursor) return;
   }
+}
+
+// The presenter sits below the registry, so the registry's layer registers its functions.
+void VIDEO_Register() {
+  GUIO_AddPublicFunction(VIDEO_Boom, "VIDEO_Boom");
+  GUIO_AddPublicFunction(VIDEO_SaveWindow, "VIDEO_SaveWindow");
+  GUIO_AddPublicFunction(VIDEO_RestoreWindow, "VIDEO_RestoreWindow");
 }

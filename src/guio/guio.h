@@ -21,6 +21,9 @@ void GUIO_InsertLayerSequence(PublicFunction function, int32_t layer, float offs
                               float length, float delay);
 void GUIO_InsertAction(PublicFunction function, float offset);
 void GUIO_Run(int32_t startTime);
+// Registers the window's public functions VIDEO_Boom, VIDEO_SaveWindow and VIDEO_RestoreWindow
+// (the presenter's, which sits below the registry).
+void VIDEO_Register();
 
 extern int32_t GUIO_Clock;
 extern int32_t GUIO_Cursor;

@@ -6,9 +6,10 @@
 #include "base/syswin.h"
 #include "files/file.h"
 #include "guio/guio.h"
+#include "guio/timeline.h"
 #include "music/music.h"
 #include "platform/clock.h"
-#include "shell/frame.h"
+#include "video/overlay.h"
 #include "video/view.h"
 
 namespace {
@@ -76,7 +77,7 @@ void POS_Record(int32_t until) {
       break;  // the table is full: nothing more can be stored
     }
     SYSWIN_PrintAt(GBL_Width - 50, 1, "%d", GUIO_Clock);
-    FRAME_End();
+    GUIO_EndFrame();
   }
 }
 

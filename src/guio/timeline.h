@@ -41,8 +41,10 @@ float GUIO_Progress(const GUIO_Entry* entry, int32_t t);
 // sequences, layer sequences, removals.
 void GUIO_Step(int32_t t);
 
-// What ends each iteration; FRAME_End unless replaced (tests, tools).
+// What ends each iteration of the run loop and of the recording loop: the shell hands down
+// its frame end (FRAME_End); tests and tools hand their own. Without one nothing is called.
 typedef void (*GUIO_FrameHook)();
 void GUIO_SetFrameHook(GUIO_FrameHook hook);
+void GUIO_EndFrame();
 // Whether GUIO_Run starts the music (off for tools and tests that have no player).
 void GUIO_SetMusicStart(bool on);

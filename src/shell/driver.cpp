@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/options.h"
 #include "base/syswin.h"
 #include "engine3d/camera.h"
 #include "engine3d/clipper.h"
@@ -17,6 +18,7 @@
 #include "guio/guio.h"
 #include "guio/pos.h"
 #include "guio/script.h"
+#include "guio/timeline.h"
 #include "music/music.h"
 #include "parts/blobs.h"
 #include "parts/bruja.h"
@@ -39,7 +41,6 @@
 #include "parts/txt2.h"
 #include "parts/videos.h"
 #include "shell/frame.h"
-#include "shell/options.h"
 #include "video/display.h"
 #include "video/present.h"
 #include "video/view.h"
@@ -198,6 +199,10 @@ void DEMO_Shutdown() {
 }
 
 int DEMO_Run() {
+  // The lower layers call back up through these: the run loop and the recording loop end
+  // each frame with the shell's frame end, and the presenter reads the show clock.
+  GUIO_SetFrameHook(FRAME_End);
+  VIDEO_SetClock(&GUIO_Clock);
   if (!DEMO_VideoInit()) return 0;
   // The music is a loose file beside the archive, opened by the player itself.
   std::string music = std::string(FILE_GetShowDir()) + "/orvale.it";

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/memory.h"
+#include "base/options.h"
 #include "base/syswin.h"
 #include "files/file.h"
 #include "music/music.h"
@@ -20,7 +21,6 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "shell/driver.h"
-#include "shell/options.h"
 #include "video/display.h"
 
 

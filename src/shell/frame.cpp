@@ -1,7 +1,5 @@
 #include "shell/frame.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "base/syswin.h"
@@ -95,14 +93,4 @@ void FRAME_CountFps() {
     g_frameCount = 0;
     g_reference = counter;
   }
-}
-
-void SYSWIN_PrintAt(int32_t x, int32_t y, const char* format, ...) {
-  if (PLATFORM_IsMinimized()) return;
-  char line[256];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(line, sizeof line, format, ap);
-  va_end(ap);
-  OVERLAY_Add(x, y, line);
 }

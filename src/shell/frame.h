@@ -7,9 +7,6 @@ void FRAME_End();
 void FRAME_CountFps();
 // A 32 x 32 thumbnail of the current view (rows 4..27, pixel (10c, 10r)); out holds 1024 pixels.
 void FRAME_MakeIcon(uint32_t* out);
-// Formats one line (at most 255 characters) shown over the next presented frame at view
-// position (x, y); nothing while the window is minimized.
-void SYSWIN_PrintAt(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // The credit line that scrolls through the minimized window's title.
 extern const char FRAME_CreditLine[];

@@ -1,8 +1,12 @@
 #include "video/overlay.h"
 
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "platform/window.h"
 
 namespace {
 // A 5 x 7 font of our own: each glyph is seven rows of five cells, 'X' lit. Lower-case letters
@@ -70,6 +74,16 @@ void OVERLAY_Add(int32_t x, int32_t y, const char* text) {
   g_lines[i].y = y;
   strncpy(g_lines[i].text, text, 255);
   g_lines[i].text[255] = 0;
+}
+
+void SYSWIN_PrintAt(int32_t x, int32_t y, const char* format, ...) {
+  if (PLATFORM_IsMinimized()) return;
+  char line[256];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  OVERLAY_Add(x, y, line);
 }
 
 bool OVERLAY_Empty() {

@@ -8,17 +8,18 @@
 #include <unistd.h>
 
 #include "base/memory.h"
+#include "base/options.h"
 #include "base/syswin.h"
 #include "export/png.h"
-#include "guio/guio.h"
 #include "platform/gl.h"
 #include "platform/window.h"
-#include "shell/options.h"
 #include "video/display.h"
 #include "video/overlay.h"
 #include "video/view.h"
 
 namespace {
+const int32_t kNoClock = 0;
+const int32_t* g_clock = &kNoClock;
 bool g_gl = false;
 int32_t g_saved[4] = {0, 0, 0, 0};  // left, top, right, bottom
 uint32_t g_presented = 0;
@@ -34,8 +35,8 @@ bool WindowFunctionsActive() {
 void WriteFrame() {
   const SYSWIN_RunOptions& o = SYSWIN_Options;
   if (!o.framesDir || !GBL_Bits) return;
-  if (GUIO_Clock < (int32_t)(o.from * 1000.0)) return;
-  if (o.to >= 0 && GUIO_Clock >= (int32_t)(o.to * 1000.0)) {
+  if (*g_clock < (int32_t)(o.from * 1000.0)) return;
+  if (o.to >= 0 && *g_clock >= (int32_t)(o.to * 1000.0)) {
     SYSWIN_Quit = 1;
     return;
   }
@@ -51,7 +52,7 @@ void WriteFrame() {
   static const bool tty = isatty(2);
   if (tty ? g_framesWritten % 30 == 0 : g_framesWritten % 600 == 0) {
     fprintf(stderr, tty ? "\rprismar: %u frames written (show time %.2f s)" : "prismar: %u frames written (show time %.2f s)\n",
-            g_framesWritten, GUIO_Clock / 1000.0);
+            g_framesWritten, *g_clock / 1000.0);
     fflush(stderr);
   }
 }
@@ -64,7 +65,7 @@ void Grab(int32_t w, int32_t h) {
     SYSWIN_Error("Can't grab the frame into %s", SYSWIN_Options.grabFile);
     SYSWIN_ExitCode = 1;
   } else {
-    fprintf(stderr, "prismar: grabbed %dx%d at %.3f s into %s\n", w, h, GUIO_Clock / 1000.0,
+    fprintf(stderr, "prismar: grabbed %dx%d at %.3f s into %s\n", w, h, *g_clock / 1000.0,
             SYSWIN_Options.grabFile);
   }
   g_grabbed = true;
@@ -73,6 +74,7 @@ void Grab(int32_t w, int32_t h) {
 }  // namespace
 
 uint32_t VIDEO_FramesPresented() { return g_presented; }
+void VIDEO_SetClock(const int32_t* clock) { g_clock = clock ? clock : &kNoClock; }
 
 bool VIDEO_GLInit() {
   if (SYSWIN_Options.headless) return true;
@@ -126,7 +128,7 @@ void VIDEO_Present() {
     frame = g_staging.data();
   }
   if (frame) PLATFORM_GLDrawFrame(frame, vx, vy, vw, vh);
-  if (SYSWIN_Options.grabFile && !g_grabbed && GUIO_Clock >= (int32_t)(SYSWIN_Options.grabTime * 1000.0))
+  if (SYSWIN_Options.grabFile && !g_grabbed && *g_clock >= (int32_t)(SYSWIN_Options.grabTime * 1000.0))
     Grab(w, h);
   PLATFORM_GLSwap();
 }
@@ -170,10 +172,4 @@ void VIDEO_Boom(float t) {
   int32_t r[4];
   VIDEO_BoomRect(t, g_saved, r);
   PLATFORM_RequestWindowRect(r[0], r[1], r[2], r[3]);
-}
-
-void VIDEO_Register() {
-  GUIO_AddPublicFunction(VIDEO_Boom, "VIDEO_Boom");
-  GUIO_AddPublicFunction(VIDEO_SaveWindow, "VIDEO_SaveWindow");
-  GUIO_AddPublicFunction(VIDEO_RestoreWindow, "VIDEO_RestoreWindow");
 }

@@ -6,7 +6,9 @@
 bool VIDEO_GLInit();
 void VIDEO_Present();
 void VIDEO_GLRelease();
-void VIDEO_Register();
+// The show clock (milliseconds) the frames span and the grab time are measured on; the shell
+// hands down GUIO_Clock. Until then the clock reads 0.
+void VIDEO_SetClock(const int32_t* clock);
 
 void VIDEO_SaveWindow(float t);
 void VIDEO_RestoreWindow(float t);

@@ -1,4 +1,5 @@
-// How this run was asked to go: the command line's choices, read by the shell and presenter.
+// How this run was asked to go: the command line's choices, filled by the entry (which defines
+// them) and read by every layer that acts on them (the shell, the presenter).
 #pragma once
 #include <cstdint>
 
