@@ -120,7 +120,7 @@ int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* win
       const char* text = need(what);
       if (!text) return false;
       if (!ParseDouble(text, &v) || !(v >= 0 && v <= kMaxSeconds)) {
-        fprintf(stderr, "prismar: %s needs a number of seconds from 0 to %g, not '%s'\n", a,
+        fprintf(stderr, "prismar: %s needs a number of seconds from 0 to %.0f, not '%s'\n", a,
                 kMaxSeconds, text);
         return false;
       }

@@ -1,6 +1,8 @@
 // prismar-tool tdf and cox, run as a demo maker runs them.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -176,6 +178,16 @@ TEST_F(ToolTest, CoxStreams) {
   CommandRun small = Tool("cox expand --size 299999 " + Q(dir / "text.cox") + " " + Q(dir / "x"));
   EXPECT_EQ(small.status, 1);
   EXPECT_NE(small.out.find("expands to more than 299999 bytes"), std::string::npos) << small.out;
+
+  // The largest --size takes no more room than the stream can fill: a few runs at once must
+  // not each take 2 GiB. The children's peak resident size shows what the tool took.
+  CommandRun huge = Tool("cox expand --size 2147483647 " + Q(dir / "abc.cox") + " " + Q(dir / "abc.out"));
+  ASSERT_EQ(huge.status, 0) << huge.out;
+  ASSERT_TRUE(ReadFile(dir / "abc.out", &back));
+  EXPECT_EQ(back, FromText("abc"));
+  struct rusage usage;
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 512L * 1024) << "kilobytes at the peak of a child";
 }
 
 }  // namespace

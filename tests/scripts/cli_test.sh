@@ -17,6 +17,14 @@ expect 2 "unknown option" --no-such-option
 expect 2 "needs a number of seconds" --start soon
 expect 2 "must come after --from" --frames /tmp/never --from 10 --to 5
 expect 2 "needs a rate" --frames /tmp/never --fps 0
+# Times outside the show clock's 32-bit milliseconds, and NaN, are refused, not wrapped.
+for bad in 2147484 99999999999 1e300 nan inf -1; do
+  expect 2 "needs a number of seconds from 0 to 2147483, not '$bad'" --start "$bad"
+  expect 2 "needs a number of seconds from 0 to 2147483, not '$bad'" --frames /tmp/never --from "$bad"
+done
+expect 2 "not 'nan'" --frames /tmp/never --to nan
+expect 2 "not 'nan'" --grab nan /tmp/never.png
+expect 2 "needs a rate" --frames /tmp/never --fps nan
 # No display and no headless option: say how to render headless instead.
 DISPLAY= WAYLAND_DISPLAY= expect 2 "--frames DIR" --no-setup
 echo "cli ok"
