@@ -151,8 +151,14 @@ int Dump(int argc, char** argv) {
     }
     if (got < take) break;
   }
+  // A table says how long it is: bytes behind its N entries mean N was damaged.
+  bool trailing = index == want && fgetc(f) != EOF;
   bool readError = ferror(f);
   fclose(f);
+  if (trailing) {
+    fprintf(stderr, "pos: %s: N is %d but more entries follow; shown the first N\n", path, n);
+    return 1;
+  }
   if (readError) {
     fprintf(stderr, "pos: %s: read error\n", path);
     return 1;

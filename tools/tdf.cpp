@@ -307,8 +307,16 @@ int WarnUnsafeNames(const char* archive) {
 
 // ------------------------------------------------------------------------------------------
 
+// An archive of no members opens, but holds nothing a show could use.
+bool HasMembers(const char* archive) {
+  if (CONCAT_Count() > 0) return true;
+  fprintf(stderr, "tdf: %s holds no members\n", archive);
+  CONCAT_Free();
+  return false;
+}
+
 int List(const char* archive) {
-  if (!OpenArchive(archive)) return 1;
+  if (!OpenArchive(archive) || !HasMembers(archive)) return 1;
   printf("%10s %10s  %-24s %s\n", "stored", "decoded", "chunks", "name");
   int damaged = 0;
   uint64_t storedTotal = 0, decodedTotal = 0;
@@ -341,7 +349,7 @@ int List(const char* archive) {
 }
 
 int Verify(const char* archive) {
-  if (!OpenArchive(archive)) return 1;
+  if (!OpenArchive(archive) || !HasMembers(archive)) return 1;
   int damaged = 0;
   uint64_t decoded = 0, done = 0;
   Progress progress("verifying", StoredTotal());

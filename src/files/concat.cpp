@@ -140,8 +140,10 @@ void ReadDirectory() {
     return;
   }
 
-  // A count of 0 makes GetMem report its size-0 error; the archive still counts as open.
+  // A count of 0 makes GetMem report its size-0 error; the archive still counts as open, so
+  // the report names it: every file of the show will be missing.
   CONCAT_Member* table = static_cast<CONCAT_Member*>(GetMem(count * (uint32_t)sizeof(CONCAT_Member)));
+  if (count == 0) SYSWIN_Error("CONCAT: %s holds no members: no file can be read from it", label);
   if (!table && count > 0) {
     ResetState();
     return;

@@ -1,6 +1,7 @@
 #include "guio/script.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "base/memory.h"
@@ -16,6 +17,11 @@ int g_pos = 0;
 char g_token[kTokenMax + 1];
 GUIO_NameHook g_nameHook = nullptr;
 bool g_endSeen = false;
+std::string g_file;  // the script file being parsed, for the report that ends the program
+
+// The program ends after a fatal report (the script's own message came first); a script read
+// from a file also gets a report that names the file and the line.
+[[noreturn]] void EndProgram();
 
 bool IsSeparator(int c) {
   return c == '[' || c == ']' || c == '(' || c == ')' || c == ' ' || c == 13 || c == 10;
@@ -30,7 +36,7 @@ int Take() {
 
 [[noreturn]] void ParseFileError() {
   SYSWIN_Error("GUIOv2.0 Parse File");
-  SYSWIN_Exit(0);
+  EndProgram();
 }
 
 int NeedChar() {
@@ -46,7 +52,7 @@ void ExpectPunctuation(char p) {
       SYSWIN_Error("Expecting \",\" at %s", g_token);
     else
       SYSWIN_Error("Expecting \";\" at %s", g_token);
-    SYSWIN_Exit(0);
+    EndProgram();
   }
 }
 
@@ -98,6 +104,15 @@ void ParseAction() {
 }
 }  // namespace
 
+namespace {
+void EndProgram() {
+  if (!g_file.empty())
+    SYSWIN_Error("GUIO: the script %s cannot be read on from line %d; the program ends", g_file.c_str(),
+                 GUIO_ScriptLine());
+  SYSWIN_Exit(0);
+}
+}  // namespace
+
 const char* GUIO_Token() { return g_token; }
 
 int GUIO_NextChar() {
@@ -142,7 +157,7 @@ void GUIO_NextToken() {
     if (len == kTokenMax) {
       g_token[len] = 0;
       SYSWIN_Error("GUIOv2.0 Word too long (over %d characters) at %.40s...", kTokenMax, g_token);
-      SYSWIN_Exit(0);
+      EndProgram();
     }
     g_token[len++] = (char)c;
     c = NeedChar();
@@ -171,7 +186,7 @@ float GUIO_ParseNumber(const char* text) {
       a = (float)(a * 10.0f + (float)(*q - '0'));
     } else {
       SYSWIN_Error("Expecting number in %s", text);
-      SYSWIN_Exit(0);
+      EndProgram();
     }
   }
   if (point)
@@ -235,6 +250,7 @@ int GUIO_ScriptLine() {
 namespace {
 // Gives back the previous text and takes a new zeroed buffer of size bytes (none for 0).
 bool HoldNew(int size) {
+  g_file.clear();
   FreeMem(g_text);
   g_text = nullptr;
   g_pos = g_size = 0;
@@ -272,5 +288,8 @@ bool GUIO_Load(const char* path) {
     SYSWIN_Error("Can't read GUIO File %s: it ended before its %d bytes", path, (int)size);
     return false;
   }
-  return ParseHeld();
+  g_file = path;
+  if (ParseHeld()) return true;
+  SYSWIN_Error("GUIO: %s does not begin with the header \"Version 2.0;\"", path);
+  return false;
 }

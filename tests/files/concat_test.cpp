@@ -251,7 +251,8 @@ TEST_F(ConcatTest, ZeroMembersAndEmptyMembers) {
   Bytes none = Header(0);
   CONCAT_InitMemory(none.data(), (uint32_t)none.size(), "orvale.tdf");
   EXPECT_TRUE(CONCAT_IsOpen());
-  EXPECT_EQ(errors.messages(), (std::vector<std::string>{"GetMem with size=0"}));
+  EXPECT_EQ(errors.messages(), (std::vector<std::string>{
+                                   "GetMem with size=0", "CONCAT: orvale.tdf holds no members: no file can be read from it"}));
   FileHandle f = nullptr;
   EXPECT_FALSE(FILE_Open(&f, "anything", "rb"));
   EXPECT_TRUE(HasMessage(errors.messages(), "CONCAT: Opening file anything"));

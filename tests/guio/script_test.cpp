@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "files/file.h"
 #include "guio/guio.h"
 #include "guio/script.h"
 #include "guio/timeline.h"
@@ -187,6 +188,52 @@ TEST_F(ScriptTest, TimesPastTheClockRangeStopAtItsEnds) {
   ASSERT_TRUE(Load("Version 2.0;\nGUIO_End 99999999999;\n"));
   EXPECT_EQ(GUIO_StartTime, kMax);
   EXPECT_TRUE(errors.messages().empty());
+}
+
+// A script read from a file: the report that ends the program, and a wrong header, name the
+// file (and the line) besides the parser's own message.
+std::vector<uint8_t> g_script;
+bool ServeScript(const char* name, const uint8_t** bytes, uint32_t* size) {
+  if (std::string(name) != "prismar.tgf") return false;
+  *bytes = g_script.data();
+  *size = (uint32_t)g_script.size();
+  return true;
+}
+
+TEST_F(ScriptTest, ReportsFromAScriptFileNameIt) {
+  FILE_SetMemoryBackEnd(ServeScript);
+  const struct {
+    const char* text;
+    bool fatal;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"Version 2.0;\nGUIO_AppendSequence(NOTHING,1x,0,0);\n", true,
+       {"Expecting number in 1x", "GUIO: the script prismar.tgf cannot be read on from line 2; the program ends"}},
+      {"Version 2.0;\nGUIO_AppendSequence(NOTHING,1", true,
+       {"GUIOv2.0 Parse File", "GUIO: the script prismar.tgf cannot be read on from line 2; the program ends"}},
+      {"", true, {"GUIOv2.0 Parse File", "GUIO: the script prismar.tgf cannot be read on from line 1; the program ends"}},
+      {"Version 3.0;\n", false,
+       {"GUIOv2.0 Unsuported version File", "GUIO: prismar.tgf does not begin with the header \"Version 2.0;\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetUp();
+    ErrorCapture::Messages().clear();
+    g_script.assign(c.text, c.text + strlen(c.text));
+    bool ended = false;
+    try {
+      EXPECT_FALSE(GUIO_Load("prismar.tgf"));
+    } catch (const FatalExit&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.fatal);
+    EXPECT_EQ(errors.messages(), c.messages);
+  }
+  // A script given as text names no file.
+  ErrorCapture::Messages().clear();
+  EXPECT_THROW(Load("Version 2.0;\nGUIO_InsertAction(NOTHING,x);\n"), FatalExit);
+  EXPECT_EQ(errors.messages(), std::vector<std::string>{"Expecting number in x"});
+  FILE_SetMemoryBackEnd(nullptr);
 }
 
 TEST_F(ScriptTest, HeaderErrorsReturnFalse) {
