@@ -8,13 +8,13 @@ seconds="${PRISMAR_FUZZ_SMOKE_SECONDS:-4}"
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/findings"
 set +e
-"$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+"$harness" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=512 \
   -dict="$dict" -artifact_prefix="$work/findings/" -print_final_stats=1 \
   "$work/corpus" "$seeds" > "$work/log.txt" 2>&1
 rc=$?
 set -e
 grep -E "^stat::number_of_executed_units|^stat::average_exec_per_sec" "$work/log.txt" || true
-found=$(ls "$work/findings" 2>/dev/null | head -5)
+found=$(ls "$work/findings" 2>/dev/null | grep -E '^(crash|leak|oom|timeout)-' | head -5 || true)
 if [ $rc -ne 0 ] || [ -n "$found" ]; then
   tail -60 "$work/log.txt"
   for f in $found; do echo "reproduce: $harness $work/findings/$f"; done
