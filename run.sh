@@ -4,7 +4,8 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 install_packages
-build_tree default
+# Only what playing needs: the program, the setup library and the show.
+build_tree default prismar ostrel prismar-show
 show="$here/build/show"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$here/build/prismar" --data "$show" "$@"

@@ -18,8 +18,14 @@ install_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# build_tree PRESET [TARGET...]: configures and builds the given targets (default: all).
 build_tree() {
   local preset="${1:-default}"
+  shift || true
   cmake --preset "$preset" -S "$here" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)"
+  if [ $# -gt 0 ]; then
+    cmake --build --preset "$preset" -j "$(nproc)" --target "$@"
+  else
+    cmake --build --preset "$preset" -j "$(nproc)"
+  fi
 }

@@ -19,12 +19,69 @@ const char kUsage[] =
     "compress writes one COX stream of the whole of IN. expand decodes one stream; --size N is\n"
     "the capacity, the most bytes the stream may yield (a stream has no length of its own;\n"
     "without --size the largest size any stream of IN's length can reach is allowed).\n"
-    "Exit status: 0 ok, 1 failure, 2 usage.\n";
+    "expand refuses input that is not one whole stream (it ends inside a token, or goes on\n"
+    "after the end marker).\n"
+    "Exit status: 0 done, 1 an unreadable input, input that is not a stream, a stream larger\n"
+    "than the capacity, or an output that cannot be written; 2 usage.\n";
 
 int UsageError(const char* why) {
   if (why) fprintf(stderr, "cox: %s\n", why);
   fputs(kUsage, stderr);
   return 2;
+}
+
+// A stream is a run of tokens (1 + 8 bits: a literal; 0 + 9 + 4 bits: a match) closed by the
+// end marker: a 0 bit and zero padding to the end of the byte (the decoder reads the missing
+// bits of its position field as 0). The decoder takes any bytes, so a file that is no stream
+// would "expand" to noise: the tokens are walked first, and input that ends inside a token or
+// without the marker, has bits set after it, or matches window position 0 before it, is
+// refused.
+bool CompleteStream(const std::vector<uint8_t>& in, std::string* why) {
+  const uint64_t total = (uint64_t)in.size() * 8;
+  uint64_t at = 0;
+  auto bits = [&](int n, uint32_t* value) {
+    if (at + (uint64_t)n > total) return false;
+    uint32_t v = 0;
+    for (int i = 0; i < n; i++, at++) v = v << 1 | ((in[at / 8] >> (7 - at % 8)) & 1u);
+    *value = v;
+    return true;
+  };
+  auto restZero = [&]() {
+    uint32_t v;
+    while (at < total)
+      if (!bits(1, &v) || v) {
+        *why = "bits are set after its end marker";
+        return false;
+      }
+    return true;
+  };
+  auto cut = [&](uint64_t token) {
+    char text[128];
+    snprintf(text, sizeof text, "it ends inside token %llu, without the end marker", (unsigned long long)token);
+    *why = text;
+    return false;
+  };
+  if (in.empty()) return true;  // the stream of an empty input
+  for (uint64_t token = 0;; token++) {
+    uint32_t flag = 0, v = 0;
+    if (!bits(1, &flag)) return cut(token);
+    if (flag) {
+      if (!bits(8, &v)) return cut(token);
+      continue;
+    }
+    if (total - at <= 8) return restZero();  // the end marker
+    bits(9, &v);
+    if (v == 0 && total - at < 8) return restZero();  // the decoder stops here too
+    if (v == 0) {
+      // The encoder never matches window position 0 (it is never entered in its tree).
+      char text[128];
+      snprintf(text, sizeof text, "token %llu is a match at window position 0, which no stream holds",
+               (unsigned long long)token);
+      *why = text;
+      return false;
+    }
+    if (!bits(4, &v)) return cut(token);
+  }
 }
 
 bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
@@ -89,6 +146,11 @@ int CoxMain(int argc, char** argv) {
       return 1;
     }
     return WriteWhole(args[2], out.data(), (size_t)n) ? 0 : 1;
+  }
+  std::string why;
+  if (!CompleteStream(in, &why)) {
+    fprintf(stderr, "cox: %s is not a COX stream: %s\n", args[1], why.c_str());
+    return 1;
   }
   // No stream of IN's length expands past the bound, so a larger --size changes nothing but
   // the memory taken: the capacity is the smaller of the two.

@@ -15,7 +15,8 @@ void Usage(FILE* out) {
           "usage: prismar-tool COMMAND [ARGS...]\n"
           "Builds and inspects the data of the Prismar show.\n\ncommands:\n");
   for (ToolCommand* c = Commands(); c; c = c->next) fprintf(out, "  %-8s %s\n", c->name, c->summary);
-  fprintf(out, "\nprismar-tool COMMAND --help shows a command's own usage.\n");
+  fprintf(out, "\nprismar-tool COMMAND --help shows a command's own usage and exit statuses.\n"
+               "Exit status: 0 done, 1 a failure (each command's help says which), 2 usage.\n");
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "files/diskread.h"
 #include "music/render.h"
 #include "tool.h"
 
@@ -25,7 +26,11 @@ void Usage(FILE* out) {
           "  position table the show looks its start position up in: one entry per\n"
           "  millisecond until the end of the module, or the first N seconds.\n"
           "  --rate is the mixing rate whose timing is recorded (default 44100).\n"
-          "dump prints N, then one line per run of equal positions: ms<TAB>order<TAB>row.\n");
+          "dump prints N, then one line per run of equal positions: ms<TAB>order<TAB>row. A file\n"
+          "  that is no table (N out of range, an entry that is no module position) is refused\n"
+          "  before anything is printed; a table cut short is shown up to where it ends.\n"
+          "Exit status: 0 done; 1 a module that cannot be played or recorded, a file that is no\n"
+          "  table or is cut short, or an output that cannot be written; 2 usage.\n");
 }
 
 bool ParseInt(const char* text, int32_t low, int32_t high, int32_t* value) {
@@ -112,59 +117,65 @@ int Record(int argc, char** argv) {
   return 0;
 }
 
+// A module position is order + (row << 16); a module has at most 256 orders and 256 rows.
+bool ModulePosition(uint32_t v) { return v == 0 || ((v & 0xFFFF) < 256 && (v >> 16) < 256); }
+
 int Dump(int argc, char** argv) {
   if (argc != 3) {
     Usage(stderr);
     return 2;
   }
   const char* path = argv[2];
-  FILE* f = fopen(path, "rb");
-  if (!f) {
-    fprintf(stderr, "pos: cannot open %s\n", path);
-    return 1;
+  // The whole file is looked at before anything is printed: a file that is no table is
+  // refused at once, without lines made of its bytes.
+  const size_t largest = 4 + size_t(kMaxSeconds) * 1000 * 4;
+  std::vector<uint8_t> bytes;
+  switch (FILE_ReadDisk(path, &bytes, largest)) {
+    case FILE_DISK_OK: break;
+    case FILE_DISK_TOO_LARGE:
+      fprintf(stderr, "pos: %s is not a position table: larger than a table of %d hours\n", path, kMaxSeconds / 3600);
+      return 1;
+    case FILE_DISK_CANT_OPEN:
+      fprintf(stderr, "pos: cannot open %s\n", path);
+      return 1;
+    default:
+      fprintf(stderr, "pos: %s: read error\n", path);
+      return 1;
   }
-  uint8_t head[4];
-  if (fread(head, 1, 4, f) != 4) {
+  if (bytes.size() < 4) {
     fprintf(stderr, "pos: %s: too short for a position table\n", path);
-    fclose(f);
     return 1;
   }
-  int32_t n = int32_t(Get32(head));
-  printf("N\t%d\n", n);
-  if (n < 0) {
-    fprintf(stderr, "pos: %s: N is %d\n", path, n);
-    fclose(f);
+  int32_t n = int32_t(Get32(bytes.data()));
+  if (n < 0 || n > kMaxSeconds * 1000) {
+    fprintf(stderr, "pos: %s is not a position table: N is %d (0 to %d)\n", path, n, kMaxSeconds * 1000);
     return 1;
   }
-  // The entries are read in blocks up to N; a short file is read up to what is there.
-  uint8_t block[4096 * 4];
-  size_t index = 0, want = size_t(n);
-  uint32_t last = 0;
-  while (index < want) {
-    size_t take = std::min(want - index, sizeof block / 4);
-    size_t got = fread(block, 4, take, f);
-    for (size_t k = 0; k < got; ++k, ++index) {
-      uint32_t v = Get32(&block[k * 4]);
-      if (v == 0 || v == last) continue;  // no sample, or the run goes on
-      printf("%zu\t%u\t%u\n", index, v & 0xFFFF, v >> 16);
-      last = v;
+  // A short file is shown up to what is there.
+  size_t have = std::min(size_t(n), (bytes.size() - 4) / 4);
+  for (size_t i = 0; i < have; ++i) {
+    uint32_t v = Get32(&bytes[4 + i * 4]);
+    if (!ModulePosition(v)) {
+      fprintf(stderr, "pos: %s is not a position table: entry %zu (0x%08x) is no module position\n", path, i, v);
+      return 1;
     }
-    if (got < take) break;
+  }
+  printf("N\t%d\n", n);
+  uint32_t last = 0;
+  for (size_t i = 0; i < have; ++i) {
+    uint32_t v = Get32(&bytes[4 + i * 4]);
+    if (v == 0 || v == last) continue;  // no sample, or the run goes on
+    printf("%zu\t%u\t%u\n", i, v & 0xFFFF, v >> 16);
+    last = v;
+  }
+  if (have < size_t(n)) {
+    fprintf(stderr, "pos: %s: N is %d but only %zu entries follow; shown those\n", path, n, have);
+    return 1;
   }
   // A table says how long it is: bytes behind its N entries mean N was damaged.
-  bool trailing = index == want && fgetc(f) != EOF;
-  bool readError = ferror(f);
-  fclose(f);
-  if (trailing) {
-    fprintf(stderr, "pos: %s: N is %d but more entries follow; shown the first N\n", path, n);
-    return 1;
-  }
-  if (readError) {
-    fprintf(stderr, "pos: %s: read error\n", path);
-    return 1;
-  }
-  if (index < want) {
-    fprintf(stderr, "pos: %s: N is %d but only %zu entries follow; shown those\n", path, n, index);
+  if (bytes.size() > 4 + size_t(n) * 4) {
+    fprintf(stderr, "pos: %s: N is %d but %zu more bytes follow; shown the first N entries\n", path, n,
+            bytes.size() - 4 - size_t(n) * 4);
     return 1;
   }
   return 0;

@@ -138,6 +138,25 @@ int Pack(const char* archive, const char* dir) {
   }
   const fs::path out = fs::weakly_canonical(fs::absolute(archive), ec);
   const fs::path temp = out.string() + ".part";
+  // The output is opened first, so an archive that cannot be written fails before the work.
+  if (fs::is_directory(out, ec)) {
+    fprintf(stderr, "tdf: cannot write %s: it is a directory\n", archive);
+    return 1;
+  }
+  FILE* f = fopen(temp.c_str(), "wb");
+  if (!f) {
+    fprintf(stderr, "tdf: cannot write %s: %s\n", archive, strerror(errno));
+    return 1;
+  }
+  struct PartFile {  // removed again unless renamed into place
+    FILE*& f;
+    const fs::path& path;
+    bool kept = false;
+    ~PartFile() {
+      if (f) fclose(f);
+      if (!kept) unlink(path.c_str());
+    }
+  } part{f, temp};
   std::vector<PackInput> inputs;
   bool ok = true;
   fs::recursive_directory_iterator it(dir, ec), end;
@@ -218,18 +237,14 @@ int Pack(const char* archive, const char* dir) {
     progress.Update(done);
   }
 
-  FILE* f = fopen(temp.c_str(), "wb");
-  if (!f) {
-    fprintf(stderr, "tdf: cannot write %s: %s\n", temp.c_str(), strerror(errno));
-    return 1;
-  }
   bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   written = (fclose(f) == 0) && written;
+  f = nullptr;
   if (!written || rename(temp.c_str(), out.c_str()) != 0) {
     fprintf(stderr, "tdf: cannot write %s: %s\n", archive, strerror(errno));
-    unlink(temp.c_str());
     return 1;
   }
+  part.kept = true;
   printf("%s: %zu members, %llu bytes packed into %zu (%u compressed and %u stored chunks)\n",
          archive, inputs.size(), (unsigned long long)total, bytes.size(), compressed, stored);
   return 0;

@@ -95,7 +95,9 @@ int Usage(FILE* out) {
           "usage: prismar-tool tgf check FILE   report malformed commands and unknown names\n"
           "       prismar-tool tgf dump FILE    print the timeline the script builds\n"
           "       prismar-tool tgf names        list the registered public functions\n"
-          "check also says how many registered public functions the script uses, and which not.\n");
+          "check also says how many registered public functions the script uses, and which not.\n"
+          "Exit status: 0 the script is clean; 1 it cannot be read, or check or dump found a\n"
+          "  malformed command or an unknown name; 2 usage.\n");
   return out == stdout ? 0 : 2;
 }
 

@@ -1,6 +1,7 @@
 // The credits' pictures (one per member, the group and the production), the members' "code"
 // textures and the three "matrix" textures of CELULA, the chip pictures of RTZI and the
 // captions of TXT2's prism pictures. All are 8-bit intensity planes.
+#include <algorithm>
 #include <cstdio>
 
 #include "pictures.h"
@@ -17,7 +18,13 @@ void FitText(Gray& g, const std::string& text, float cx, float baseline, float s
   st.size = size;
   st.spacing = spacing;
   float w = TextWidth(text, st);
-  if (w > maxWidth) st.condense = maxWidth / w;
+  if (w > maxWidth) {
+    // Condensing narrows the glyphs, not the spacing between them: solve for the glyphs' share,
+    // then narrow further while rounding of the advances still leaves the line too wide.
+    const float gaps = st.spacing * (float)(text.size() > 0 ? text.size() - 1 : 0);
+    st.condense = std::max(0.3f, (maxWidth - gaps) / std::max(1.0f, w - gaps));
+    for (int i = 0; i < 20 && TextWidth(text, st) > maxWidth; i++) st.condense *= 0.98f;
+  }
   DrawTextCentred(g, text, cx, baseline, st, a);
 }
 
@@ -260,8 +267,9 @@ Gray PrismCaption(const std::string& caption, float hue) {
   for (int y = 0; y < 118; ++y)
     for (int x = 20; x < 138; ++x)
       g.Max(x, y, 0.4f * (1 - Smooth(0.3f, 1.4f, SegmentDistance({20, 80}, {138, 66}, (float)x + 0.5f, (float)y + 0.5f))));
-  // The caption: white, in rows 120..199.
-  FitText(g, caption, 160, 172, 34, 300, 1.0f, 1);
+  // The caption: white, in rows 120..199, low enough (rows ~166..197) to run under a two-line
+  // shaking caption, whose lower line ends near row 157.
+  FitText(g, caption, 160, 188, 30, 300, 1.0f, 1);
   return g;
 }
 

@@ -376,7 +376,7 @@ bool COMPOSE_Build(ITW_Module* m, COMPOSE_Timing* timing, std::string* error) {
   m->initialSpeed = kSpeed;
   m->initialTempo = kTempo;
   m->globalVolume = 128;
-  m->mixVolume = 76;
+  m->mixVolume = 86;
   m->separation = 128;
   m->message = "orvale.it\rComposed and synthesised by prismar-compose for Prismar.\r";
   static const uint8_t kPan[SCORE_Channels] = {32, 32, 40, 22, 32, 14, 32, 50, 22, 30, 48, 42, 32, 36, 46, 30};

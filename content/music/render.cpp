@@ -1,6 +1,7 @@
 // libopenmpt rendering through its C API (and the "interactive" extension for muting).
 #include "render.h"
 
+#include <ebur128.h>
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_ext.h>
 
@@ -51,6 +52,8 @@ bool RENDER_Module(const std::vector<uint8_t>& bytes, const RENDER_Options& o, R
   r->instruments = openmpt_module_get_num_instruments(mod);
   r->durationSeconds = openmpt_module_get_duration_seconds(mod);
   r->orderStartMs.assign(size_t(r->orders > 0 ? r->orders : 0), -1.0);
+  r->orderSumSquares.assign(r->orderStartMs.size(), 0.0);
+  r->orderFrames.assign(r->orderStartMs.size(), 0.0);
 
   if (!o.mute.empty()) {
     openmpt_module_ext_interface_interactive interactive{};
@@ -62,21 +65,35 @@ bool RENDER_Module(const std::vector<uint8_t>& bytes, const RENDER_Options& o, R
     for (int ch : o.mute) interactive.set_channel_mute_status(ext, ch, 1);
   }
 
+  ebur128_state* meter = ebur128_init(2, unsigned(o.rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+  if (!meter) {
+    openmpt_module_ext_destroy(ext);
+    *error = "libebur128 cannot start a loudness meter";
+    return false;
+  }
   const auto t0 = std::chrono::steady_clock::now();
   std::vector<float> block(size_t(o.blockFrames) * 2);
   size_t frames = 0;
-  double sumSq = 0.0, peak = 0.0;
+  double sumSq = 0.0, peak = 0.0, sum[2] = {0.0, 0.0};
   for (;;) {
     const int32_t order = openmpt_module_get_current_order(mod);
     if (order >= 0 && order < r->orders && r->orderStartMs[size_t(order)] < 0.0)
       r->orderStartMs[size_t(order)] = double(frames) * 1000.0 / o.rate;
     const size_t got = openmpt_module_read_interleaved_float_stereo(mod, o.rate, size_t(o.blockFrames), block.data());
     if (got == 0) break;
+    double blockSq = 0.0;
     for (size_t i = 0; i < got * 2; ++i) {
       const double v = block[i];
-      sumSq += v * v;
+      blockSq += v * v;
       peak = std::fmax(peak, std::fabs(v));
+      sum[i & 1] += v;
     }
+    sumSq += blockSq;
+    if (order >= 0 && order < r->orders) {
+      r->orderSumSquares[size_t(order)] += blockSq;
+      r->orderFrames[size_t(order)] += double(got);
+    }
+    ebur128_add_frames_float(meter, block.data(), got);
     if (o.keepAudio) r->audio.insert(r->audio.end(), block.begin(), block.begin() + long(got * 2));
     frames += got;
   }
@@ -84,6 +101,15 @@ bool RENDER_Module(const std::vector<uint8_t>& bytes, const RENDER_Options& o, R
   r->renderedSeconds = double(frames) / o.rate;
   r->peak = peak;
   r->rms = frames ? std::sqrt(sumSq / double(frames * 2)) : 0.0;
+  r->meanLeft = frames ? sum[0] / double(frames) : 0.0;
+  r->meanRight = frames ? sum[1] / double(frames) : 0.0;
+  for (unsigned ch = 0; ch < 2; ++ch) {
+    double tp = 0.0;
+    if (ebur128_true_peak(meter, ch, &tp) == EBUR128_SUCCESS) r->truePeak = std::fmax(r->truePeak, tp);
+  }
+  double lufs = 0.0;
+  r->loudnessLufs = ebur128_loudness_global(meter, &lufs) == EBUR128_SUCCESS ? lufs : -HUGE_VAL;
+  ebur128_destroy(&meter);
   openmpt_module_ext_destroy(ext);
   return true;
 }

@@ -21,8 +21,16 @@ struct RENDER_Result {
   double renderedSeconds = 0.0;  // what the render actually produced
   double peak = 0.0;             // largest absolute sample value of the mix (1.0 = 0 dBFS)
   double rms = 0.0;
+  // Mastering measures (EBU R 128 through libebur128): the mean of each channel (the DC
+  // offset, 1.0 = full scale), the true peak (4x oversampled, linear) and the integrated
+  // loudness in LUFS.
+  double meanLeft = 0.0, meanRight = 0.0;
+  double truePeak = 0.0;
+  double loudnessLufs = 0.0;
   double cpuSeconds = 0.0;       // wall time of the render
   std::vector<double> orderStartMs;  // first time each order was current, -1 if never
+  std::vector<double> orderSumSquares;  // per order: the sum of squares of its samples (both channels)
+  std::vector<double> orderFrames;      // per order: the stereo frames rendered while it was current
   std::vector<float> audio;      // interleaved stereo when keepAudio
 };
 

@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
               r.channels, r.orders, r.patterns, r.samples, r.instruments);
   std::printf("length %.3f s (rendered %.3f s), peak %.4f (%.2f dBFS), RMS %.2f dBFS, render %.3f s at %d Hz\n",
               r.durationSeconds, r.renderedSeconds, r.peak, Db(r.peak), Db(r.rms), r.cpuSeconds, o.rate);
+  std::printf("mean %+.5f / %+.5f (left / right, full scale 1), true peak %.2f dBTP, integrated loudness %.2f LUFS\n",
+              r.meanLeft, r.meanRight, Db(r.truePeak), r.loudnessLufs);
   if (!out.empty() && !RENDER_WriteWav(out, r.audio, o.rate)) {
     std::fprintf(stderr, "prismar-music-render: cannot write %s\n", out.c_str());
     return 1;

@@ -167,7 +167,22 @@ SYNTH_Sound Loop(std::vector<float> data, double rootHz) {
   return s;
 }
 
+// A first-order high-pass at 20 Hz: what an envelope does to a waveform (a decaying sine's
+// first half-cycle outweighs the rest, saws start at -1, tanh bends them further) leaves a
+// slope of offset under a one-shot sound that would otherwise add up to a DC offset in the mix.
+void BlockDc(std::vector<float>& d) {
+  const double r = 1.0 - kTwoPi * 20.0 / SYNTH_Rate;
+  double x1 = 0.0, y1 = 0.0;
+  for (float& v : d) {
+    const double y = double(v) - x1 + r * y1;
+    x1 = double(v);
+    y1 = y;
+    v = float(y);
+  }
+}
+
 SYNTH_Sound OneShot(std::vector<float> data, double rootHz, double fadeSeconds) {
+  BlockDc(data);
   FadeTail(data, fadeSeconds);
   SYNTH_Sound s;
   s.rootHz = rootHz;

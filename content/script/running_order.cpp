@@ -27,8 +27,9 @@ void Plasma(TimelineWriter& w) {
   w.Scene("Plasma: refracted spray, logo scroll with captions, scroll up, zoom-out");
   w.Base("SCENA_PLASMAIN", P);
   w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
-  w.Base("SCENA_PLASMAINSTOP", 2 * BEAT);
-  w.Base("SCENA_SCROLLLEFT", 6 * BAR + 2 * BEAT);
+  // The plasma stops dead on the groove's first beat, for that beat only.
+  w.Base("SCENA_PLASMAINSTOP", BEAT);
+  w.Base("SCENA_SCROLLLEFT", 6 * BAR + 3 * BEAT);
   w.Base("SCENA_SCROLLUP", 3 * BAR);
   w.Base("SCENA_SCROLLOUT", 2 * BAR);
   w.Action("SCENA_ActionInit", 0);  // the wave table the zoom-out feeds back through
@@ -37,12 +38,17 @@ void Plasma(TimelineWriter& w) {
 }
 
 void Captions(TimelineWriter& w) {
-  w.Scene("Shaking captions on the beats");
-  const char* caps[] = {"TXT2_Caption1", "TXT2_Caption2", "TXT2_Caption3", "TXT2_Caption4",
-                        "TXT2_PRISM1", "TXT2_PRISM2", "TXT2_PRISM3", "TXT2_TODO"};
+  w.Scene("Shaking captions on the beats, the prism lines under the last one");
+  const char* caps[] = {"TXT2_Caption1", "TXT2_Caption2", "TXT2_Caption3", "TXT2_Caption4"};
   for (const char* c : caps) w.Base(c, 2 * BEAT);
-  w.Layer("GBL_Marge", L_FADE + 1, 0, 2 * BEAT);
-  w.Action("VIDEO_SaveWindow", 2 * BEAT - 1);
+  // The PRISM lines only lay their text over what the view holds: they run as layers over the
+  // noise redrawn every frame (with the last caption still in it), one line at a time, below it.
+  w.Base("TXT2_TODO", 4 * 2 * BEAT);
+  w.Layer("TXT2_PRISM1", L_OVER, 0, 2 * BEAT);
+  w.Layer("TXT2_PRISM2", L_OVER, 2 * BEAT, 2 * BEAT);
+  w.Layer("TXT2_PRISM3", L_OVER, 4 * BEAT, 4 * BEAT);
+  w.Layer("GBL_Marge", L_FADE + 1, 6 * BEAT, 2 * BEAT);
+  w.Action("VIDEO_SaveWindow", 8 * BEAT - 1);
 }
 
 void Metaballs(TimelineWriter& w) {
@@ -66,7 +72,8 @@ void Metaballs(TimelineWriter& w) {
   int total = 0;
   for (const Step& s : steps) total += s.rows;
   w.Base("START_Scene1", total);
-  w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
+  // The drop cuts in: the stars that mark the first formation are up within a beat.
+  w.Layer("FADE_DesdeNegro", L_FADE, 0, BEAT);
   w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);  // the window swells on the drop
   w.Action("VIDEO_RestoreWindow", BEAT);
   int at = 0;
@@ -74,7 +81,13 @@ void Metaballs(TimelineWriter& w) {
     const Step& s = steps[i];
     w.Action(s.action, at);
     w.Action(s.look, at);
-    w.Layer("orvaleBLOBS_Scene1", L_OVER, at, s.rows);
+    if (i == 7) {
+      // The last morph ends on an empty mesh; the helix takes over from a picture, not from
+      // black: the morph runs to a third of the way and the freeze-frame is its last frame.
+      w.Layer("orvaleBLOBS_Scene1", L_OVER, at, 3 * s.rows / 2, s.rows);
+    } else {
+      w.Layer("orvaleBLOBS_Scene1", L_OVER, at, s.rows);
+    }
     switch (i) {
       // The first formation grows out of nothing: its stars mark where the balls will be.
       case 0: w.Layer("orvaleBLOBS_StarBlobs2", L_OVER2, at, s.rows); break;
@@ -87,8 +100,7 @@ void Metaballs(TimelineWriter& w) {
         w.Layer("orvaleBLOBS_ScaleLayer3", L_PARAM, at, s.rows);
         break;
       case 7:
-        // The freeze-frame for the helix is taken while the last formation still holds.
-        w.Action("ADN_Action1", at + BAR);
+        w.Action("ADN_Action1", at + s.rows - 1);
         w.Layer("orvaleBLOBS_Layer1", L_PARAM, at, s.rows);
         break;
       default: break;
@@ -152,19 +164,24 @@ void Clips(TimelineWriter& w) {
 
 void Raytraced(TimelineWriter& w) {
   w.Scene("Four raytraced scenes, the tunnel speeding up");
-  w.Base("ECPMC_Runeando1", 2 * BAR);
+  // Scene 1 casts a 100 x 100 picture into the top-left corner of a cleared view: a short
+  // title card, the ellipsoids turning in their corner over the line "light bends".
+  w.Base("ECPMC_Runeando1", 6 * BEAT);
   w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare1", 0);
-  w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
-  // Rays that miss keep last frame's colour: each scene starts on a cleared view.
-  w.Base("ECPMC_Runeando2", P + 2 * BAR);
+  w.Layer("FADE_DesdeNegro", L_FADE, 0, BEAT);
+  w.Layer("TXT2_PRISM1", L_OVER, 0, 6 * BEAT);
+  // Rays that miss keep last frame's colour: each scene starts on a cleared view. The ring's
+  // fly-in takes the first fifth of the progress; the progress runs over three bars, so the
+  // ring arrives within a bar and its orbit (periodic in the progress) goes on past 1.
+  w.Base("ECPMC_Runeando2", 3 * BAR, 0, P + 2 * BEAT);
   w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare2", 0);
-  w.Base("ECPMC_Runeando4", P);
+  w.Base("ECPMC_Runeando4", P + 2 * BAR);
   w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare4", 0);
   w.Action("ECPMC_VTo1", 0);
-  w.Action("ECPMC_VTo3", 2 * BAR);
+  w.Action("ECPMC_VTo3", 3 * BAR);  // halfway through, the tunnel speeds up
   w.Base("ECPMC_Runeando5", P);
   w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare5", 0);
@@ -176,10 +193,13 @@ void Bezier(TimelineWriter& w) {
   w.Scene("Bezier sheets with the negative layer");
   w.Base("MIREO_Play", 2 * BAR);
   w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
-  w.Base("MIREO_Play2", 2 * BAR);
-  w.Base("MIREO_Play3", 2 * BAR);
-  w.Layer("MIREO_Layer1", L_NEG, 0, P);
-  w.Base("MIREO_Play4", 2 * BAR);
+  // The pinched sheet: its background and shadow redrawn every frame under the textured
+  // sheet, then under its outline. The negative works on the view in place, so it must sit
+  // on a picture that is drawn afresh each frame (over a kept one it would wash it to grey).
+  w.Base("MIREO_Play2", 6 * BAR);
+  w.Layer("MIREO_Play3", L_OVER, 2 * BAR, 2 * BAR);
+  w.Layer("MIREO_Play4", L_OVER, 4 * BAR, 2 * BAR);
+  w.Layer("MIREO_Layer1", L_NEG, 2 * BAR, P);
 }
 
 void StarSphere(TimelineWriter& w) {
@@ -232,12 +252,13 @@ void ChipGlow(TimelineWriter& w) {
   const char* chips[] = {"CELULA_RTZI_Action1", "CELULA_RTZI_Action2", "CELULA_RTZI_Action3",
                          "CELULA_RTZI_Action4", "CELULA_RTZI_Action5", "CELULA_RTZI_Action6",
                          "CELULA_RTZI_Action7"};
+  // The last chip holds for two beats more and fades out while it still turns.
   for (const char* a : chips) {
-    w.Base("CELULA_RTZI", 2 * BEAT);
+    const bool last = a == chips[6];
+    w.Base("CELULA_RTZI", last ? 4 * BEAT : 2 * BEAT);
     w.Action(a, 0);
+    if (last) w.Layer("FADE_ANegro", L_FADE, 2 * BEAT, 2 * BEAT);
   }
-  w.Base("GBL_Marge", 2 * BEAT);
-  w.Layer("FADE_ANegro", L_FADE, 0, 2 * BEAT);
 }
 
 void Greetings(TimelineWriter& w) {

@@ -15,8 +15,15 @@ struct SYSWIN_RunOptions {
   bool recordPositions;     // --record-positions
   const char* dataDir;      // the show's directory
   const char* scriptFile;   // --script FILE: a timeline script on disk instead of the show's
+  bool overwrite;           // --overwrite: --frames may replace the frames of an earlier run
 };
 extern SYSWIN_RunOptions SYSWIN_Options;
 
 // The process exit code the entry returns (0 unless something failed that must be seen).
 extern int SYSWIN_ExitCode;
+
+// Exit statuses: 0 the show ran (or was left by the viewer), 1 something failed at run time
+// (a file, the setup library, the display, an error reported during a headless run), 2 the
+// command line is wrong (an option, a value, a time past the show's end), 128 + N ended by
+// signal N (Ctrl-C: 130, SIGTERM: 143).
+enum { SYSWIN_EXIT_OK = 0, SYSWIN_EXIT_FAILURE = 1, SYSWIN_EXIT_USAGE = 2 };

@@ -1,6 +1,7 @@
 // The library loader behind the display setup: binds the setup library by name. A library is
-// only ever taken from the program's own directory or the install's library directory, never
-// from the current directory or a search path, so a stray file cannot be loaded in its place.
+// only ever taken from the program's own directory (build tree) or the install's library
+// directory beside it, never from the current directory or a search path, so a stray file
+// cannot be loaded in its place.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -10,16 +11,25 @@
 #include "files/file.h"
 #include "platform/library.h"
 
-#ifndef PRISMAR_INSTALL_LIB_DIR
-#define PRISMAR_INSTALL_LIB_DIR ""
+#ifndef PRISMAR_BUILD_DIR
+#define PRISMAR_BUILD_DIR ""
+#endif
+#ifndef PRISMAR_LIB_FROM_BIN
+#define PRISMAR_LIB_FROM_BIN "../lib/prismar"
 #endif
 
 namespace {
 
-std::string ExecutableDir() {
+// Where the program's own libraries are: beside it in the build tree, else the install's
+// library folder relative to the real executable path (any prefix, even a moved tree).
+std::string LibraryDir() {
   char dir[4096];
   if (!PLATFORM_ExecutableDir(dir, sizeof dir)) return std::string();
-  return dir;
+  if (*PRISMAR_BUILD_DIR && PLATFORM_ExecutableInside(PRISMAR_BUILD_DIR)) return dir;
+  std::string installed = std::string(dir) + "/" PRISMAR_LIB_FROM_BIN;
+  char real[4096];
+  PLATFORM_RealPath(installed.c_str(), real, sizeof real);
+  return real;
 }
 
 // "ostrel" is a plain library name; anything that could name a path is refused.
@@ -36,23 +46,27 @@ DllHandle DLL_Open(const char* name) {
     return nullptr;
   }
   SYSWIN_Trace("Calling DLL %s", name);
-  void* library = nullptr;
-  if (PlainName(name)) {
-    const std::string file = std::string("lib") + name + ".so";
-    const std::string dirs[2] = {ExecutableDir(), PRISMAR_INSTALL_LIB_DIR};
-    for (const std::string& dir : dirs) {
-      if (dir.empty() || dir[0] != '/') continue;
-      std::string path = dir + "/" + file;
-      struct stat st;
-      if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      // Never unloaded: a toolkit inside the library may leave callbacks behind.
-      char why[512];
-      library = PLATFORM_OpenLibrary(path.c_str(), why, sizeof why);
-      if (library) break;
-      SYSWIN_Trace("DLL %s: %s", path.c_str(), why[0] ? why : "not loadable");
-    }
+  if (!PlainName(name)) {
+    SYSWIN_Error("Calling DLL %s: not a plain library name", name);
+    return nullptr;
   }
-  if (!library) SYSWIN_Error("Calling DLL %s", name);
+  const std::string file = std::string("lib") + name + ".so";
+  const std::string dir = LibraryDir();
+  if (dir.empty() || dir[0] != '/') {
+    SYSWIN_Error("Calling DLL %s: the program's own folder is unknown, so %s is not searched for", name,
+                 file.c_str());
+    return nullptr;
+  }
+  std::string path = dir + "/" + file;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    SYSWIN_Error("Calling DLL %s: no %s in %s", name, file.c_str(), dir.c_str());
+    return nullptr;
+  }
+  // Never unloaded: a toolkit inside the library may leave callbacks behind.
+  char why[512];
+  void* library = PLATFORM_OpenLibrary(path.c_str(), why, sizeof why);
+  if (!library) SYSWIN_Error("Calling DLL %s: %s does not load: %s", name, path.c_str(), why[0] ? why : "no reason given");
   return library;
 }
 
@@ -82,7 +96,9 @@ bool DLL_GetFunction(DllHandle handle, void** function, const char* name) {
   SYSWIN_Trace("Searching DLL function %s", name);
   *function = PLATFORM_LibrarySymbol(handle, name);
   if (!*function) {
-    SYSWIN_Error("Searching DLL function %s", name);
+    char path[4096];
+    PLATFORM_LibraryPath(handle, path, sizeof path);
+    SYSWIN_Error("Searching DLL function %s in %s", name, path);
     return false;
   }
   return true;

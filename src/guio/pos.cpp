@@ -1,6 +1,7 @@
 #include "guio/pos.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/memory.h"
 #include "base/syswin.h"
@@ -28,28 +29,37 @@ void POS_Alloc(int32_t seconds) {
   if (g_table) g_capacity = seconds * 1000;
 }
 
+void POS_LoadBytes(const uint8_t* data, int32_t size) {
+  // A short file leaves N at what was read; only the capacity is ever read into the table.
+  int32_t n = 0;
+  if (data && size >= 4) memcpy(&n, data, 4);
+  int32_t avail = (size - 4) / 4;
+  if (n < 0) n = 0;
+  if (n > avail) n = avail > 0 ? avail : 0;
+  g_count = n;
+  int32_t take = n < g_capacity ? n : g_capacity;
+  if (take > 0 && g_table) memcpy(g_table, data + 4, (size_t)take * 4);
+  g_loaded = true;
+}
+
 void POS_Load() {
   FileHandle f = nullptr;
   FILE_Open(&f, "GUI.POS", "rb");
   if (f) {
-    // A short file leaves N at what was read; only the capacity is ever read into the table.
-    int32_t n = 0;
     int32_t size = FILE_Size(f);
-    if (size >= 4) FILE_Read(&n, 4, 1, f);
-    int32_t avail = (size - 4) / 4;
+    std::vector<uint8_t> bytes(size > 0 ? (size_t)size : 0);
+    if (size > 0 && !FILE_Read(bytes.data(), (uint32_t)size, 1, f)) size = 0;
     // The table is still read as far as it goes, but a count that does not fit the file means
     // damage the viewer should hear about: the music may start at the wrong place.
+    int32_t n = 0;
+    if (size >= 4) memcpy(&n, bytes.data(), 4);
     if (size < 4)
       SYSWIN_Error("The position table GUI.POS is too short to hold its count (%d bytes)", (int)size);
     else if (n < 0 || (int64_t)size != 4 + 4 * (int64_t)n)
       SYSWIN_Error("The position table GUI.POS says %d entries but holds %d bytes (%d entries)", (int)n,
-                   (int)size, (int)avail);
-    if (n < 0) n = 0;
-    if (n > avail) n = avail > 0 ? avail : 0;
-    g_count = n;
-    int32_t take = n < g_capacity ? n : g_capacity;
-    if (take > 0 && g_table) FILE_Read(g_table, 4, (uint32_t)take, f);
+                   (int)size, (int)((size - 4) / 4));
     FILE_Close(f);
+    POS_LoadBytes(bytes.data(), size);
   }
   g_loaded = true;
 }

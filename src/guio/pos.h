@@ -5,6 +5,8 @@
 
 void POS_Alloc(int32_t seconds);
 void POS_Load();
+// Takes the table from the bytes of a GUI.POS file, as POS_Load does from the file.
+void POS_LoadBytes(const uint8_t* data, int32_t size);
 uint32_t POS_Lookup(int32_t time);
 void POS_Save();
 void POS_Record(int32_t until);

@@ -1,6 +1,9 @@
 #include "platform/library.h"
 
 #include <dlfcn.h>
+#include <link.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +29,15 @@ void PLATFORM_CloseLibrary(void* library) {
   if (library) dlclose(library);
 }
 
+void PLATFORM_LibraryPath(void* library, char* out, size_t size) {
+  if (!out || size == 0) return;
+  struct link_map* map = nullptr;
+  if (library && dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+    snprintf(out, size, "%s", map->l_name);
+  else
+    snprintf(out, size, "the library");
+}
+
 bool PLATFORM_ExecutableDir(char* out, size_t size) {
   if (!out || size == 0) return false;
   out[0] = 0;
@@ -42,4 +54,19 @@ bool PLATFORM_ExecutableDir(char* out, size_t size) {
   if (length >= size) return false;
   std::memcpy(out, buffer, length + 1);
   return true;
+}
+
+bool PLATFORM_ExecutableInside(const char* dir) {
+  char exe[4096], real[PATH_MAX];
+  if (!dir || !PLATFORM_ExecutableDir(exe, sizeof exe) || !realpath(dir, real)) return false;
+  size_t n = std::strlen(real);
+  if (n > 1 && real[n - 1] == '/') real[--n] = 0;
+  return std::strncmp(exe, real, n) == 0 && (exe[n] == 0 || exe[n] == '/');
+}
+
+void PLATFORM_RealPath(const char* path, char* out, size_t size) {
+  if (!out || size == 0) return;
+  char real[PATH_MAX];
+  const char* use = path && realpath(path, real) ? real : (path ? path : "");
+  snprintf(out, size, "%s", use);
 }

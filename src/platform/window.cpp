@@ -86,6 +86,8 @@ bool PLATFORM_InitVideo(char* why, int whySize) {
   // The window class name becomes the X11 WM_CLASS; SDL reads it when video starts.
   setenv("SDL_VIDEO_X11_WMCLASS", "TessarinSysWin30", 1);
   SDL_SetHint(SDL_HINT_APP_NAME, "TessarinSysWin30");
+  // Ctrl-C and SIGTERM are the program's own (platform/signals.h), not a queued quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     snprintf(why, whySize, "%s", SDL_GetError());
     return false;
@@ -120,10 +122,9 @@ bool PLATFORM_CreateWindow(const char* title, const char* windowClass, int32_t w
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
   bool desktop = false;
   if (fullscreen) {
-    if (!PLATFORM_HasDisplayMode(width, height, &desktop)) {
-      snprintf(why, whySize, "the display has no %dx%d mode to switch to", width, height);
-      return false;
-    }
+    // Without a mode of that size the desktop's own mode is kept and the frame is scaled to
+    // it, as in a window.
+    if (!PLATFORM_HasDisplayMode(width, height, &desktop)) desktop = true;
     flags |= desktop ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
   } else {
     flags |= SDL_WINDOW_RESIZABLE;

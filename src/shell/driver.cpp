@@ -1,6 +1,11 @@
 #include "shell/driver.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "guio/script.h"
 #include "guio/timeline.h"
 #include "music/music.h"
+#include "music/render.h"
 #include "parts/blobs.h"
 #include "parts/bruja.h"
 #include "parts/celula.h"
@@ -146,15 +152,122 @@ const Step kReleaseChain[] = {
 }  // namespace
 
 namespace {
+// The script being read, for the message of a parse error that ends the process.
+const char* g_scriptFile = nullptr;
+
+// The parser ends the process at a malformed command, as written; the process status says so,
+// and the message names the file and line.
+[[noreturn]] void ScriptParseExit(int) {
+  fprintf(stderr, "prismar: %s, line %d: the script cannot be parsed; the show ends\n",
+          g_scriptFile ? g_scriptFile : "the script", GUIO_ScriptLine());
+  fflush(stderr);
+  std::_Exit(SYSWIN_EXIT_FAILURE);
+}
+
 // A script given on the command line is read from disk, whatever the archive holds, so a demo
-// maker can try a running order against the packed show.
-void LoadScriptFile(const char* path) {
-  std::vector<uint8_t> text;
-  if (FILE_ReadDisk(path, &text, 64u << 20) != FILE_DISK_OK) {
-    SYSWIN_Error("Can't load GUIO File %s", path);
+// maker can try a running order against the packed show. False when it cannot be read or
+// parsed (reported).
+bool LoadScript() {
+  const char* path = SYSWIN_Options.scriptFile;
+  g_scriptFile = path ? path : DEMO_ScriptName;
+  SYSWIN_SetExitHook(ScriptParseExit);
+  bool ok;
+  if (path) {
+    std::vector<uint8_t> text;
+    FILE_DiskRead r = FILE_ReadDisk(path, &text, 64u << 20);
+    if (r != FILE_DISK_OK) {
+      SYSWIN_Error("Can't load GUIO File %s", path);
+      ok = false;
+    } else {
+      ok = GUIO_LoadText((const char*)text.data(), (int)text.size());
+    }
+  } else {
+    ok = GUIO_Load(DEMO_ScriptName);
+  }
+  SYSWIN_SetExitHook(nullptr);
+  if (!ok)
+    fprintf(stderr, "prismar: %s: the script could not be loaded (stopped at line %d); exit status 1\n",
+            g_scriptFile, GUIO_ScriptLine());
+  return ok;
+}
+
+// The position table: a loose GUI.POS in the show folder (what --record-positions writes) is
+// read in preference to the one packed in the archive.
+void LoadPositions() {
+  std::string loose = std::string(FILE_GetShowDir()) + "/GUI.POS";
+  struct stat st;
+  if (stat(loose.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    std::vector<uint8_t> bytes;
+    if (FILE_ReadDisk(loose.c_str(), &bytes, 64u << 20) == FILE_DISK_OK) {
+      fprintf(stderr, "prismar: using the loose position table %s\n", loose.c_str());
+      POS_LoadBytes(bytes.data(), (int32_t)bytes.size());
+      return;
+    }
+    SYSWIN_Error("Can't read the position table %s", loose.c_str());
+  }
+  POS_Load();
+}
+
+// --record-positions: the table is written beside the archive, never into it, under a
+// temporary name first and renamed when complete, so a stopped or failed run leaves no
+// half-written GUI.POS.
+bool SavePositions() {
+  std::string path = std::string(FILE_GetShowDir()) + "/GUI.POS";
+  std::string temp = path + ".part";
+  int32_t n = POS_Count() < POS_Capacity() ? POS_Count() : POS_Capacity();
+  if (n < 0) n = 0;
+  FILE* f = fopen(temp.c_str(), "wb");
+  bool ok = f && fwrite(&n, 4, 1, f) == 1 && (n == 0 || fwrite(POS_Table(), 4, (size_t)n, f) == (size_t)n);
+  if (f && fclose(f) != 0) ok = false;
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    SYSWIN_Error("Can't write the position table %s: %s", path.c_str(), strerror(errno));
+    remove(temp.c_str());
+    return false;
+  }
+  fprintf(stderr, "prismar: position table of %d ms written to %s\n", n, path.c_str());
+  return true;
+}
+
+void RecordPositions() {
+  std::string path = std::string(FILE_GetShowDir()) + "/GUI.POS";
+  fprintf(stderr, "prismar: recording the music positions into %s\n", path.c_str());
+  // Recording fills a table that was not loaded, from the beginning of the music.
+  GUIO_Clock = 0;
+  MUSIC_PlayFrom(0);
+  // The recording ends with the music or a full table, whichever comes first.
+  uint64_t total = (uint64_t)POS_Capacity();
+  std::string music = std::string(FILE_GetShowDir()) + "/orvale.it";
+  if (MUSIC_Render* render = MUSIC_RenderOpen(music.c_str())) {
+    double ms = MUSIC_RenderDuration(render) * 1000.0;
+    if (ms > 0 && ms < (double)total) total = (uint64_t)ms;
+    MUSIC_RenderClose(render);
+  }
+  FRAME_SetProgress("recorded ms", total);
+  POS_Record(POS_Capacity());
+  bool stopped = SYSWIN_Quit && !MUSIC_Finished() && POS_Count() < POS_Capacity() - 1;
+  FRAME_EndProgress(stopped ? "stopped" : "done");
+  CONCAT_Free();
+  if (stopped) {
+    fprintf(stderr, "prismar: the recording was stopped; %s is left as it was\n", path.c_str());
     return;
   }
-  GUIO_LoadText((const char*)text.data(), (int)text.size());
+  if (!SavePositions()) SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+}
+
+// A start time past the show's end is a wrong command line: say how long the show is.
+bool WithinShow(const char* option, double seconds) {
+  if (seconds * 1000.0 < (double)GUIO_Cursor) return true;
+  fprintf(stderr, "prismar: %s %g s is past the show's end (the show is %.3f s long)\n", option, seconds,
+          GUIO_Cursor / 1000.0);
+  return false;
+}
+bool StartsWithinShow() {
+  const SYSWIN_RunOptions& o = SYSWIN_Options;
+  if (o.framesDir && o.from > 0 && !WithinShow("--from", o.from)) return false;
+  if (o.startMs >= 0 && !WithinShow("--start", o.startMs / 1000.0)) return false;
+  if (o.grabFile && !WithinShow("--grab", o.grabTime)) return false;
+  return true;
 }
 }  // namespace
 
@@ -204,38 +317,43 @@ int DEMO_Run() {
   GUIO_SetFrameHook(FRAME_End);
   VIDEO_SetClock(&GUIO_Clock);
   if (!DEMO_VideoInit()) return 0;
-  // The music is a loose file beside the archive, opened by the player itself.
+  // The music is a loose file beside the archive, opened by the player itself. A headless run
+  // plays no sound but reads and checks the module all the same.
   std::string music = std::string(FILE_GetShowDir()) + "/orvale.it";
-  if (!MUSIC_Load(music.c_str())) {
-    SYSWIN_ExitCode = 1;
+  if (SYSWIN_Options.headless) {
+    MUSIC_Render* render = MUSIC_RenderOpen(music.c_str());
+    if (!render) {
+      fprintf(stderr, "prismar: the music %s cannot be played, the show ends\n", music.c_str());
+      SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+      return 0;
+    }
+    MUSIC_RenderClose(render);
+  } else if (!MUSIC_Load(music.c_str())) {
+    SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
     return 0;
   }
   GUIO_Init();
   for (const LoadStep* s = kLoadChain; s->load; s++) {
+    if (SYSWIN_Quit) return 0;  // stopped while loading
     if (!s->load()) {
       // The step reported its own error; nothing after it runs.
       fprintf(stderr, "prismar: loading %s failed, the show ends\n", s->name);
-      SYSWIN_ExitCode = 1;
+      SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
       return 0;
     }
   }
   DEMO_RegisterAll();
   CONCAT_ListUsed();
-  if (SYSWIN_Options.scriptFile)
-    LoadScriptFile(SYSWIN_Options.scriptFile);
-  else
-    GUIO_Load(DEMO_ScriptName);
+  // A script that cannot be read leaves the timeline empty, as written; the status says so.
+  if (!LoadScript()) SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+  VIDEO_SetShowEnd(GUIO_Cursor);
   POS_Alloc(300);
   if (SYSWIN_Options.recordPositions) {
-    // Recording fills a table that was not loaded, from the beginning of the music.
-    GUIO_Clock = 0;
-    MUSIC_PlayFrom(0);
-    POS_Record(POS_Capacity());
-    // The table is written to disk beside the archive, never into it.
-    CONCAT_Free();
-    POS_Save();
+    RecordPositions();
+  } else if (SYSWIN_ExitCode == 0 && !StartsWithinShow()) {
+    SYSWIN_ExitCode = SYSWIN_EXIT_USAGE;
   } else {
-    POS_Load();
+    LoadPositions();
     if (SYSWIN_Options.startMs >= 0) GUIO_StartTime = SYSWIN_Options.startMs;
     GUIO_Run(GUIO_StartTime);
   }

@@ -4,12 +4,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/memory.h"
 #include "base/options.h"
@@ -19,12 +24,13 @@
 #include "platform/clock.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
+#include "platform/signals.h"
 #include "platform/window.h"
 #include "shell/driver.h"
 #include "video/display.h"
 
 
-SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr};
+SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr, false};
 int SYSWIN_ExitCode = 0;
 
 namespace {
@@ -64,139 +70,333 @@ void OnKeyUp(int vk) {
 void OnClose() { SYSWIN_Quit = 1; }
 bool QuitSet() { return SYSWIN_Quit != 0; }
 
+// Errors reported during a headless run: scripts and CI see them in the exit status.
+std::atomic<int> g_errors{0};
+void CountError(const char*) { g_errors++; }
+
+// A run stopped by Ctrl-C or SIGTERM ends with 128 + the signal, unless it already failed.
+int StopStatus(int code) {
+  int sig = PLATFORM_StopSignal();
+  return code == 0 && sig ? 128 + sig : code;
+}
+
 bool IsDir(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void PrintHelp() {
   printf(
       "usage: prismar [OPTIONS]\n"
       "Plays the Prismar show: OrVaLe by Tessarin.\n\n"
-      "  --data DIR            the show directory (default: the show this build generated,\n"
-      "                        else the installed one)\n"
+      "  --data DIR            the show directory (default: the show this build generated when\n"
+      "                        run from the build tree, else the installed one, ../share/prismar\n"
+      "                        from the program's own folder)\n"
       "  --no-setup            skip the setup dialog and take the default choices\n"
       "  --window [WxH]        play in a window (default size 320x240)\n"
-      "  --fullscreen          play full screen\n"
+      "  --fullscreen          play full screen (at the desktop's mode, scaled, when the display\n"
+      "                        has no mode of the chosen size)\n"
       "  --script FILE         play this timeline script (a file on disk) instead of the show's\n"
       "  --start SECONDS       start the show (and its music) at this time\n"
       "  --mute                start with the music muted (F9 brings it in)\n"
       "  --frames DIR          render headless into DIR, one PNG of the 320x240 view per frame\n"
       "      --fps N           frames per second of show time (default 60)\n"
       "      --from S --to S   the span to render, in seconds of show time\n"
+      "      --overwrite       replace the frames of an earlier run in DIR (only frame_*.png)\n"
       "  --grab SECONDS FILE   write the presented picture at that show time to FILE.png, then quit\n"
-      "  --record-positions    play the music from the start and write the position table GUI.POS\n"
+      "  --record-positions    play the music from the start and write the position table\n"
+      "                        GUI.POS into the show directory; a loose GUI.POS there is read in\n"
+      "                        preference to the one packed in orvale.tdf\n"
       "  --trace               print the trace lines (loading, archive members) on stderr\n"
       "  --help, --version\n\n"
-      "Keys: ESC quits, F9 mutes, F11 switches the MMX paths, F12 shows the frame rate.\n");
+      "Keys: ESC quits, F9 mutes, F11 switches the MMX paths, F12 shows the frame rate.\n"
+      "Ctrl-C or SIGTERM end the program in any state.\n\n"
+      "Exit status: 0 the show ran; 1 a run-time failure (a file, the setup library, the display,\n"
+      "or any error reported during a headless run); 2 a wrong command line or a time past the\n"
+      "show's end; 130 or 143 ended by Ctrl-C or SIGTERM.\n");
 }
-
-// The show clock counts milliseconds in 32 bits.
-constexpr double kMaxSeconds = 2147483.0;
 
 bool ParseDouble(const char* s, double* out) {
-  if (!s) return false;
+  if (!s || !*s) return false;
   char* end = nullptr;
   *out = strtod(s, &end);
-  return end != s && *end == 0;
+  return end != s && *end == 0 && std::isfinite(*out);
 }
 
-// Returns -1 to go on, else the exit code.
-int ParseOptions(int argc, char** argv, bool* noSetup, int* windowMode, int* winW, int* winH) {
-  SYSWIN_RunOptions& o = SYSWIN_Options;
+// --- the command line -------------------------------------------------------------------
+// Each option is a row: its name, the names of the values it takes, and what it does with
+// them. The parser takes the values (a missing one is reported once, by the parser), so a row
+// only checks and stores. A row returns kGoOn, or the exit status after its message.
+const int kGoOn = -1;
+struct ParseState {
+  bool noSetup = false;
+  int windowMode = -1;  // -1 as the setup chose, 0 full screen, 1 window
+  int winW = 320, winH = 240;
+};
+struct OptionRow {
+  const char* name;
+  int values;               // values taken after the name; -1: one optional value (no leading '-')
+  const char* valueNames;   // for the messages, e.g. "SECONDS FILE.png"
+  int (*apply)(const char* name, const char* const* v, ParseState* st);
+};
+
+// A number of seconds: there, not negative, and within the clock's range.
+bool Seconds(const char* name, const char* text, double* out) {
+  if (!ParseDouble(text, out) || !(*out >= 0 && *out <= 2000000.0)) {  // NaN too
+    fprintf(stderr, "prismar: %s needs a number of seconds (0 to 2000000), not '%s'\n", name, text);
+    return false;
+  }
+  return true;
+}
+
+int OptHelp(const char*, const char* const*, ParseState*) {
+  PrintHelp();
+  return SYSWIN_EXIT_OK;
+}
+int OptVersion(const char*, const char* const*, ParseState*) {
+  printf("prismar %s\n", PRISMAR_VERSION);
+  return SYSWIN_EXIT_OK;
+}
+int OptNoSetup(const char*, const char* const*, ParseState* st) {
+  st->noSetup = true;
+  return kGoOn;
+}
+int OptWindow(const char* name, const char* const* v, ParseState* st) {
+  st->windowMode = 1;
+  if (!v[0]) return kGoOn;
+  int w = 0, h = 0, used = 0;
+  if (sscanf(v[0], "%dx%d%n", &w, &h, &used) != 2 || v[0][used] != 0 || w <= 0 || h <= 0 ||
+      w > 16384 || h > 16384) {
+    fprintf(stderr, "prismar: %s needs a size WxH from 1x1 to 16384x16384, not '%s'\n", name, v[0]);
+    return SYSWIN_EXIT_USAGE;
+  }
+  st->winW = w;
+  st->winH = h;
+  return kGoOn;
+}
+int OptFullscreen(const char*, const char* const*, ParseState* st) {
+  st->windowMode = 0;
+  return kGoOn;
+}
+int OptStart(const char* name, const char* const* v, ParseState*) {
+  double s;
+  if (!Seconds(name, v[0], &s)) return SYSWIN_EXIT_USAGE;
+  SYSWIN_Options.startMs = (int32_t)(s * 1000.0);
+  return kGoOn;
+}
+int OptData(const char*, const char* const* v, ParseState*) {
+  SYSWIN_Options.dataDir = v[0];
+  return kGoOn;
+}
+int OptScript(const char*, const char* const* v, ParseState*) {
+  SYSWIN_Options.scriptFile = v[0];
+  return kGoOn;
+}
+int OptMute(const char*, const char* const*, ParseState*) {
+  SYSWIN_Options.mute = true;
+  return kGoOn;
+}
+int OptFrames(const char*, const char* const* v, ParseState*) {
+  SYSWIN_Options.framesDir = v[0];
+  SYSWIN_Options.headless = true;
+  return kGoOn;
+}
+int OptFps(const char* name, const char* const* v, ParseState*) {
+  double fps;
+  if (!ParseDouble(v[0], &fps) || !(fps > 0 && fps <= 1000)) {  // NaN too
+    fprintf(stderr, "prismar: %s needs a rate above 0 and up to 1000, not '%s'\n", name, v[0]);
+    return SYSWIN_EXIT_USAGE;
+  }
+  SYSWIN_Options.fps = fps;
+  return kGoOn;
+}
+int OptFrom(const char* name, const char* const* v, ParseState*) {
+  return Seconds(name, v[0], &SYSWIN_Options.from) ? kGoOn : SYSWIN_EXIT_USAGE;
+}
+int OptTo(const char* name, const char* const* v, ParseState*) {
+  return Seconds(name, v[0], &SYSWIN_Options.to) ? kGoOn : SYSWIN_EXIT_USAGE;
+}
+int OptOverwrite(const char*, const char* const*, ParseState*) {
+  SYSWIN_Options.overwrite = true;
+  return kGoOn;
+}
+int OptGrab(const char* name, const char* const* v, ParseState*) {
+  if (!Seconds(name, v[0], &SYSWIN_Options.grabTime)) return SYSWIN_EXIT_USAGE;
+  SYSWIN_Options.grabFile = v[1];
+  return kGoOn;
+}
+int OptRecordPositions(const char*, const char* const*, ParseState*) {
+  SYSWIN_Options.recordPositions = true;
+  return kGoOn;
+}
+int OptTrace(const char*, const char* const*, ParseState*) {
+  SYSWIN_SetTraceEnabled(true);
+  return kGoOn;
+}
+
+const OptionRow kOptions[] = {
+    {"--help", 0, "", OptHelp},
+    {"-h", 0, "", OptHelp},
+    {"--version", 0, "", OptVersion},
+    {"--no-setup", 0, "", OptNoSetup},
+    {"--window", -1, "WxH", OptWindow},
+    {"--fullscreen", 0, "", OptFullscreen},
+    {"--start", 1, "SECONDS", OptStart},
+    {"--data", 1, "DIR", OptData},
+    {"--script", 1, "FILE", OptScript},
+    {"--mute", 0, "", OptMute},
+    {"--frames", 1, "DIR", OptFrames},
+    {"--fps", 1, "N", OptFps},
+    {"--from", 1, "SECONDS", OptFrom},
+    {"--to", 1, "SECONDS", OptTo},
+    {"--overwrite", 0, "", OptOverwrite},
+    {"--grab", 2, "SECONDS FILE.png", OptGrab},
+    {"--record-positions", 0, "", OptRecordPositions},
+    {"--trace", 0, "", OptTrace},
+};
+
+// Options that cannot go together, and why.
+struct Conflict {
+  const char* a;
+  const char* b;
+  const char* why;
+};
+const Conflict kConflicts[] = {
+    {"--frames", "--grab", "--frames renders headless; --grab needs a window"},
+    {"--frames", "--window", "--frames renders headless, without a window"},
+    {"--frames", "--fullscreen", "--frames renders headless, without a window"},
+    {"--frames", "--record-positions", "--record-positions plays the music from the start in a window"},
+    {"--grab", "--record-positions", "--record-positions plays the music from the start, not the show"},
+    {"--window", "--fullscreen", "choose one of them"},
+};
+// Returns kGoOn to go on, else the exit status.
+int ParseOptions(int argc, char** argv, ParseState* st) {
+  std::vector<std::string> seen;
+  auto was = [&](const char* name) {
+    for (const std::string& s : seen)
+      if (s == name) return true;
+    return false;
+  };
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
-    auto need = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) {
-        fprintf(stderr, "prismar: %s needs %s\n", a, what);
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    double v;
-    // A number of seconds that is there, not negative and inside the show clock's range (its
-    // milliseconds fit 32 bits); else a message and exit code 2.
-    auto seconds = [&](const char* what) -> bool {
-      const char* text = need(what);
-      if (!text) return false;
-      if (!ParseDouble(text, &v) || !(v >= 0 && v <= kMaxSeconds)) {
-        fprintf(stderr, "prismar: %s needs a number of seconds from 0 to %.0f, not '%s'\n", a,
-                kMaxSeconds, text);
-        return false;
-      }
-      return true;
-    };
-    if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
-      PrintHelp();
-      return 0;
-    } else if (!strcmp(a, "--version")) {
-      printf("prismar %s\n", PRISMAR_VERSION);
-      return 0;
-    } else if (!strcmp(a, "--no-setup")) {
-      *noSetup = true;
-    } else if (!strcmp(a, "--window")) {
-      *windowMode = 1;
-      if (i + 1 < argc && sscanf(argv[i + 1], "%dx%d", winW, winH) == 2) {
-        if (*winW <= 0 || *winH <= 0 || *winW > 16384 || *winH > 16384) {
-          fprintf(stderr, "prismar: bad window size %s\n", argv[i + 1]);
-          return 2;
-        }
-        i++;
-      }
-    } else if (!strcmp(a, "--fullscreen")) {
-      *windowMode = 0;
-    } else if (!strcmp(a, "--start")) {
-      if (!seconds("SECONDS")) return 2;
-      o.startMs = (int32_t)(v * 1000.0);
-    } else if (!strcmp(a, "--data")) {
-      if (!(o.dataDir = need("DIR"))) return 2;
-    } else if (!strcmp(a, "--script")) {
-      if (!(o.scriptFile = need("FILE"))) return 2;
-    } else if (!strcmp(a, "--mute")) {
-      o.mute = true;
-    } else if (!strcmp(a, "--frames")) {
-      if (!(o.framesDir = need("DIR"))) return 2;
-      o.headless = true;
-    } else if (!strcmp(a, "--fps")) {
-      if (!ParseDouble(need("N"), &v) || !(v > 0 && v <= 1000)) {
-        fprintf(stderr, "prismar: --fps needs a rate between 0 and 1000\n");
-        return 2;
-      }
-      o.fps = v;
-    } else if (!strcmp(a, "--from")) {
-      if (!seconds("SECONDS")) return 2;
-      o.from = v;
-    } else if (!strcmp(a, "--to")) {
-      if (!seconds("SECONDS")) return 2;
-      o.to = v;
-    } else if (!strcmp(a, "--grab")) {
-      if (!seconds("SECONDS FILE.png")) return 2;
-      if (!(o.grabFile = need("FILE.png"))) return 2;
-      o.grabTime = v;
-    } else if (!strcmp(a, "--record-positions")) {
-      o.recordPositions = true;
-    } else if (!strcmp(a, "--trace")) {
-      SYSWIN_SetTraceEnabled(true);
-    } else {
-      fprintf(stderr, "prismar: unknown option %s (see --help)\n", a);
-      return 2;
+    const OptionRow* row = nullptr;
+    for (const OptionRow& r : kOptions)
+      if (!strcmp(a, r.name)) row = &r;
+    if (!row) {
+      fprintf(stderr, "prismar: unknown option '%s' (see --help)\n", a);
+      return SYSWIN_EXIT_USAGE;
     }
+    const char* values[2] = {nullptr, nullptr};
+    if (row->values < 0) {
+      if (i + 1 < argc && argv[i + 1][0] != '-') values[0] = argv[++i];
+    } else {
+      if (i + row->values >= argc) {
+        fprintf(stderr, "prismar: %s needs %s\n", a, row->valueNames);
+        return SYSWIN_EXIT_USAGE;
+      }
+      for (int k = 0; k < row->values; k++) values[k] = argv[++i];
+    }
+    int rc = row->apply(a, values, st);
+    if (rc != kGoOn) return rc;
+    seen.push_back(row->name);
   }
-  return -1;
+  for (const Conflict& c : kConflicts)
+    if (was(c.a) && was(c.b)) {
+      fprintf(stderr, "prismar: %s cannot go with %s: %s\n", c.a, c.b, c.why);
+      return SYSWIN_EXIT_USAGE;
+    }
+  const SYSWIN_RunOptions& o = SYSWIN_Options;
+  if (o.to >= 0 && o.to <= o.from) {
+    fprintf(stderr, "prismar: --to (%g s) must come after --from (%g s)\n", o.to, o.from);
+    return SYSWIN_EXIT_USAGE;
+  }
+  return kGoOn;
 }
 
-// --data, else the show this build generated, else the installed show: beside an installed
-// program (its ../share/prismar, wherever the tree was moved), else where it was installed.
-std::string FindShowDir() {
-  if (SYSWIN_Options.dataDir) return SYSWIN_Options.dataDir;
-  if (IsDir(PRISMAR_BUILD_SHOW_DIR)) return PRISMAR_BUILD_SHOW_DIR;
-  char exeDir[4096];
-  if (PLATFORM_ExecutableDir(exeDir, sizeof exeDir)) {
-    std::string beside = std::string(exeDir) + "/../share/prismar";
-    if (IsDir(beside)) return beside;
+// --- the show folder -----------------------------------------------------------------------
+// --data as given; else the show this build generated, for a program of the build tree; else
+// the installed show, found from the program's real path (any prefix, a moved tree too).
+// Returns false after a message.
+bool FindShowDir(std::string* show) {
+  const char* given = SYSWIN_Options.dataDir;
+  if (given) {
+    struct stat st;
+    if (!*given || stat(given, &st) != 0) {
+      fprintf(stderr, "prismar: --data %s: no such folder\n", given);
+      return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      fprintf(stderr, "prismar: --data %s is a file, not a show folder\n", given);
+      return false;
+    }
+    std::string dir = given;
+    if (!IsFile(dir + "/orvale.tdf") && !IsFile(dir + "/orvale.it")) {
+      fprintf(stderr, "prismar: --data %s holds no show (neither orvale.tdf nor orvale.it)\n", given);
+      return false;
+    }
+    *show = dir;
+    return true;
   }
-  if (IsDir(PRISMAR_INSTALL_SHOW_DIR)) return PRISMAR_INSTALL_SHOW_DIR;
-  return ".";
+  char exeDir[4096];
+  if (!PLATFORM_ExecutableDir(exeDir, sizeof exeDir)) {
+    fprintf(stderr, "prismar: the program's own folder is unknown, so the show is not found; use --data DIR\n");
+    return false;
+  }
+  if (PLATFORM_ExecutableInside(PRISMAR_BUILD_DIR)) {
+    *show = PRISMAR_BUILD_SHOW_DIR;
+  } else {
+    char real[4096];
+    PLATFORM_RealPath((std::string(exeDir) + "/" PRISMAR_SHOW_FROM_BIN).c_str(), real, sizeof real);
+    *show = real;
+  }
+  if (!IsDir(*show)) {
+    fprintf(stderr, "prismar: no show in %s; use --data DIR\n", show->c_str());
+    return false;
+  }
+  return true;
+}
+
+// --frames DIR: made when missing; the frames of an earlier run are never overwritten
+// silently. With --overwrite only the names a render writes (frame_NNNNNN.png) are removed.
+bool PrepareFramesDir(const char* dir) {
+  mkdir(dir, 0755);
+  if (!IsDir(dir)) {
+    fprintf(stderr, "prismar: can't create the frames folder %s\n", dir);
+    return false;
+  }
+  DIR* d = opendir(dir);
+  if (!d) {
+    fprintf(stderr, "prismar: can't read the frames folder %s: %s\n", dir, strerror(errno));
+    return false;
+  }
+  std::vector<std::string> frames;
+  while (struct dirent* e = readdir(d)) {
+    unsigned n;
+    int used = 0;
+    if (sscanf(e->d_name, "frame_%6u.png%n", &n, &used) == 1 && e->d_name[used] == 0 && strlen(e->d_name) == 16)
+      frames.push_back(e->d_name);
+  }
+  closedir(d);
+  if (frames.empty()) return true;
+  if (!SYSWIN_Options.overwrite) {
+    fprintf(stderr, "prismar: %s already holds %zu frame%s (frame_NNNNNN.png); use --overwrite to replace them\n",
+            dir, frames.size(), frames.size() == 1 ? "" : "s");
+    return false;
+  }
+  for (const std::string& f : frames) {
+    std::string path = std::string(dir) + "/" + f;
+    if (unlink(path.c_str()) != 0) {
+      fprintf(stderr, "prismar: can't remove the old frame %s: %s\n", path.c_str(), strerror(errno));
+      return false;
+    }
+  }
+  fprintf(stderr, "prismar: --overwrite: removed %zu old frame%s from %s (other files left alone)\n", frames.size(),
+          frames.size() == 1 ? "" : "s", dir);
+  return true;
 }
 }  // namespace
 
@@ -210,30 +410,19 @@ void SYSWIN_SetPriority(unsigned choice) {
 }
 
 int SYSWIN_Main(int argc, char** argv) {
-  bool noSetup = false;
-  int windowMode = -1, winW = 320, winH = 240;
-  int rc = ParseOptions(argc, argv, &noSetup, &windowMode, &winW, &winH);
-  if (rc >= 0) return rc;
+  ParseState st;
+  int rc = ParseOptions(argc, argv, &st);
+  if (rc != kGoOn) return rc;
   SYSWIN_RunOptions& o = SYSWIN_Options;
-  if (o.framesDir && o.grabFile) {
-    fprintf(stderr, "prismar: --frames renders headless; --grab needs a window. Use one of them.\n");
-    return 2;
-  }
-  if (o.to >= 0 && o.to <= o.from) {
-    fprintf(stderr, "prismar: --to (%g s) must come after --from (%g s)\n", o.to, o.from);
-    return 2;
-  }
+  std::string show;
+  if (!FindShowDir(&show)) return SYSWIN_EXIT_FAILURE;
   if (o.framesDir) {
-    mkdir(o.framesDir, 0755);
-    if (!IsDir(o.framesDir)) {
-      fprintf(stderr, "prismar: can't create the frames folder %s\n", o.framesDir);
-      return 1;
-    }
+    if (!PrepareFramesDir(o.framesDir)) return SYSWIN_EXIT_FAILURE;
     // Frames start at --from: the show is started there.
     if (o.from > 0 && o.startMs < 0) o.startMs = (int32_t)(o.from * 1000.0);
   }
-  std::string show = FindShowDir();
   FILE_SetShowDir(show.c_str());
+  PLATFORM_CatchStopSignals(&SYSWIN_Quit);
 
 #if defined(__x86_64__) || defined(__i386__)
   SYSWIN_HasMMX = __builtin_cpu_supports("mmx") ? 1 : 0;
@@ -242,15 +431,23 @@ int SYSWIN_Main(int argc, char** argv) {
 #endif
 
   if (o.headless) {
-    // No window, no GL, no dialog: the virtual clock moves one frame at a time.
+    // No window, no GL, no dialog: the virtual clock moves one frame at a time. Any error
+    // reported on the way makes the exit status 1, after the frames are written.
     SYSWIN_SetReportMode(SYSWIN_REPORT_STDERR);
+    SYSWIN_SetErrorSink(CountError);
     SetupChoices.Windowed = 1;
     SYSWIN_UseMMX = SetupChoices.MMX;
     PLATFORM_UseVirtualClock(o.fps);
     fprintf(stderr, "prismar: rendering headless into %s at %g fps (show: %s)\n", o.framesDir, o.fps, show.c_str());
     SYSWIN_Quit = 0;
     SYSWIN_ThreadProc();
-    return SYSWIN_ExitCode;
+    SYSWIN_SetErrorSink(nullptr);
+    if (SYSWIN_ExitCode == 0 && g_errors > 0) {
+      fprintf(stderr, "prismar: %d error%s reported during the render; exit status 1\n", g_errors.load(),
+              g_errors == 1 ? "" : "s");
+      SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+    }
+    return StopStatus(SYSWIN_ExitCode);
   }
 
   char why[512];
@@ -259,7 +456,7 @@ int SYSWIN_Main(int argc, char** argv) {
             "prismar: cannot open a window: %s.\n"
             "To render the show without a display, use: prismar --frames DIR [--fps N --from S --to S]\n",
             why);
-    return 2;
+    return SYSWIN_EXIT_USAGE;
   }
   // Error boxes wait for the viewer: grabs and test runs (PRISMAR_NO_BOXES=1) report on stderr
   // only, so nothing ever blocks them.
@@ -268,23 +465,29 @@ int SYSWIN_Main(int argc, char** argv) {
   SYSWIN_SetBoxHook(PLATFORM_MessageBox);
   SYSWIN_SetReportMode(boxes ? SYSWIN_REPORT_BOX : SYSWIN_REPORT_STDERR);
 
-  if (noSetup) {
+  if (st.noSetup) {
     fprintf(stderr, "prismar: setup dialog skipped (--no-setup), using the default choices\n");
     VIDEO_SetupDisplay(320, 240, 32, 0);
   } else {
-    if (!VIDEO_SetupDisplay(320, 240, 32, 2)) return 0;
+    // The dialog watches no stop flag: a signal while it is open ends the process at once.
+    PLATFORM_StopAtOnce(true);
+    bool accepted = VIDEO_SetupDisplay(320, 240, 32, 2);
+    PLATFORM_StopAtOnce(false);
+    if (!accepted) {
+      PLATFORM_QuitVideo();
+      return SYSWIN_ExitCode;  // 0 when the viewer left the dialog, 1 when it failed
+    }
   }
-  if (windowMode == 1) {
+  if (st.windowMode == 1) {
     SetupChoices.Windowed = 1;
-    SetupChoices.Width = winW;
-    SetupChoices.Height = winH;
-  } else if (windowMode == 0) {
+    SetupChoices.Width = st.winW;
+    SetupChoices.Height = st.winH;
+  } else if (st.windowMode == 0) {
     SetupChoices.Windowed = 0;
   }
-  if (!SetupChoices.Windowed && windowMode != 0 && !PLATFORM_HasDisplayMode(SetupChoices.Width, SetupChoices.Height, nullptr)) {
-    fprintf(stderr, "prismar: the display has no %dx%d mode; playing in a window\n", SetupChoices.Width, SetupChoices.Height);
-    SetupChoices.Windowed = 1;
-  }
+  if (!SetupChoices.Windowed && !PLATFORM_HasDisplayMode(SetupChoices.Width, SetupChoices.Height, nullptr))
+    fprintf(stderr, "prismar: the display has no %dx%d mode; full screen at the desktop's mode, scaled\n",
+            SetupChoices.Width, SetupChoices.Height);
   VIDEO_ClientWidth = SetupChoices.Width;
   VIDEO_ClientHeight = SetupChoices.Height;
   SYSWIN_UseMMX = SetupChoices.MMX;
@@ -303,7 +506,7 @@ int SYSWIN_Main(int argc, char** argv) {
   } catch (...) {
     SYSWIN_Error("Can't create thread");
     PLATFORM_DestroyWindow();
-    return 0;
+    return SYSWIN_EXIT_FAILURE;
   }
   SYSWIN_SetPriority((unsigned)SetupChoices.Priority);
   PLATFORM_RunEventLoop(QuitSet, OnKeyUp, OnClose);
@@ -312,5 +515,5 @@ int SYSWIN_Main(int argc, char** argv) {
   demo.join();
   PLATFORM_DestroyWindow();
   PLATFORM_QuitVideo();
-  return SYSWIN_ExitCode;
+  return StopStatus(SYSWIN_ExitCode);
 }

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "base/progress.h"
 #include "base/syswin.h"
+#include "guio/guio.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "video/overlay.h"
@@ -23,7 +25,26 @@ bool g_minimizedFlag = true;  // set, so the first frame replaces the creation c
 int32_t g_scrollIndex = -24;
 uint32_t g_lastScrollTick = 0;
 char g_title[25];
+FRAME_Observer g_observer = nullptr;
+PROGRESS_Line g_progress;
+bool g_progressOn = false;
 }  // namespace
+
+void FRAME_SetObserver(FRAME_Observer observer) { g_observer = observer; }
+
+void FRAME_SetProgress(const char* label, uint64_t totalMs) {
+  PROGRESS_Begin(&g_progress, label, totalMs, 0.0, 0.0);
+  g_progressOn = true;
+}
+
+void FRAME_EndProgress(const char* word) {
+  if (!g_progressOn) return;
+  uint64_t done = GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0;
+  if (done > g_progress.total) g_progress.total = done;
+  PROGRESS_Update(&g_progress, done);
+  PROGRESS_End(&g_progress, word);
+  g_progressOn = false;
+}
 
 void FRAME_Reset() {
   g_minimizedFlag = true;
@@ -68,6 +89,7 @@ void FRAME_MakeIcon(uint32_t* out) {
 }
 
 void FRAME_End() {
+  if (g_observer) g_observer();
   if (PLATFORM_IsMinimized()) {
     PLATFORM_RequestTitle(FRAME_MinimizedTitle(PLATFORM_GetTicks()));
     uint32_t icon[32 * 32];
@@ -78,6 +100,11 @@ void FRAME_End() {
     g_minimizedFlag = false;
   }
   VIDEO_Present();
+  if (g_progressOn) {
+    uint64_t done = GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0;
+    if (done > g_progress.total) g_progress.total = done;  // the total was an estimate
+    PROGRESS_Update(&g_progress, done);
+  }
   FRAME_CountFps();
   PLATFORM_AdvanceFrame();
 }

@@ -3,6 +3,10 @@
 #include <cstdint>
 
 void FRAME_TimerStart();
+// Called at the start of every frame end with the view as the parts left it (review tools
+// measure the show through it); nullptr: none.
+typedef void (*FRAME_Observer)();
+void FRAME_SetObserver(FRAME_Observer observer);
 void FRAME_End();
 void FRAME_CountFps();
 // A 32 x 32 thumbnail of the current view (rows 4..27, pixel (10c, 10r)); out holds 1024 pixels.
@@ -16,3 +20,9 @@ void FRAME_ScrollTitle(int32_t index, char out[25]);
 const char* FRAME_MinimizedTitle(uint32_t now);
 // Puts the minimized-window state back to its start (tests).
 void FRAME_Reset();
+
+// A progress line for long work driven by frame ends (the position recording): FRAME_End
+// counts the show clock's milliseconds against the total (an estimate: it grows when passed)
+// until FRAME_EndProgress.
+void FRAME_SetProgress(const char* label, uint64_t totalMs);
+void FRAME_EndProgress(const char* word);

@@ -7,6 +7,7 @@
 #include "base/syswin.h"
 #include "platform/displays.h"
 #include "setup/ostrel.h"
+#include "base/options.h"
 
 SetupChoicesRecord SetupChoices = {320, 240, 32, 0, 1, 1, 1, 4, 44100, 4};
 int32_t VIDEO_ClientWidth = 320;
@@ -112,6 +113,7 @@ bool VIDEO_SetupDisplay(int32_t width, int32_t height, int32_t bpp, int32_t flag
       EnumerateDisplays();
     if (g_display.deviceCount == 0) {
       SYSWIN_Error("Device count=0");
+      SYSWIN_ExitCode = 1;
       return false;
     }
     int32_t driver = 0;
@@ -134,12 +136,14 @@ bool VIDEO_RunSetupLibrary(int32_t* width, int32_t* height, int32_t* bpp, int32_
   DllHandle handle = lib.Open("ostrel");
   if (!handle) {
     SYSWIN_Error("Video Initializing DLL menu");
+    SYSWIN_ExitCode = 1;  // the process status says so: nothing was shown
     return false;
   }
   void* fn[12] = {};
   for (int i = 0; i < 12; i++) {
     if (!lib.GetFunction(handle, &fn[i], kSetupExports[i]) || !fn[i]) {
       SYSWIN_Error("Video Initializing, getting functions from DLL");
+      SYSWIN_ExitCode = 1;
       return false;  // the library stays loaded; the program ends
     }
   }

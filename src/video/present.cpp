@@ -9,6 +9,7 @@
 
 #include "base/memory.h"
 #include "base/options.h"
+#include "base/progress.h"
 #include "base/syswin.h"
 #include "export/png.h"
 #include "platform/gl.h"
@@ -26,9 +27,21 @@ uint32_t g_presented = 0;
 uint32_t g_framesWritten = 0;
 bool g_grabbed = false;
 std::vector<uint32_t> g_staging;
+int32_t g_showEndMs = 0;   // the timeline's end, for the frame count of a render
+PROGRESS_Line g_progress;  // headless renders
+bool g_progressOn = false;
 
 bool WindowFunctionsActive() {
   return g_gl && SetupChoices.Windowed && !PLATFORM_IsMinimized();
+}
+
+// The frames a render will write: from --from to --to, or to the show's end.
+uint64_t FramesTotal() {
+  const SYSWIN_RunOptions& o = SYSWIN_Options;
+  double end = g_showEndMs / 1000.0;
+  if (o.to >= 0 && o.to < end) end = o.to;
+  double span = end - o.from;
+  return span > 0 ? (uint64_t)std::ceil(span * o.fps - 1e-9) : 0;
 }
 
 // Headless runs write the view itself, one PNG per frame inside the asked-for span.
@@ -40,6 +53,10 @@ void WriteFrame() {
     SYSWIN_Quit = 1;
     return;
   }
+  if (!g_progressOn) {
+    PROGRESS_Begin(&g_progress, "frames", FramesTotal(), o.fps, *g_clock / 1000.0);
+    g_progressOn = true;
+  }
   char path[4096];
   snprintf(path, sizeof path, "%s/frame_%06u.png", o.framesDir, g_framesWritten);
   if (!EXPORT_WritePngBgrx(path, GBL_Bits, GBL_Width, GBL_Height, GBL_Pitch)) {
@@ -48,13 +65,7 @@ void WriteFrame() {
     return;
   }
   g_framesWritten++;
-  // Progress: on a terminal a line that updates itself, in a log one line per 600 frames.
-  static const bool tty = isatty(2);
-  if (tty ? g_framesWritten % 30 == 0 : g_framesWritten % 600 == 0) {
-    fprintf(stderr, tty ? "\rprismar: %u frames written (show time %.2f s)" : "prismar: %u frames written (show time %.2f s)\n",
-            g_framesWritten, *g_clock / 1000.0);
-    fflush(stderr);
-  }
+  PROGRESS_Update(&g_progress, g_framesWritten);
 }
 
 void Grab(int32_t w, int32_t h) {
@@ -75,6 +86,7 @@ void Grab(int32_t w, int32_t h) {
 
 uint32_t VIDEO_FramesPresented() { return g_presented; }
 void VIDEO_SetClock(const int32_t* clock) { g_clock = clock ? clock : &kNoClock; }
+void VIDEO_SetShowEnd(int32_t endMs) { g_showEndMs = endMs; }
 
 bool VIDEO_GLInit() {
   if (SYSWIN_Options.headless) return true;
@@ -134,8 +146,12 @@ void VIDEO_Present() {
 }
 
 void VIDEO_GLRelease() {
-  if (g_framesWritten)
-    fprintf(stderr, "%sprismar: %u frames written into %s\n", isatty(2) ? "\r" : "", g_framesWritten,
+  if (g_progressOn) {
+    PROGRESS_End(&g_progress, SYSWIN_Quit && SYSWIN_ExitCode == 0 && g_framesWritten < g_progress.total ? "stopped" : "done");
+    g_progressOn = false;
+  }
+  if (SYSWIN_Options.framesDir)
+    fprintf(stderr, "prismar: %u frame%s written into %s\n", g_framesWritten, g_framesWritten == 1 ? "" : "s",
             SYSWIN_Options.framesDir);
   if (!g_gl) return;
   PLATFORM_GLRelease();

@@ -9,6 +9,9 @@ void VIDEO_GLRelease();
 // The show clock (milliseconds) the frames span and the grab time are measured on; the shell
 // hands down GUIO_Clock. Until then the clock reads 0.
 void VIDEO_SetClock(const int32_t* clock);
+// The timeline's end (milliseconds), handed down once the script is read: a headless render
+// counts its frames against it.
+void VIDEO_SetShowEnd(int32_t endMs);
 
 void VIDEO_SaveWindow(float t);
 void VIDEO_RestoreWindow(float t);

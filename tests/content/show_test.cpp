@@ -88,7 +88,10 @@ const char* kClips[] = {"data\\pelea.zmc", "data\\palo1.zmc", "data\\palo2.zmc",
 class GeneratedShow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Exists(kShow + "/orvale.tdf")) GTEST_SKIP() << "no generated show in " << kShow;
+    if (!Exists(kShow + "/orvale.tdf")) {
+      ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no generated show in " << kShow;
+      GTEST_SKIP() << "the content build is off: no generated show in " << kShow;
+    }
     FILE_SetShowDir(kShow.c_str());
     CONCAT_Init((kShow + "/orvale.tdf").c_str(), true);
     ASSERT_TRUE(CONCAT_IsOpen());
@@ -248,7 +251,10 @@ namespace {
 
 TEST(ImageSheet, DrawsEveryPictureOfTheShowIntoOnePng) {
   const std::string data = kShow + "/data";
-  if (!Exists(data)) GTEST_SKIP() << "no generated show in " << kShow;
+  if (!Exists(data)) {
+    ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no generated show in " << kShow;
+    GTEST_SKIP() << "the content build is off: no generated show in " << kShow;
+  }
   const std::string tool = std::string(PRISMAR_TEST_BINARY_DIR) + "/tools/prismar-tool";
   const std::string out = std::string(PRISMAR_TEST_BINARY_DIR) + "/sheet-" + std::to_string(getpid()) + ".png";
   ASSERT_EQ(system((tool + " image sheet " + data + " " + out + " > /dev/null").c_str()), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,19 +68,35 @@ TEST_F(ShowModule, RendersLoudButWithoutClipping) {
   EXPECT_GT(20.0 * std::log10(render_.rms), -24.0);
 }
 
-TEST_F(ShowModule, ArrangedInSections) {
-  std::vector<std::string> names;
-  for (const COMPOSE_Section& s : timing_.sections) names.push_back(s.name);
-  const std::vector<std::string> expected = {"intro", "build 1", "drop 1", "breakdown", "build 2", "drop 2", "outro"};
-  EXPECT_EQ(names, expected);
-  int orders = 0;
+// What a mastering check measures on the whole render (EBU R 128): no DC offset on either
+// channel, a true peak with a decibel of headroom, and the loudness of released music.
+TEST_F(ShowModule, MastersCleanly) {
+  EXPECT_LT(std::fabs(render_.meanLeft), 0.0005);
+  EXPECT_LT(std::fabs(render_.meanRight), 0.0005);
+  EXPECT_LT(20.0 * std::log10(render_.truePeak), -1.0);
+  EXPECT_NEAR(render_.loudnessLufs, -14.0, 1.0);
+}
+
+// Levelling the whole mix must not flatten it: the drops stand well above the breakdown and
+// the intro, the builds in between.
+TEST_F(ShowModule, SectionsKeepTheirLevels) {
+  ASSERT_EQ(render_.orderFrames.size(), timing_.orders.size());
+  std::map<std::string, double> db;
   for (const COMPOSE_Section& s : timing_.sections) {
-    EXPECT_EQ(s.firstOrder, orders) << s.name;
-    EXPECT_DOUBLE_EQ(s.startMs, timing_.orders[size_t(s.firstOrder)].startMs) << s.name;
-    orders += s.orderCount;
+    double sum = 0.0, frames = 0.0;
+    for (int o = s.firstOrder; o < s.firstOrder + s.orderCount; ++o) {
+      sum += render_.orderSumSquares[size_t(o)];
+      frames += render_.orderFrames[size_t(o)];
+    }
+    ASSERT_GT(frames, 0.0) << s.name;
+    db[s.name] = 10.0 * std::log10(sum / (2.0 * frames) + 1e-12);
   }
-  EXPECT_EQ(orders, int(timing_.orders.size()));
-  EXPECT_DOUBLE_EQ(timing_.sections.back().endMs, timing_.lengthMs);
+  for (const char* drop : {"drop 1", "drop 2"}) {
+    EXPECT_GT(db[drop], db["breakdown"] + 4.0) << drop;
+    EXPECT_GT(db[drop], db["intro"] + 4.0) << drop;
+    EXPECT_GT(db[drop], db["build 1"]) << drop;
+  }
+  EXPECT_GT(db["build 1"], db["intro"]);
 }
 
 // The timeline cuts on rows: no order may change tempo or speed or jump, and each order

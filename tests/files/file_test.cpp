@@ -173,7 +173,10 @@ TEST_F(FileTest, LibrariesLoadOnlyFromTheProgramDirectory) {
   fn = &fn;
   EXPECT_FALSE(DLL_GetFunction(lib, &fn, "PRISMAR_NoSuchFunction"));
   EXPECT_EQ(fn, nullptr);  // stored also when not found
-  EXPECT_EQ(errors.messages(), Messages{"Searching DLL function PRISMAR_NoSuchFunction"});
+  ASSERT_EQ(errors.messages().size(), 1u);
+  EXPECT_EQ(errors.messages()[0].rfind("Searching DLL function PRISMAR_NoSuchFunction in /", 0), 0u)
+      << errors.messages()[0];
+  EXPECT_NE(errors.messages()[0].find("libprismar_dlltest.so"), std::string::npos);
   EXPECT_TRUE(DLL_Close(lib));
   EXPECT_TRUE(trace.Has("DLL closed!"));
 
@@ -189,11 +192,21 @@ TEST_F(FileTest, LibrariesLoadOnlyFromTheProgramDirectory) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  for (const char* name : {"prismar_cwdonly", "./libprismar_cwdonly.so", "../prismar_dlltest", "nosuchlib"}) {
-    SCOPED_TRACE(name);
+  // The message names the file looked for and the one folder searched.
+  struct Refused {
+    const char* name;
+    std::string message;
+  } refused[] = {
+      {"prismar_cwdonly", "Calling DLL prismar_cwdonly: no libprismar_cwdonly.so in " + exeDir},
+      {"nosuchlib", "Calling DLL nosuchlib: no libnosuchlib.so in " + exeDir},
+      {"./libprismar_cwdonly.so", "Calling DLL ./libprismar_cwdonly.so: not a plain library name"},
+      {"../prismar_dlltest", "Calling DLL ../prismar_dlltest: not a plain library name"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
     ErrorCapture::Messages().clear();
-    EXPECT_EQ(DLL_Open(name), nullptr);
-    EXPECT_EQ(errors.messages(), Messages{std::string("Calling DLL ") + name});
+    EXPECT_EQ(DLL_Open(r.name), nullptr);
+    EXPECT_EQ(errors.messages(), Messages{r.message});
   }
   ASSERT_EQ(chdir(cwd), 0);
 }

@@ -186,8 +186,12 @@ TEST(Nothing, DrawsAWhiteAreaGrowingDownward) {
     int32_t white = 0;
     for (int32_t i = 0; i < GBL_Size; i++) white += GBL_Bits[i] == 0xFFFFFFFFu;
     EXPECT_EQ(white, c.white) << c.t;
-    if (c.white > 0) EXPECT_EQ(GBL_Bits[c.white - 1], 0xFFFFFFFFu);
-    if (c.white < GBL_Size) EXPECT_EQ(GBL_Bits[c.white], 0u);
+    if (c.white > 0) {
+      EXPECT_EQ(GBL_Bits[c.white - 1], 0xFFFFFFFFu);
+    }
+    if (c.white < GBL_Size) {
+      EXPECT_EQ(GBL_Bits[c.white], 0u);
+    }
   }
 }
 }  // namespace

@@ -1,30 +1,100 @@
 #!/usr/bin/env bash
-# The program's command line: help, version, refused options, and no display without a
-# headless option. Args: build dir, source dir.
+# The program's command line: a table of command lines, each with the exit status it must end
+# with and a fragment its messages must hold. Usage errors are 2, run-time failures 1.
+# Args: build dir, source dir.
 set -euo pipefail
-prismar="$1/prismar"
+build="$1"
+prismar="$build/prismar"
+show="$build/show"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export SDL_AUDIODRIVER=dummy PRISMAR_NO_BOXES=1
 fail() { echo "FAIL: $*" >&2; exit 1; }
-expect() {  # expect CODE TEXT-IN-OUTPUT ARGS...
-  local want=$1 text=$2; shift 2
-  local rc=0 out
-  out=$("$prismar" "$@" 2>&1) || rc=$?
-  [ $rc -eq $want ] || fail "prismar $* gave exit code $rc, want $want: $out"
-  [[ "$out" == *"$text"* ]] || fail "prismar $* did not say '$text': $out"
-}
-expect 0 "usage: prismar" --help
-expect 0 "prismar " --version
-expect 2 "unknown option" --no-such-option
-expect 2 "needs a number of seconds" --start soon
-expect 2 "must come after --from" --frames /tmp/never --from 10 --to 5
-expect 2 "needs a rate" --frames /tmp/never --fps 0
-# Times outside the show clock's 32-bit milliseconds, and NaN, are refused, not wrapped.
-for bad in 2147484 99999999999 1e300 nan inf -1; do
-  expect 2 "needs a number of seconds from 0 to 2147483, not '$bad'" --start "$bad"
-  expect 2 "needs a number of seconds from 0 to 2147483, not '$bad'" --frames /tmp/never --from "$bad"
-done
-expect 2 "not 'nan'" --frames /tmp/never --to nan
-expect 2 "not 'nan'" --grab nan /tmp/never.png
-expect 2 "needs a rate" --frames /tmp/never --fps nan
+
+# Fixtures: a file, an empty folder, a show whose music is cut short, a script that does not
+# parse, and a folder holding the frames of an earlier run.
+touch "$work/file"
+mkdir -p "$work/empty" "$work/cutmusic" "$work/old"
+cp "$show/orvale.tdf" "$work/cutmusic/"
+head -c 200 "$show/orvale.it" > "$work/cutmusic/orvale.it"
+printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0)\nGUIO_AppendSequence(NOTHING,1,0,0);\nGUIO_End(0);\n' > "$work/bad.tgf"
+printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0);\nGUIO_End(0);\n' > "$work/ok.tgf"
+touch "$work/old/frame_000000.png" "$work/old/keep.txt"
+# The show as loose files, one clip missing: the part survives it and the show plays on, but
+# the run reported an error, so it ends with status 1 after writing its frames.
+"$build/tools/prismar-tool" tdf extract "$show/orvale.tdf" "$work/noclip" > /dev/null
+rm "$work/noclip/data/pelea.zmc"
+cp "$show/orvale.it" "$work/noclip/"
+
+# status | fragment of the messages | arguments (@W@ is the work folder, @S@ the show)
+table=$(cat <<'TABLE'
+0|usage: prismar|--help
+0|Exit status:|--help
+0|prismar |--version
+2|unknown option '--no-such-option'|--no-such-option
+2|--start needs a number of seconds (0 to 2000000), not 'soon'|--start soon
+2|--start needs a number of seconds (0 to 2000000), not '1e300'|--start 1e300
+2|--from needs a number of seconds (0 to 2000000), not '-1'|--frames @W@/f --from -1
+2|--start needs a number of seconds (0 to 2000000), not 'nan'|--start nan
+2|--start needs a number of seconds (0 to 2000000), not 'inf'|--start inf
+2|--from needs a number of seconds (0 to 2000000), not 'nan'|--frames @W@/f --from nan
+2|--to needs a number of seconds (0 to 2000000), not 'nan'|--frames @W@/f --to nan
+2|--grab needs a number of seconds (0 to 2000000), not 'nan'|--grab nan @W@/g.png
+2|--fps needs a rate above 0 and up to 1000, not 'nan'|--frames @W@/f --fps nan
+2|--start needs SECONDS|--start
+2|--grab needs SECONDS FILE.png|--grab 1
+2|--fps needs N|--frames @W@/f --fps
+2|--fps needs a rate above 0 and up to 1000, not '0'|--frames @W@/f --fps 0
+2|--fps needs a rate above 0 and up to 1000, not 'fast'|--frames @W@/f --fps fast
+2|--window needs a size WxH from 1x1 to 16384x16384, not '0x240'|--window 0x240
+2|--window needs a size WxH from 1x1 to 16384x16384, not '640x'|--window 640x
+2|--window needs a size WxH from 1x1 to 16384x16384, not 'big'|--window big
+2|--window needs a size WxH from 1x1 to 16384x16384, not '640x480x'|--window 640x480x
+2|must come after --from|--frames @W@/f --from 10 --to 5
+2|--frames cannot go with --window|--frames @W@/f --window
+2|--frames cannot go with --record-positions|--frames @W@/f --record-positions
+2|--frames cannot go with --grab|--frames @W@/f --grab 1 @W@/g.png
+1|--data @W@/nowhere: no such folder|--data @W@/nowhere --frames @W@/f
+1|--data @W@/file is a file, not a show folder|--data @W@/file --frames @W@/f
+1|--data @W@/empty holds no show (neither orvale.tdf nor orvale.it)|--data @W@/empty --frames @W@/f
+1|@W@/old already holds 1 frame (frame_NNNNNN.png); use --overwrite|--data @S@ --frames @W@/old --to 0.1
+2|--from 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --from 100000
+2|--start 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --start 100000
+2|--start 5 s is past the show's end (the show is 1.000 s long)|--data @S@ --script @W@/ok.tgf --frames @W@/f --start 5
+1|@W@/bad.tgf, line 3: the script cannot be parsed|--data @S@ --script @W@/bad.tgf --frames @W@/f
+1|@W@/none.tgf: the script could not be loaded|--data @S@ --script @W@/none.tgf --frames @W@/f
+1|Could not load module @W@/cutmusic/orvale.it|--data @W@/cutmusic --frames @W@/f
+0|1 frame written into @W@/f|--data @S@ --frames @W@/f --fps 10 --to 0.1
+1|errors reported during the render; exit status 1|--data @W@/noclip --frames @W@/f --fps 10 --to 0.3
+TABLE
+)
+cases=0
+while IFS='|' read -r want text args; do
+  text="${text//@W@/$work}"; text="${text//@S@/$show}"
+  args="${args//@W@/$work}"; args="${args//@S@/$show}"
+  rm -rf "$work/f"
+  rc=0
+  # shellcheck disable=SC2086
+  out=$("$prismar" $args 2>&1) || rc=$?
+  [ $rc -eq "$want" ] || fail "prismar $args gave exit status $rc, want $want: $out"
+  [[ "$out" == *"$text"* ]] || fail "prismar $args did not say '$text': $out"
+  cases=$((cases + 1))
+done <<< "$table"
+
+# The run that reported errors wrote all its frames first.
+rm -rf "$work/f"
+"$prismar" --data "$work/noclip" --frames "$work/f" --fps 10 --to 0.3 > /dev/null 2>&1 && fail "errors gave status 0"
+[ "$(ls "$work/f" | wc -l)" -eq 3 ] || fail "a run with errors did not write its 3 frames"
+# A missing value is reported once, and the first thing printed is the message.
+out=$("$prismar" --frames "$work/f" --fps 2>&1 || true)
+[ "$(grep -c . <<< "$out")" -eq 1 ] || fail "a missing value gave more than one line: $out"
+out=$("$prismar" --data "$work/nowhere" 2>&1 || true)
+[[ "$out" == "prismar: --data $work/nowhere: no such folder" ]] || fail "--data of a missing folder printed more: $out"
+# --overwrite replaces only the frames, and says so.
+out=$("$prismar" --data "$show" --frames "$work/old" --fps 10 --to 0.1 --overwrite 2>&1) || fail "--overwrite failed: $out"
+[[ "$out" == *"removed 1 old frame from $work/old"* ]] || fail "--overwrite did not say what it removed: $out"
+[ -e "$work/old/keep.txt" ] || fail "--overwrite removed a file that is not a frame"
 # No display and no headless option: say how to render headless instead.
-DISPLAY= WAYLAND_DISPLAY= expect 2 "--frames DIR" --no-setup
-echo "cli ok"
+out=$(DISPLAY= WAYLAND_DISPLAY= "$prismar" --no-setup 2>&1) && fail "no display gave status 0"
+[[ "$out" == *"--frames DIR"* ]] || fail "no display: no hint to render headless: $out"
+echo "cli ok: $cases command lines"

@@ -35,8 +35,12 @@ void CheckProgramFrames(const FramesRun& run, const std::vector<FramesScene>& sc
   const std::string program = std::string(PRISMAR_TEST_BINARY_DIR) + "/prismar";
   std::string show = getenv("PRISMAR_SHOW") ? getenv("PRISMAR_SHOW")
                                             : std::string(PRISMAR_TEST_BINARY_DIR) + "/show";
-  if (!Exists(program)) GTEST_SKIP() << "no program at " << program;
-  if (!Exists(show + "/orvale.tdf")) GTEST_SKIP() << "no generated show at " << show;
+  ASSERT_TRUE(Exists(program)) << "no program at " << program;
+  if (!Exists(show + "/orvale.tdf")) {
+    // Only a build without the content generator has no show to run.
+    ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no generated show at " << show;
+    GTEST_SKIP() << "the content build is off: no generated show at " << show;
+  }
 
   std::string templ = std::string("/tmp/") + run.folder + "XXXXXX";
   ASSERT_NE(mkdtemp(&templ[0]), nullptr);
@@ -50,15 +54,7 @@ void CheckProgramFrames(const FramesRun& run, const std::vector<FramesScene>& sc
   std::stringstream out;
   out << std::ifstream(log).rdbuf();
   const std::string text = out.str();
-  if (status != 0 && text.find("loading ") != std::string::npos &&
-      text.find("failed") != std::string::npos) {
-    fs::remove_all(dir);
-    bool ours = false;
-    for (const char* p : run.parts)
-      ours |= text.find(std::string("loading ") + p + " failed") != std::string::npos;
-    ASSERT_FALSE(ours) << text;
-    GTEST_SKIP() << "another part of the show does not load yet:\n" << text;
-  }
+  if (status != 0) fs::remove_all(dir);
   ASSERT_EQ(status, 0) << text;
 
   for (const FramesScene& s : scenes) {

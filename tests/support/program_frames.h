@@ -16,7 +16,7 @@ struct FramesRun {
   const char* scriptName;
   const char* script;
   const char* to;                  // the last second rendered, from 0
-  std::vector<const char*> parts;  // whose failure to load fails the test; another's skips it
+  std::vector<const char*> parts;  // the parts the run shows
   int minLit;                      // pixels every frame lights in rows 20..219, at least + 1
   int movedTimes, movedPer;        // a moving scene changes in (last - first) * times / per frames
 };

@@ -1,0 +1,178 @@
+// The review's pages: a contact sheet per base sequence, index.html and the summary table.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "export/png.h"
+#include "review.h"
+#include "video/overlay.h"
+
+namespace {
+
+constexpr int kColumns = 6, kGap = 8, kLine = 9;
+constexpr uint32_t kBack = 0x00202428u, kTitle = 0x00FFFFFFu, kTime = 0x00FFD070u,
+                   kBaseColour = 0x00F0F0F0u, kLayerColour = 0x00A0C8FFu;
+
+std::string Seconds(int32_t ms) {
+  char b[32];
+  snprintf(b, sizeof b, "%.2f", ms / 1000.0);
+  return b;
+}
+
+std::string Percent(int part, int whole) {
+  char b[32];
+  snprintf(b, sizeof b, "%.0f%%", whole ? 100.0 * part / whole : 0.0);
+  return b;
+}
+
+// At most `chars` characters, so a label stays inside its cell.
+std::string Fit(const std::string& s, size_t chars) {
+  return s.size() <= chars ? s : s.substr(0, chars - 1) + "~";
+}
+
+std::string FileStem(int index, const REVIEW_Base& b) {
+  char b3[16];
+  snprintf(b3, sizeof b3, "%03d_", index);
+  std::string stem = b3;
+  for (char c : b.name) stem += (isalnum((unsigned char)c) || c == '_') ? c : '-';
+  return stem;
+}
+
+std::string Escape(const std::string& s) {
+  std::string o;
+  for (char c : s) {
+    if (c == '<') o += "&lt;";
+    else if (c == '>') o += "&gt;";
+    else if (c == '&') o += "&amp;";
+    else if (c == '"') o += "&quot;";
+    else o += c;
+  }
+  return o;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  // Written beside and renamed, so no half-written page is left under the name.
+  const std::string part = path + ".part";
+  FILE* f = fopen(part.c_str(), "wb");
+  bool ok = f && fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f && fclose(f) != 0) ok = false;
+  if (ok && rename(part.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    remove(part.c_str());
+    fprintf(stderr, "prismar-tool show review: can't write %s\n", path.c_str());
+  }
+  return ok;
+}
+
+std::string Shares(const REVIEW_Base& b) {
+  return Percent(b.black, b.frames) + " black, " + Percent(b.white, b.frames) + " white, " +
+         Percent(b.frozen, b.frames) + " frozen";
+}
+
+bool WriteSheet(const REVIEW_Run& run, const REVIEW_Base& b, int index, const std::string& path) {
+  size_t layers = 0;
+  for (int k : b.thumbs) layers = std::max(layers, run.thumbs[(size_t)k].layers.size());
+  const int cellW = REVIEW_ThumbW + kGap, cellH = REVIEW_ThumbH + 4 + kLine * (int)(1 + layers) + kGap;
+  const int count = std::max<int>(1, (int)b.thumbs.size());
+  const int rows = (count + kColumns - 1) / kColumns, top = 2 * kLine + 8;
+  const int width = kColumns * cellW + kGap, height = top + rows * cellH;
+  std::vector<uint32_t> sheet((size_t)width * height, kBack);
+  auto label = [&](int x, int y, const std::string& text, uint32_t colour) {
+    OVERLAY_DrawGlyphs(sheet.data(), width, height, width, x, y, text.c_str(), colour);
+  };
+  label(kGap, 4, std::to_string(index) + " " + b.name + "  " + Seconds(b.start) + " - " + Seconds(b.end) + " s",
+        kTitle);
+  label(kGap, 4 + kLine + 2, std::to_string(b.frames) + " frames: " + Shares(b), kLayerColour);
+  if (b.thumbs.empty()) label(kGap, top, "(no frame drawn: shorter than a frame)", kLayerColour);
+  const size_t chars = (size_t)REVIEW_ThumbW / 6;
+  for (size_t n = 0; n < b.thumbs.size(); n++) {
+    const REVIEW_Thumb& th = run.thumbs[(size_t)b.thumbs[n]];
+    const int x0 = kGap + (int)(n % kColumns) * cellW, y0 = top + (int)(n / kColumns) * cellH;
+    for (int y = 0; y < REVIEW_ThumbH; y++)
+      std::copy_n(&th.pixels[(size_t)y * REVIEW_ThumbW], REVIEW_ThumbW, &sheet[(size_t)(y0 + y) * width + x0]);
+    const std::string stamp = Seconds(th.t) + " s ";
+    label(x0, y0 + REVIEW_ThumbH + 3, stamp, kTime);
+    label(x0 + 6 * (int)stamp.size(), y0 + REVIEW_ThumbH + 3, Fit(b.name, chars - stamp.size()), kBaseColour);
+    for (size_t l = 0; l < th.layers.size(); l++)
+      label(x0, y0 + REVIEW_ThumbH + 3 + kLine * (int)(l + 1), "+" + Fit(th.layers[l], chars - 1), kLayerColour);
+  }
+  if (!EXPORT_WritePngBgrx(path.c_str(), sheet.data(), width, height, width)) {
+    fprintf(stderr, "prismar-tool show review: can't write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+double REVIEW_PictureLuma(const uint32_t* frame, int32_t pitch) {
+  double sum = 0.0;
+  for (int y = 20; y < 220; y++)
+    for (int x = 0; x < 320; x++) {
+      const uint32_t p = frame[(size_t)y * pitch + x];
+      sum += 0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF);
+    }
+  return sum / (200.0 * 320.0 * 255.0);
+}
+
+bool REVIEW_AlmostBlack(double luma) { return luma < 0.04; }
+bool REVIEW_AlmostWhite(double luma) { return luma > 0.96; }
+
+std::string REVIEW_SummaryText(const REVIEW_Run& run) {
+  std::string s = "#\tbase sequence\tstart s\tend s\tframes\talmost black\talmost white\tfrozen\tfrozen stretches (s)\n";
+  int frames = 0, black = 0, white = 0, frozen = 0;
+  for (size_t i = 0; i < run.bases.size(); i++) {
+    const REVIEW_Base& b = run.bases[i];
+    s += std::to_string(i) + "\t" + b.name + "\t" + Seconds(b.start) + "\t" + Seconds(b.end) + "\t" +
+         std::to_string(b.frames) + "\t" + Percent(b.black, b.frames) + "\t" + Percent(b.white, b.frames) + "\t" +
+         Percent(b.frozen, b.frames) + "\t";
+    for (size_t k = 0; k < b.frozenSpans.size(); k++)
+      s += (k ? " " : "") + Seconds(b.frozenSpans[k].first) + "-" + Seconds(b.frozenSpans[k].second);
+    s += "\n";
+    frames += b.frames;
+    black += b.black;
+    white += b.white;
+    frozen += b.frozen;
+  }
+  s += "\tall\t\t\t" + std::to_string(frames) + "\t" + Percent(black, frames) + "\t" + Percent(white, frames) +
+       "\t" + Percent(frozen, frames) + "\n";
+  return s;
+}
+
+bool REVIEW_WriteSheets(const REVIEW_Run& run, const std::string& dir) {
+  std::string html =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Prismar show review</title>\n"
+      "<style>body{background:#202428;color:#eee;font-family:sans-serif}td,th{padding:2px 8px;"
+      "text-align:left}img{image-rendering:pixelated}a{color:#9cf}</style></head><body>\n"
+      "<h1>Prismar show review</h1>\n<p>" +
+      std::to_string(run.frames) + " frames at " + Escape(std::to_string((int)run.rate)) +
+      " frames a second; a beat is " + std::to_string((int)run.beatMs) +
+      " ms. Almost black: mean luminance of the picture area under 4 %; almost white: over 96 %; "
+      "frozen: unchanged from the frame before for more than a beat.</p>\n"
+      "<table><tr><th></th><th>#</th><th>base sequence</th><th>span (s)</th><th>frames</th>"
+      "<th>almost black</th><th>almost white</th><th>frozen</th></tr>\n";
+  for (size_t i = 0; i < run.bases.size(); i++) {
+    const REVIEW_Base& b = run.bases[i];
+    const std::string stem = FileStem((int)i, b);
+    if (!WriteSheet(run, b, (int)i, dir + "/" + stem + ".png")) return false;
+    std::string thumbCell;
+    if (!b.thumbs.empty()) {
+      // The middle thumbnail stands for the sheet on the index page.
+      const REVIEW_Thumb& th = run.thumbs[(size_t)b.thumbs[b.thumbs.size() / 2]];
+      const std::string thumb = stem + "_thumb.png";
+      if (!EXPORT_WritePngBgrx((dir + "/" + thumb).c_str(), th.pixels.data(), REVIEW_ThumbW, REVIEW_ThumbH,
+                               REVIEW_ThumbW)) {
+        fprintf(stderr, "prismar-tool show review: can't write %s/%s\n", dir.c_str(), thumb.c_str());
+        return false;
+      }
+      thumbCell = "<a href=\"" + stem + ".png\"><img src=\"" + thumb + "\" width=\"80\" height=\"60\"></a>";
+    }
+    html += "<tr><td>" + thumbCell + "</td><td>" + std::to_string(i) + "</td><td><a href=\"" + stem + ".png\">" +
+            Escape(b.name) + "</a></td><td>" + Seconds(b.start) + " &ndash; " + Seconds(b.end) + "</td><td>" +
+            std::to_string(b.frames) + "</td><td>" + Percent(b.black, b.frames) + "</td><td>" +
+            Percent(b.white, b.frames) + "</td><td>" + Percent(b.frozen, b.frames) + "</td></tr>\n";
+  }
+  html += "</table>\n</body></html>\n";
+  return WriteText(dir + "/summary.txt", REVIEW_SummaryText(run)) && WriteText(dir + "/index.html", html);
+}
