@@ -202,20 +202,22 @@ TEST_F(ConcatTest, WithoutAValidArchiveTheDiskServes) {
     unlink(path.c_str());
     rmdir(path.c_str());
     const std::string kind = c.name;
-    if (kind == "folder")
+    if (kind == "folder") {
       ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-    else if (kind != "missing")
+    } else if (kind != "missing") {
       ASSERT_TRUE(WriteFile(path, c.file));
+    }
     TraceCapture trace;
     ErrorCapture::Messages().clear();
     CONCAT_Init("orvale.tdf", true);
     EXPECT_FALSE(CONCAT_IsOpen());
     ASSERT_EQ(TraceCapture::Lines().size(), 1u);
     EXPECT_EQ(TraceCapture::Lines()[0].rfind(c.trace, 0), 0u) << TraceCapture::Lines()[0];
-    if (c.error.empty())
+    if (c.error.empty()) {
       EXPECT_TRUE(errors.messages().empty());
-    else
+    } else {
       EXPECT_EQ(errors.messages(), std::vector<std::string>{c.error});
+    }
     FileHandle f = nullptr;
     ASSERT_TRUE(FILE_Open(&f, "DATA\\PARTR.GIF", "rb"));
     char text[9];

@@ -233,7 +233,9 @@ TEST_F(FileTest, ExactReadsFailShortAndZeroTheRest) {
   for (const char* source : sources) {
     SCOPED_TRACE(source);
     const std::string kind = source;
-    if (kind == "archive") ASSERT_TRUE(CONCAT_InitMemory(archive.data(), (uint32_t)archive.size(), "orvale.tdf"));
+    if (kind == "archive") {
+      ASSERT_TRUE(CONCAT_InitMemory(archive.data(), (uint32_t)archive.size(), "orvale.tdf"));
+    }
     if (kind == "memory") FILE_SetMemoryBackEnd(ServeOne);
     FileHandle f = nullptr;
     ASSERT_TRUE(FILE_Open(&f, "data\\ten.bin", "rb"));
