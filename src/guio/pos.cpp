@@ -34,6 +34,13 @@ void POS_LoadBytes(const uint8_t* data, int32_t size) {
   int32_t n = 0;
   if (data && size >= 4) memcpy(&n, data, 4);
   int32_t avail = (size - 4) / 4;
+  // The table is still read as far as it goes, but a count that does not fit the file means
+  // damage the viewer should hear about: the music may start at the wrong place.
+  if (size < 4)
+    SYSWIN_Error("The position table GUI.POS is too short to hold its count (%d bytes)", (int)size);
+  else if (n < 0 || (int64_t)size != 4 + 4 * (int64_t)n)
+    SYSWIN_Error("The position table GUI.POS says %d entries but holds %d bytes (%d entries)", (int)n,
+                 (int)size, (int)avail);
   if (n < 0) n = 0;
   if (n > avail) n = avail > 0 ? avail : 0;
   g_count = n;
@@ -49,15 +56,6 @@ void POS_Load() {
     int32_t size = FILE_Size(f);
     std::vector<uint8_t> bytes(size > 0 ? (size_t)size : 0);
     if (size > 0 && !FILE_Read(bytes.data(), (uint32_t)size, 1, f)) size = 0;
-    // The table is still read as far as it goes, but a count that does not fit the file means
-    // damage the viewer should hear about: the music may start at the wrong place.
-    int32_t n = 0;
-    if (size >= 4) memcpy(&n, bytes.data(), 4);
-    if (size < 4)
-      SYSWIN_Error("The position table GUI.POS is too short to hold its count (%d bytes)", (int)size);
-    else if (n < 0 || (int64_t)size != 4 + 4 * (int64_t)n)
-      SYSWIN_Error("The position table GUI.POS says %d entries but holds %d bytes (%d entries)", (int)n,
-                   (int)size, (int)((size - 4) / 4));
     FILE_Close(f);
     POS_LoadBytes(bytes.data(), size);
   }

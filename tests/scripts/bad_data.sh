@@ -7,7 +7,8 @@
 # Each run must end by itself (a time bound, not a speed check) with an exit status, never a
 # signal. Damage that must be seen gives status 1 and a message that names the file; a flipped
 # byte may go unseen by a format without checksums, but then the run is clean: status 0 and no
-# error. The program plays on after a damaged file (its frames are written).
+# error. The program plays on after a damaged file a part survives (its frames are written, the
+# status is still 1) or ends the show when its loading step fails, as that part says.
 # Args: build dir, source dir.
 set -euo pipefail
 build="$1"
@@ -87,14 +88,14 @@ damage() {
   esac
 }
 
-# Judges one run of a tool: its status, whether the output names the file, and whether the
+# Judges one run: its status, whether the output names the file (a pattern), and whether the
 # damage must be seen.
 judge() {
   local what="$1" rc="$2" log="$3" name="$4" must="$5"
   if [ "$rc" -eq 124 ]; then fail "$what: did not end within the time bound"; return; fi
   if [ "$rc" -gt 2 ]; then fail "$what: ended with status $rc (a crash?)"; tail -5 "$log" >&2; return; fi
   local named=0
-  grep -qiF "$name" "$log" && named=1
+  grep -qiE "$name" "$log" && named=1
   if [ "$must" = yes ] && { [ "$rc" -ne 1 ] || [ $named -eq 0 ]; }; then
     fail "$what: status $rc, file named: $named (want status 1 and a message naming $name)"
     tail -5 "$log" >&2
@@ -120,7 +121,7 @@ for row in "${kinds[@]}"; do
       line="${command//FILE/$work/$base}"
       rc=0
       timeout 20 $tool ${line//OUT/$work/out.pos} > "$work/tool.log" 2>&1 < /dev/null || rc=$?
-      judge "$kind $how: prismar-tool ${command%% FILE*}" "$rc" "$work/tool.log" "$base" "$must"
+      judge "$kind $how: prismar-tool ${command%% FILE*}" "$rc" "$work/tool.log" "${base//./\\.}" "$must"
       runs=$((runs + 1))
     fi
     # The program, headless, one frame a second into the show. A loading step that fails ends
@@ -135,12 +136,13 @@ for row in "${kinds[@]}"; do
       damage "$how" "$src" "$work/show/$file" "$field"
       rc=0
       timeout 60 "$prismar" --data "$work/show" --frames "$work/frames" --fps 10 --from 1 --to 1.1 > "$work/run.log" 2>&1 < /dev/null || rc=$?
-      # Until headless runs end with status 1 after reporting errors, the program's status is
-      # checked for crashes and hangs only; its reports must name the file.
-      if [ "$rc" -eq 124 ] || [ "$rc" -gt 2 ]; then
-        fail "$kind $how: prismar ended with status $rc"; tail -5 "$work/run.log" >&2
-      elif [ "$must" = yes ] && ! { grep -q "ERROR" "$work/run.log" && grep -qiF "$base" "$work/run.log"; }; then
-        fail "$kind $how: prismar did not report the damage naming $base"; tail -5 "$work/run.log" >&2
+      # Damage inside the archive is met in a member: the report names that member.
+      named="${base//./\\.}"
+      [ "$kind" = archive ] && named="$named|CONCAT: damaged member "
+      judge "$kind $how: prismar" "$rc" "$work/run.log" "$named" "$must"
+      # A run that reported errors ends with status 1; one that did not is a clean run.
+      if [ "$rc" -eq 0 ] && grep -q "ERROR" "$work/run.log"; then
+        fail "$kind $how: prismar reported errors but ended with status 0"
       fi
       runs=$((runs + 1))
     fi
