@@ -1,6 +1,7 @@
 // prismar-tool image: show what the loaders make of a picture, and write it out as a PNG.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "base/memory.h"
 #include "files/file.h"
+#include "export/png.h"
 #include "image/image.h"
 #include "tool.h"
 
@@ -22,6 +24,7 @@ void Usage(FILE* out) {
           "usage: prismar-tool image info FILE\n"
           "       prismar-tool image topng FILE OUT.png [--depth 8|32]\n"
           "       prismar-tool image sheet DIR OUT.png\n"
+          "       prismar-tool image icon FILE OUT.png --crop LEFT,TOP,SIDE [--size N]\n"
           "\n"
           "Loads a GIF, TGA or BMP picture with the show's own loaders (chosen by the\n"
           "extension). info prints its width, height, bits per pixel and whether it has a\n"
@@ -29,6 +32,7 @@ void Usage(FILE* out) {
           "for the depth (default 32) as a PNG, rows in stored order: an 8-bit picture as a\n"
           "palette PNG (six-bit components times four), a 32-bit one as RGB.\n"
           "sheet draws every picture below DIR, with its name, size and depth, into one PNG.\n"
+          "icon averages the square LEFT,TOP,SIDE of the picture down to N x N (default 128).\n"
           "Exit status: 0 done, 1 the picture or the PNG failed, 2 usage.\n");
 }
 
@@ -129,6 +133,34 @@ int ToPng(const char* path, const char* out, int depth) {
   return WritePng(image, out) ? 0 : 1;
 }
 
+// A square of the picture (left, top, side) averaged down to size x size pixels: the desktop
+// icon is the logo's prism.
+int Icon(const char* path, const char* out, int left, int top, int side, int size) {
+  std::string name = UseDirectoryOf(path);
+  TImage* image = IMAGE_Load(name.c_str(), 32);
+  if (!image || !image->Bits || image->Bpp != 32) return 1;
+  if (left < 0 || top < 0 || side <= 0 || left + side > image->Width || top + side > image->Height) {
+    fprintf(stderr, "prismar-tool image: the square %d,%d,%d is not inside %s (%dx%d)\n", left, top, side,
+            path, (int)image->Width, (int)image->Height);
+    return 2;
+  }
+  std::vector<uint8_t> rgb((size_t)size * size * 3);
+  for (int y = 0; y < size; y++)
+    for (int x = 0; x < size; x++) {
+      // The source pixels whose centres fall in this icon pixel (at least one).
+      int x0 = left + x * side / size, x1 = std::max(x0 + 1, left + (x + 1) * side / size);
+      int y0 = top + y * side / size, y1 = std::max(y0 + 1, top + (y + 1) * side / size);
+      uint32_t sum[3] = {0, 0, 0}, n = 0;
+      for (int sy = y0; sy < y1; sy++)
+        for (int sx = x0; sx < x1; sx++, n++) {
+          const uint8_t* p = image->Bits + (size_t)sy * image->Pitch + 4 * (size_t)sx;
+          for (int c = 0; c < 3; c++) sum[c] += p[2 - c];
+        }
+      for (int c = 0; c < 3; c++) rgb[((size_t)y * size + x) * 3 + c] = (uint8_t)((sum[c] + n / 2) / n);
+    }
+  return EXPORT_WritePngRgb(out, rgb.data(), size, size, false) ? 0 : 1;
+}
+
 int ImageMain(int argc, char** argv) {
   if (argc >= 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
     Usage(stdout);
@@ -136,6 +168,17 @@ int ImageMain(int argc, char** argv) {
   }
   if (argc == 3 && !strcmp(argv[1], "info")) return Info(argv[2]);
   if (argc == 4 && !strcmp(argv[1], "sheet")) return ImageSheetMain(argv[2], argv[3]);
+  if ((argc == 6 || argc == 8) && !strcmp(argv[1], "icon") && !strcmp(argv[4], "--crop")) {
+    int left, top, side, size = 128;
+    char end;
+    if (sscanf(argv[5], "%d,%d,%d%c", &left, &top, &side, &end) != 3 ||
+        (argc == 8 && (strcmp(argv[6], "--size") || sscanf(argv[7], "%d%c", &size, &end) != 1 || size < 16 ||
+                       size > 1024))) {
+      fprintf(stderr, "prismar-tool image: icon needs --crop LEFT,TOP,SIDE [--size 16..1024]\n");
+      return 2;
+    }
+    return Icon(argv[2], argv[3], left, top, side, size);
+  }
   if (argc >= 4 && !strcmp(argv[1], "topng")) {
     int depth = 32;
     for (int i = 4; i < argc; i++) {

@@ -1,6 +1,7 @@
 // prismar-tool tgf: check and dump timeline scripts without a show directory.
 #include <csetjmp>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "base/memory.h"
 #include "files/diskread.h"
+#include "guio/catalog.h"
 #include "guio/guio.h"
+#include "guio/names.h"
 #include "guio/script.h"
 #include "guio/timeline.h"
 #include "shell/driver.h"
@@ -94,11 +97,55 @@ int Usage(FILE* out) {
   fprintf(out,
           "usage: prismar-tool tgf check FILE   report malformed commands and unknown names\n"
           "       prismar-tool tgf dump FILE    print the timeline the script builds\n"
-          "       prismar-tool tgf names        list the registered public functions\n"
-          "check also says how many registered public functions the script uses, and which not.\n"
+          "       prismar-tool tgf names [--long]  list the registered public functions; with\n"
+          "                                     --long each one's kind, part, what it draws or\n"
+          "                                     changes, the data it needs and the action that\n"
+          "                                     must run before it\n"
+          "check names the registered names nearest to an unknown one, reports a sequence whose\n"
+          "needed action never runs before it, and says how many registered public functions\n"
+          "the script uses, and which not.\n"
           "Exit status: 0 the script is clean; 1 it cannot be read, or check or dump found a\n"
-          "  malformed command or an unknown name; 2 usage.\n");
+          "  malformed command, an unknown name or a sequence out of order; 2 usage.\n");
   return out == stdout ? 0 : 2;
+}
+
+// Whether one of the actions in `after` ("A|B|...") starts at or before `t`: actions fire
+// before the sequences of their iteration, so an action at the same time counts.
+bool RanBefore(const char* after, int32_t t) {
+  for (GUIO_Node* n = GUIO_ActionList.head; n; n = n->next) {
+    const GUIO_Entry* e = (const GUIO_Entry*)n->Payload();
+    if (e->Start > t) continue;
+    std::string name = GUIO_NameOf(e->Function);
+    std::string list = std::string("|") + after + "|";
+    for (char& c : name) c = (char)toupper((unsigned char)c);
+    for (char& c : list) c = (char)toupper((unsigned char)c);
+    if (list.find("|" + name + "|") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Reports every sequence (once per name) whose first call comes before any of the actions it
+// needs has run. Returns the number reported.
+int CheckOrder(const char* path) {
+  int reported = 0;
+  std::set<std::string> named;
+  auto look = [&](const GUIO_Entry* e) {
+    const char* name = GUIO_NameOf(e->Function);
+    const GUIO_Info* info = GUIO_FindInfo(name);
+    if (!info || !*info->after || named.count(name)) return;
+    int32_t first = e->Start + e->Delay;
+    if (first < GUIO_StartTime) first = GUIO_StartTime;
+    if (first >= e->End || RanBefore(info->after, first)) return;
+    named.insert(name);
+    std::string needs = info->after;
+    for (size_t i = 0; (i = needs.find('|', i)) != std::string::npos;) needs.replace(i, 1, " or ");
+    fprintf(stderr, "%s: %s at %.3f s needs %s to run before it, and it never does\n", path, name,
+            first / 1000.0, needs.c_str());
+    reported++;
+  };
+  for (GUIO_Node* n = GUIO_BaseList.head; n; n = n->next) look((const GUIO_Entry*)n->Payload());
+  for (GUIO_Node* n = GUIO_LayerList.head; n; n = n->next) look(&((const GUIO_LayerEntry*)n->Payload())->entry);
+  return reported;
 }
 
 int Check(const char* path) {
@@ -106,9 +153,12 @@ int Check(const char* path) {
   bool ok = Parse(path, true);
   GUIO_SetNameHook(nullptr);
   for (const std::string& name : g_unknown) {
-    fprintf(stderr, "%s: no part registers %s (it would draw NOTHING)\n", path, name.c_str());
+    std::string near = GUIO_NearestNames(name.c_str(), 3);
+    fprintf(stderr, "%s: no part registers %s (it would draw NOTHING)%s%s\n", path, name.c_str(),
+            near.empty() ? "" : "; nearest: ", near.c_str());
     g_problems++;
   }
+  g_problems += CheckOrder(path);
   if (!ok && g_problems == 0) g_problems++;
   if (g_problems) {
     fprintf(stderr, "%s: %d problem%s\n", path, g_problems, g_problems == 1 ? "" : "s");
@@ -147,16 +197,32 @@ int Dump(const char* path) {
   return 0;
 }
 
-int Names() {
+int Names(bool longForm) {
   GUIO_Init();
   DEMO_RegisterAll();
-  for (const std::string& name : Registered()) printf("%s\n", name.c_str());
+  if (!longForm) {
+    for (const std::string& name : Registered()) printf("%s\n", name.c_str());
+    return 0;
+  }
+  for (GUIO_Node* n = GUIO_RegistryList.head; n; n = n->next) {
+    const GUIO_Registry* r = (const GUIO_Registry*)n->Payload();
+    const GUIO_Info* i = r->info;
+    if (!i) {
+      printf("%s (no description)\n", r->name);
+      continue;
+    }
+    printf("%s (%s, %s): %s\n", r->name, i->kind == GUIO_ACTION ? "action" : "sequence", i->part, i->what);
+    std::string after = i->after;
+    for (size_t k = 0; (k = after.find('|', k)) != std::string::npos;) after.replace(k, 1, " or ");
+    printf("    needs %s%s%s\n", i->needs, after.empty() ? "" : "; after ", after.c_str());
+  }
   return 0;
 }
 
 int TgfMain(int argc, char** argv) {
   if (argc >= 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) return Usage(stdout);
-  if (argc == 2 && !strcmp(argv[1], "names")) return Names();
+  if (argc == 2 && !strcmp(argv[1], "names")) return Names(false);
+  if (argc == 3 && !strcmp(argv[1], "names") && !strcmp(argv[2], "--long")) return Names(true);
   if (argc != 3) return Usage(stderr);
   if (!strcmp(argv[1], "check")) return Check(argv[2]);
   if (!strcmp(argv[1], "dump")) return Dump(argv[2]);

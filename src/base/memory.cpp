@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__has_feature)
@@ -22,15 +22,21 @@ namespace {
 // Every block stays allocated until exit; the arena hands them back to the heap there so
 // leak checkers stay quiet. In AddressSanitizer builds FreeMem gives a block back at once,
 // so the sanitizer poisons it and a use after the release is reported where it happens (the
-// arena would hide it), and long runs of loads (fuzzing) do not grow without bound. A block
-// released twice is no longer in the arena the second time: still harmless.
+// arena would hide it), and long runs of loads (fuzzing) do not grow without bound. The
+// released block's slot stays (null) so the snapshot keeps its layout; a block released twice
+// is no longer known the second time: still harmless.
 struct Arena {
   std::mutex lock;
-#ifdef PRISMAR_RELEASE_BLOCKS
-  std::unordered_set<void*> blocks;
-#else
   std::vector<void*> blocks;
+  std::vector<uint32_t> sizes;
+#ifdef PRISMAR_RELEASE_BLOCKS
+  std::unordered_map<void*, size_t> slot;  // block -> its index in blocks
 #endif
+  // MEM_TakeSnapshot: the contents of the first `kept` blocks, one after the other.
+  size_t kept = 0;
+  std::vector<uint8_t> snapshot;
+  // Module state outside the blocks (MEM_KeepState), copied with them.
+  std::vector<std::pair<void*, size_t>> statics;
 };
 Arena& TheArena() {
   static Arena* arena = new Arena;  // outlives every static user; freed by the cleaner below
@@ -42,6 +48,7 @@ struct ArenaCleaner {
     std::lock_guard<std::mutex> g(a.lock);
     for (void* b : a.blocks) std::free(b);
     a.blocks.clear();
+    a.sizes.clear();
   }
 } g_cleaner;
 
@@ -69,11 +76,58 @@ void* GetMem(uint32_t size) {
   Arena& a = TheArena();
   std::lock_guard<std::mutex> g(a.lock);
 #ifdef PRISMAR_RELEASE_BLOCKS
-  a.blocks.insert(block);
-#else
-  a.blocks.push_back(block);
+  a.slot[block] = a.blocks.size();
 #endif
+  a.blocks.push_back(block);
+  a.sizes.push_back(size);
   return block;
+}
+
+size_t MEM_TakeSnapshot() {
+  Arena& a = TheArena();
+  std::lock_guard<std::mutex> g(a.lock);
+  size_t total = 0;
+  for (uint32_t s : a.sizes) total += s;
+  for (auto& r : a.statics) total += r.second;
+  a.snapshot.resize(total);
+  size_t at = 0;
+  for (size_t i = 0; i < a.blocks.size(); i++) {
+    if (a.blocks[i])
+      memcpy(a.snapshot.data() + at, a.blocks[i], a.sizes[i]);
+    else
+      memset(a.snapshot.data() + at, 0, a.sizes[i]);  // released (sanitizer builds)
+    at += a.sizes[i];
+  }
+  for (auto& r : a.statics) {
+    memcpy(a.snapshot.data() + at, r.first, r.second);
+    at += r.second;
+  }
+  a.kept = a.blocks.size();
+  return total;
+}
+
+bool MEM_KeepRegion(void* at, size_t size) {
+  Arena& a = TheArena();
+  std::lock_guard<std::mutex> g(a.lock);
+  a.statics.push_back({at, size});
+  a.snapshot.clear();  // a snapshot taken before no longer fits
+  a.kept = 0;
+  return true;
+}
+
+void MEM_RestoreSnapshot() {
+  Arena& a = TheArena();
+  std::lock_guard<std::mutex> g(a.lock);
+  if (a.snapshot.empty()) return;
+  size_t at = 0;
+  for (size_t i = 0; i < a.kept; i++) {
+    if (a.blocks[i]) memcpy(a.blocks[i], a.snapshot.data() + at, a.sizes[i]);
+    at += a.sizes[i];
+  }
+  for (auto& r : a.statics) {
+    memcpy(r.first, a.snapshot.data() + at, r.second);
+    at += r.second;
+  }
 }
 
 void FreeMem(void* block) {
@@ -81,7 +135,17 @@ void FreeMem(void* block) {
   if (!block) return;
   Arena& a = TheArena();
   std::lock_guard<std::mutex> g(a.lock);
-  if (a.blocks.erase(block)) std::free(block);
+  auto it = a.slot.find(block);
+  if (it == a.slot.end()) return;
+  a.blocks[it->second] = nullptr;
+  a.slot.erase(it);
+  std::free(block);
+  // Released slots at the end go (not those a snapshot holds), so loads over and over (the
+  // fuzzers) keep the table small.
+  while (a.blocks.size() > a.kept && !a.blocks.back()) {
+    a.blocks.pop_back();
+    a.sizes.pop_back();
+  }
 #else
   (void)block;
 #endif
@@ -141,6 +205,10 @@ void SYSWIN_Exit(int code) {
 void SYSWIN_SetReportMode(SYSWIN_ReportMode mode) {
   std::lock_guard<std::mutex> g(g_reportLock);
   g_mode = mode;
+}
+SYSWIN_ReportMode SYSWIN_GetReportMode() {
+  std::lock_guard<std::mutex> g(g_reportLock);
+  return g_mode;
 }
 void SYSWIN_SetTraceEnabled(bool on) { g_trace = on; }
 bool SYSWIN_TraceEnabled() { return g_trace; }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Returns a zero-filled block of size bytes, or nullptr (reported) when size is 0 or the
 // heap is exhausted. Blocks live until the process ends.
@@ -11,6 +12,20 @@ void* GetMem(uint32_t size);
 // back (and poisoned by the sanitizer), so a use after the release is reported where it
 // happens; a second release of it is still ignored.
 void FreeMem(void* block);
+
+// Copies the contents of every block handed out so far (returns the bytes kept), and puts
+// those blocks back to that copy: live mode rewinds the parts' loaded state this way when it
+// jumps in the show. Blocks obtained after the snapshot are left as they are.
+size_t MEM_TakeSnapshot();
+void MEM_RestoreSnapshot();
+// A module's state record outside the blocks, copied and put back with them. A part keeps its
+// record at file scope: `const bool kKept = MEM_KeepState(&g);`.
+bool MEM_KeepRegion(void* at, size_t size);
+template <typename T>
+bool MEM_KeepState(T* state) {
+  static_assert(std::is_trivially_copyable<T>::value, "a kept state is copied byte for byte");
+  return MEM_KeepRegion(state, sizeof *state);
+}
 
 // The error report: "ERROR - %s \n" (cut to 255 characters) in a message box captioned
 // "Error", plus a line on stderr. The program continues.
@@ -28,6 +43,7 @@ enum SYSWIN_ReportMode {
   SYSWIN_REPORT_BOX = 1,     // stderr and a message box (interactive runs with a display)
 };
 void SYSWIN_SetReportMode(SYSWIN_ReportMode mode);
+SYSWIN_ReportMode SYSWIN_GetReportMode();
 // The box of the box mode: the program shell hands down the platform's message box, as this
 // ground floor knows no window. Without a hook the box mode reports on stderr only.
 typedef void (*SYSWIN_BoxHook)(const char* caption, const char* text);

@@ -16,6 +16,11 @@ struct SYSWIN_RunOptions {
   const char* dataDir;      // the show's directory
   const char* scriptFile;   // --script FILE: a timeline script on disk instead of the show's
   bool overwrite;           // --overwrite: --frames may replace the frames of an earlier run
+  bool live = false;               // --live [SCRIPT]: reload on change, transport keys
+  const char* liveScript = nullptr;  // its SCRIPT; none: the show's own
+  // The music when the show folder has none (live mode on a folder of loose files: the music
+  // of the show the program would play without --data); nullptr: the folder's orvale.it.
+  const char* musicFile = nullptr;
 };
 extern SYSWIN_RunOptions SYSWIN_Options;
 

@@ -5,6 +5,7 @@
 
 #include "base/memory.h"
 #include "base/syswin.h"
+#include "guio/catalog.h"
 #include "guio/pos.h"
 #include "guio/timeline.h"
 #include "music/music.h"
@@ -106,6 +107,7 @@ void GUIO_AddPublicFunction(PublicFunction function, const char* name) {
   memset(&record, 0, sizeof record);
   if (name) strncpy(record.name, name, sizeof record.name - 1);
   record.function = function;
+  record.info = GUIO_FindInfo(record.name);
   GUIO_Node* node = GUIO_NewNode(&record, sizeof record);
   if (!node) {
     SYSWIN_Error("GUIOv2 Can't add Public Function[%s]", record.name);

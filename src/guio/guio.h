@@ -5,9 +5,11 @@
 
 typedef void (*PublicFunction)(float t);
 
+struct GUIO_Info;
 struct GUIO_Registry {
   char name[256];
   PublicFunction function;
+  const GUIO_Info* info;  // what the function is (GUIO_SetCatalog), or nullptr
 };
 
 void GUIO_Init();

@@ -29,6 +29,7 @@ struct Player {
 
   std::atomic<bool> stream{false};    // the music is a stream: positions are not used
   std::atomic<bool> finished{false};  // the music played to its end
+  std::atomic<bool> paused{false};    // held where it is: the mixer gives silence
   std::atomic<uint32_t> heard{0};     // position at the start of the last mixed buffer
   std::atomic<int32_t> volume{255};   // global volume 0..255
 };
@@ -49,7 +50,7 @@ void MixFrames(float* out, size_t frames) {
   size_t n = 0;
   {
     std::lock_guard<std::mutex> hold(P.lock);
-    if (P.playing && P.render) {
+    if (P.playing && P.render && !P.paused) {
       if (!P.stream) P.heard = MUSIC_RenderGetPosition(P.render);
       n = MUSIC_RenderRead(P.render, P.frequency, channels, out, frames);
       if (n < frames) {
@@ -180,6 +181,9 @@ int32_t MUSIC_GetVolume() { return P.soundOn ? P.volume.load() : 0; }
 void MUSIC_SetVolume(int32_t volume) {
   if (P.soundOn) P.volume = std::max(0, std::min(255, volume));
 }
+
+void MUSIC_Pause(bool paused) { P.paused = paused; }
+bool MUSIC_Paused() { return P.paused; }
 
 bool MUSIC_Finished() { return P.soundOn && P.finished; }
 

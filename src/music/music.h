@@ -11,6 +11,11 @@ int32_t MUSIC_GetVolume();
 void MUSIC_SetVolume(int32_t volume);
 void MUSIC_Free();
 
+// Holds the music where it is (silence, the position does not move) and lets it go on again
+// (live mode's pause). A new MUSIC_PlayFrom keeps the hold.
+void MUSIC_Pause(bool paused);
+bool MUSIC_Paused();
+
 // True once the playing module or stream has reached its end (the recording of the position
 // table stops there). False while the sound is off or nothing has been played.
 bool MUSIC_Finished();

@@ -36,6 +36,8 @@ struct BlobsState {
   TImage* flare = nullptr;          // "data\flar2.tga", 64 x 64 at 32 bits
 };
 BlobsState g;
+// Live mode puts this back as loading left it when it jumps.
+const bool kKept = MEM_KeepState(&g);
 
 // The rows of the eight morph actions.
 const BLOBS_Morph kActions[8] = {

@@ -25,6 +25,8 @@ struct BrujaState {
   TImage* text = nullptr;     // "data\txt1.gif", loaded only
 };
 BrujaState g;
+// Live mode puts this back as loading left it when it jumps.
+const bool kKept = MEM_KeepState(&g);
 
 // Copies the picture over the whole view, or clears the view when there is no picture.
 void CopyPicture() {

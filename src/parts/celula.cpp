@@ -46,6 +46,8 @@ struct CelulaState {
   TImage* chips[kChipCount] = {};
 };
 CelulaState g;
+// Live mode puts this back as loading left it when it jumps.
+const bool kKept = MEM_KeepState(&g);
 
 const char* const kChipNames[kChipCount] = {
     "data\\chip1.gif", "data\\chip1Txt.gif", "data\\chip2.gif", "data\\chip3.gif",

@@ -1,6 +1,8 @@
 // CREEDZ: member credits as flickering grey film on black.
 #include "parts/creedz.h"
 
+#include "base/memory.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -39,6 +41,8 @@ struct CreedzState {
   bool timerStarted;
   uint32_t timer;
 } g_creedz;
+// Live mode puts this back as loading left it when it jumps.
+const bool kCreedzKept = MEM_KeepState(&g_creedz);
 
 void ClearView() {
   if (GBL_Bits && GBL_Size > 0) std::memset(GBL_Bits, 0, (size_t)GBL_Size * 4);

@@ -1,6 +1,8 @@
 // Cristall: frosted-glass displacement of each new clip frame.
 #include "parts/cristall.h"
 
+#include "base/memory.h"
+
 #include "guio/guio.h"
 #include "image/image.h"
 #include "parts/gbl.h"
@@ -16,6 +18,8 @@ struct CristallState {
   TImage* displacement = nullptr;
 };
 CristallState g;
+// Live mode puts this back as loading left it when it jumps.
+const bool kKept = MEM_KeepState(&g);
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 // many times must not take new records every time.
 #include "parts/ecpmc.h"
 
+#include "base/memory.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +59,8 @@ struct EcpmcState {
   float tunnelSpeed = 1.0f;
 };
 EcpmcState g;
+// Live mode puts this back as loading left it when it jumps.
+const bool kKept = MEM_KeepState(&g);
 
 Scene* SceneOf(int32_t n) {
   switch (n) {

@@ -17,6 +17,8 @@ struct EliteState {
   TImage* elite1 = nullptr;
 };
 EliteState g;
+// Live mode puts this back as loading left it when it jumps.
+const bool kKept = MEM_KeepState(&g);
 
 TImage* LoadPicture(const char* path) { return GBL_LoadPicture(path, 32, GBL_Width, GBL_Height); }
 

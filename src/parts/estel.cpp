@@ -23,6 +23,8 @@ struct EstelState {
   TImage* light = nullptr;      // the logo's light layer
 };
 EstelState g;
+// Live mode puts this back as loading left it when it jumps.
+const bool kKept = MEM_KeepState(&g);
 
 }  // namespace
 

@@ -14,6 +14,8 @@ struct GblState {
   TImage* noise;
   FONT_Font* font;
 } g_gbl;
+// Live mode puts this back as loading left it when it jumps.
+const bool kGblKept = MEM_KeepState(&g_gbl);
 }  // namespace
 
 TImage* GBL_LoadPicture(const char* path, int32_t bpp, int32_t minWidth, int32_t minHeight,

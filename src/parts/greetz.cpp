@@ -1,6 +1,8 @@
 // GREETZ: the greetings over the turning sphere map.
 #include "parts/greetz.h"
 
+#include "base/memory.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -31,6 +33,8 @@ struct GreetzState {
   uint32_t StartTick;
 };
 GreetzState g_greetz;
+// Live mode puts this back as loading left it when it jumps.
+const bool kGreetzKept = MEM_KeepState(&g_greetz);
 
 // One greeting with fresh jitter: the vertical offset is drawn first, then the horizontal one.
 void DrawEntry(const GREETZ_Entry& e, const FONT_Font* font, uint8_t* plane) {

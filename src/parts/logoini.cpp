@@ -25,6 +25,8 @@ struct LogoState {
   TImage* flares[3];
   float grow;
 } g_logo;
+// Live mode puts this back as loading left it when it jumps.
+const bool kLogoKept = MEM_KeepState(&g_logo);
 
 bool Ready() {
   return g_logo.mask && g_logo.logoA && g_logo.logoB && g_logo.height && g_logo.work &&

@@ -32,6 +32,8 @@ struct MireoState {
   TW3D_Matrix m = {};           // kept by MIREO_Play2
 };
 MireoState g;
+// Live mode puts this back as loading left it when it jumps.
+const bool kKept = MEM_KeepState(&g);
 
 bool ShowView() { return GBL_Bits && GBL_Width == 320 && GBL_Height == 240 && GBL_Pitch == 320; }
 

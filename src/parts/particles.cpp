@@ -29,6 +29,8 @@ struct ParticlesState {
   uint32_t timer;
 } g_parts = {nullptr, nullptr, nullptr, nullptr, {nullptr, nullptr, nullptr, nullptr}, 1, 0.9f,
              1.0f, false, 0};
+// Live mode puts this back as loading left it when it jumps.
+const bool kPartsKept = MEM_KeepState(&g_parts);
 
 // Screen positions: truncated and reduced to 16 bits, so negative positions land far off the
 // view and are clipped by the sprite. Values no integer can hold are refused.

@@ -49,6 +49,8 @@ struct RotoAlphaState {
   float sunSizeAdd = 0;
 };
 RotoAlphaState g;
+// Live mode puts this back as loading left it when it jumps.
+const bool kKept = MEM_KeepState(&g);
 
 // Textures are read as 65,536 consecutive 32-bit texels, sprites as 64 rows of 64.
 TImage* LoadTexture(const char* path) { return GBL_LoadPicture(path, 32, 256, 256); }

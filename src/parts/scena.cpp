@@ -43,6 +43,8 @@ struct ScenaState {
   bool plasmaTimerStarted;
   uint32_t plasmaTimer;  // tick of the last blob step of SCENA_PLASMAIN
 } g_scena;
+// Live mode puts this back as loading left it when it jumps.
+const bool kScenaKept = MEM_KeepState(&g_scena);
 
 bool Ready() { return g_scena.picture && g_scena.temp && g_scena.height && g_scena.logo && g_scena.spray; }
 

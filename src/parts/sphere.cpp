@@ -25,12 +25,16 @@ struct SphereState {
   bool Started;          // false until the first SPHERE_Scene1 call
 };
 SphereState g_sphere;
+// Live mode puts this back as loading left it when it jumps.
+const bool kSphereKept = MEM_KeepState(&g_sphere);
 
 // The grid of texel coordinates; rows are 64 pairs apart.
 struct MapState {
   int32_t Grid[SPHEREMAP_Rows][64][2];
 };
 MapState g_map;
+
+const bool kMapKept = MEM_KeepState(&g_map);
 
 // trunc(v) as an integer, held within +-2^30 (anything that far out is off the view; NaN gives
 // the far edge), so that no conversion overflows and later sums stay in range.

@@ -26,6 +26,8 @@ struct AdnState {
   uint32_t StartTick;  // taken by ADN_Action1; 0 before it
 };
 AdnState g_adn;
+// Live mode puts this back as loading left it when it jumps.
+const bool kAdnKept = MEM_KeepState(&g_adn);
 
 // The picture area: rows 20 .. 219 of the 320 x 240 view, that is GBL_Size - 12,800 pixels from
 // pixel 6,400.

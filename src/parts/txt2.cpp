@@ -33,6 +33,8 @@ struct Txt2State {
   uint32_t* background;   // black, never written
   TImage* prism[3];
 } g_txt2;
+// Live mode puts this back as loading left it when it jumps.
+const bool kTxt2Kept = MEM_KeepState(&g_txt2);
 
 bool Ready() { return g_txt2.text && g_txt2.noise && g_txt2.background; }
 

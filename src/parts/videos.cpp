@@ -3,6 +3,8 @@
 // through the shared palette table.
 #include "parts/videos.h"
 
+#include "base/memory.h"
+
 #include <cstring>
 
 #include "clip/zmc.h"
@@ -26,6 +28,8 @@ struct VideosState {
   uint32_t randA = 0x1234, randB = 0x9876;
 };
 VideosState g_videos;
+// Live mode puts this back as loading left it when it jumps.
+const bool kVideosKept = MEM_KeepState(&g_videos);
 
 void ConstructClips() {
   if (g_videos.constructed) return;

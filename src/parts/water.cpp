@@ -2,6 +2,8 @@
 // through which SCENA and LOGOINI displace and refract their pictures.
 #include "parts/water.h"
 
+#include "base/memory.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,8 @@
 #include "video/view.h"
 
 WATER_State WATER;
+// Live mode puts this back as loading left it when it jumps.
+const bool kWaterKept = MEM_KeepState(&WATER);
 
 namespace {
 // Fixed show format of the loops below.

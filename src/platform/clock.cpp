@@ -50,4 +50,6 @@ void PLATFORM_AdvanceFrame() {
 void PLATFORM_SetVirtualMicros(int64_t micros) {
   g_virtual = true;
   g_virtualMicros = micros;
+  // The frame count follows, so the next frame steps on from here rather than from before.
+  if (g_fps > 0) g_frames = (int64_t)std::llround((double)micros * g_fps / 1e6);
 }

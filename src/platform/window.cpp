@@ -13,6 +13,7 @@
 
 namespace {
 SDL_Window* g_window = nullptr;
+PLATFORM_KeyDownHandler g_keyDown = nullptr;
 SDL_GLContext g_context = nullptr;
 Uint32 g_wakeEvent = (Uint32)-1;
 std::atomic<bool> g_minimized{false};
@@ -162,6 +163,8 @@ void PLATFORM_DestroyWindow() {
   g_window = nullptr;
 }
 
+void PLATFORM_SetKeyDownHandler(PLATFORM_KeyDownHandler handler) { g_keyDown = handler; }
+
 void PLATFORM_RunEventLoop(bool (*quit)(), PLATFORM_KeyHandler onKeyUp, PLATFORM_CloseHandler onClose) {
   while (!quit()) {
     SDL_Event e;
@@ -171,6 +174,23 @@ void PLATFORM_RunEventLoop(bool (*quit)(), PLATFORM_KeyHandler onKeyUp, PLATFORM
           case SDL_QUIT:
             onClose();
             break;
+          case SDL_KEYDOWN: {
+            // Presses (with auto-repeat) go to the optional press handler only.
+            if (!g_keyDown) break;
+            int vk = 0;
+            switch (e.key.keysym.sym) {
+              case SDLK_SPACE: vk = PLATFORM_KEY_SPACE; break;
+              case SDLK_LEFT: vk = PLATFORM_KEY_LEFT; break;
+              case SDLK_RIGHT: vk = PLATFORM_KEY_RIGHT; break;
+              case SDLK_PAGEUP: vk = PLATFORM_KEY_PRIOR; break;
+              case SDLK_PAGEDOWN: vk = PLATFORM_KEY_NEXT; break;
+              case SDLK_HOME: vk = PLATFORM_KEY_HOME; break;
+              case SDLK_l: vk = PLATFORM_KEY_L; break;
+              default: break;
+            }
+            if (vk) g_keyDown(vk, (e.key.keysym.mod & KMOD_SHIFT) != 0, e.key.repeat != 0);
+            break;
+          }
           case SDL_KEYUP: {
             if (e.key.repeat) break;
             int vk = 0;

@@ -25,6 +25,14 @@ void PLATFORM_DestroyWindow();
 // Virtual-key codes of the keys the show acts on.
 enum { PLATFORM_KEY_ESCAPE = 0x1B, PLATFORM_KEY_F9 = 0x78, PLATFORM_KEY_F11 = 0x7A, PLATFORM_KEY_F12 = 0x7B };
 typedef void (*PLATFORM_KeyHandler)(int virtualKey);
+// Further keys reported on press, auto-repeats included (live mode's transport keys); set
+// before the event loop runs. nullptr: presses are not reported.
+enum {
+  PLATFORM_KEY_SPACE = 0x20, PLATFORM_KEY_PRIOR = 0x21, PLATFORM_KEY_NEXT = 0x22,
+  PLATFORM_KEY_HOME = 0x24, PLATFORM_KEY_LEFT = 0x25, PLATFORM_KEY_RIGHT = 0x27, PLATFORM_KEY_L = 0x4C
+};
+typedef void (*PLATFORM_KeyDownHandler)(int virtualKey, bool shift, bool repeat);
+void PLATFORM_SetKeyDownHandler(PLATFORM_KeyDownHandler handler);
 typedef void (*PLATFORM_CloseHandler)();
 // Runs on the main thread until `quit` returns true. Waits on events (no spinning); the demo
 // thread wakes it with PLATFORM_WakeMainThread. Keys are reported on release only.

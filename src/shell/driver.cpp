@@ -28,6 +28,7 @@
 #include "music/render.h"
 #include "parts/blobs.h"
 #include "parts/bruja.h"
+#include "parts/catalog.h"
 #include "parts/celula.h"
 #include "parts/creedz.h"
 #include "parts/cristall.h"
@@ -47,6 +48,7 @@
 #include "parts/txt2.h"
 #include "parts/videos.h"
 #include "shell/frame.h"
+#include "shell/live.h"
 #include "video/display.h"
 #include "video/present.h"
 #include "video/view.h"
@@ -271,7 +273,23 @@ bool StartsWithinShow() {
 }
 }  // namespace
 
+namespace {
+// The maker's session: the script on disk, read again when it is saved.
+void PlayLive() {
+  std::string script;
+  if (!LIVE_FindScript(SYSWIN_Options.liveScript, &script)) {
+    SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+    return;
+  }
+  LIVE_Start(script.c_str(), SYSWIN_Options.startMs);
+  POS_Alloc(300);
+  LoadPositions();
+  LIVE_Run();
+}
+}  // namespace
+
 void DEMO_RegisterAll() {
+  PARTS_UseCatalog();
   for (const Step* s = kRegisterChain; s->run; s++) s->run();
 }
 
@@ -319,7 +337,8 @@ int DEMO_Run() {
   if (!DEMO_VideoInit()) return 0;
   // The music is a loose file beside the archive, opened by the player itself. A headless run
   // plays no sound but reads and checks the module all the same.
-  std::string music = std::string(FILE_GetShowDir()) + "/orvale.it";
+  std::string music = SYSWIN_Options.musicFile ? SYSWIN_Options.musicFile
+                                               : std::string(FILE_GetShowDir()) + "/orvale.it";
   if (SYSWIN_Options.headless) {
     MUSIC_Render* render = MUSIC_RenderOpen(music.c_str());
     if (!render) {
@@ -344,18 +363,22 @@ int DEMO_Run() {
   }
   DEMO_RegisterAll();
   CONCAT_ListUsed();
-  // A script that cannot be read leaves the timeline empty, as written; the status says so.
-  if (!LoadScript()) SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
-  VIDEO_SetShowEnd(GUIO_Cursor);
-  POS_Alloc(300);
-  if (SYSWIN_Options.recordPositions) {
-    RecordPositions();
-  } else if (SYSWIN_ExitCode == 0 && !StartsWithinShow()) {
-    SYSWIN_ExitCode = SYSWIN_EXIT_USAGE;
+  if (SYSWIN_Options.live) {
+    PlayLive();
   } else {
-    LoadPositions();
-    if (SYSWIN_Options.startMs >= 0) GUIO_StartTime = SYSWIN_Options.startMs;
-    GUIO_Run(GUIO_StartTime);
+    // A script that cannot be read leaves the timeline empty, as written; the status says so.
+    if (!LoadScript()) SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+    VIDEO_SetShowEnd(GUIO_Cursor);
+    POS_Alloc(300);
+    if (SYSWIN_Options.recordPositions) {
+      RecordPositions();
+    } else if (SYSWIN_ExitCode == 0 && !StartsWithinShow()) {
+      SYSWIN_ExitCode = SYSWIN_EXIT_USAGE;
+    } else {
+      LoadPositions();
+      if (SYSWIN_Options.startMs >= 0) GUIO_StartTime = SYSWIN_Options.startMs;
+      GUIO_Run(GUIO_StartTime);
+    }
   }
   for (const Step* s = kReleaseChain; s->run; s++) s->run();
   DEMO_Shutdown();

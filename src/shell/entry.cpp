@@ -27,6 +27,7 @@
 #include "platform/signals.h"
 #include "platform/window.h"
 #include "shell/driver.h"
+#include "shell/live.h"
 #include "video/display.h"
 
 
@@ -111,9 +112,21 @@ void PrintHelp() {
       "  --record-positions    play the music from the start and write the position table\n"
       "                        GUI.POS into the show directory; a loose GUI.POS there is read in\n"
       "                        preference to the one packed in orvale.tdf\n"
+      "  --live [SCRIPT]       the maker's session: play in a window from SCRIPT on disk (else\n"
+      "                        the show's own prismar.tgf, written beside the archive on first\n"
+      "                        use) and rebuild the timeline at the current time whenever the\n"
+      "                        file is saved; a script error is shown over the picture while\n"
+      "                        the last good timeline plays on. No setup dialog; --start,\n"
+      "                        --data (also a folder of loose files), --window WxH,\n"
+      "                        --fullscreen and --mute apply\n"
       "  --trace               print the trace lines (loading, archive members) on stderr\n"
       "  --help, --version\n\n"
       "Keys: ESC quits, F9 mutes, F11 switches the MMX paths, F12 shows the frame rate.\n"
+      "Live keys: Space pauses and resumes (music too); Left and Right jump 1 s back or on\n"
+      "(with Shift 10 s); Page Up and Page Down jump to the previous or next base sequence;\n"
+      "Home goes back to the start; L loops the base sequence under the clock (again: stops).\n"
+      "The live overlay shows the clock (seconds, module order and row), the base and layer\n"
+      "sequences running with their progress, and the frame rate.\n"
       "Ctrl-C or SIGTERM end the program in any state.\n\n"
       "Exit status: 0 the show ran; 1 a run-time failure (a file, the setup library, the display,\n"
       "or any error reported during a headless run); 2 a wrong command line or a time past the\n"
@@ -233,6 +246,11 @@ int OptRecordPositions(const char*, const char* const*, ParseState*) {
   SYSWIN_Options.recordPositions = true;
   return kGoOn;
 }
+int OptLive(const char*, const char* const* v, ParseState*) {
+  SYSWIN_Options.live = true;
+  SYSWIN_Options.liveScript = v[0];
+  return kGoOn;
+}
 int OptTrace(const char*, const char* const*, ParseState*) {
   SYSWIN_SetTraceEnabled(true);
   return kGoOn;
@@ -256,6 +274,7 @@ const OptionRow kOptions[] = {
     {"--overwrite", 0, "", OptOverwrite},
     {"--grab", 2, "SECONDS FILE.png", OptGrab},
     {"--record-positions", 0, "", OptRecordPositions},
+    {"--live", -1, "SCRIPT", OptLive},
     {"--trace", 0, "", OptTrace},
 };
 
@@ -272,6 +291,9 @@ const Conflict kConflicts[] = {
     {"--frames", "--record-positions", "--record-positions plays the music from the start in a window"},
     {"--grab", "--record-positions", "--record-positions plays the music from the start, not the show"},
     {"--window", "--fullscreen", "choose one of them"},
+    {"--live", "--frames", "--live plays in a window"},
+    {"--live", "--record-positions", "--live plays the show, not the music from its start"},
+    {"--live", "--script", "--live takes its script itself: prismar --live FILE"},
 };
 // Returns kGoOn to go on, else the exit status.
 int ParseOptions(int argc, char** argv, ParseState* st) {
@@ -314,6 +336,10 @@ int ParseOptions(int argc, char** argv, ParseState* st) {
     fprintf(stderr, "prismar: --to (%g s) must come after --from (%g s)\n", o.to, o.from);
     return SYSWIN_EXIT_USAGE;
   }
+  if (o.live && o.liveScript && (!IsFile(o.liveScript) || access(o.liveScript, R_OK) != 0)) {
+    fprintf(stderr, "prismar: can't read the script %s\n", o.liveScript);
+    return SYSWIN_EXIT_FAILURE;
+  }
   return kGoOn;
 }
 
@@ -334,7 +360,9 @@ bool FindShowDir(std::string* show) {
       return false;
     }
     std::string dir = given;
-    if (!IsFile(dir + "/orvale.tdf") && !IsFile(dir + "/orvale.it")) {
+    // A live session also plays a folder of loose files (an extracted archive).
+    bool loose = SYSWIN_Options.live && IsDir(dir + "/data");
+    if (!IsFile(dir + "/orvale.tdf") && !IsFile(dir + "/orvale.it") && !loose) {
       fprintf(stderr, "prismar: --data %s holds no show (neither orvale.tdf nor orvale.it)\n", given);
       return false;
     }
@@ -423,6 +451,20 @@ int SYSWIN_Main(int argc, char** argv) {
   }
   FILE_SetShowDir(show.c_str());
   PLATFORM_CatchStopSignals(&SYSWIN_Quit);
+  // A live session on loose files takes the music of the default show when the folder has
+  // none.
+  static std::string music;
+  if (o.live && o.dataDir && !IsFile(show + "/orvale.it")) {
+    const char* given = o.dataDir;
+    o.dataDir = nullptr;
+    std::string fallback;
+    if (FindShowDir(&fallback) && IsFile(fallback + "/orvale.it")) {
+      music = fallback + "/orvale.it";
+      o.musicFile = music.c_str();
+      fprintf(stderr, "prismar: %s has no orvale.it; the music is %s\n", show.c_str(), music.c_str());
+    }
+    o.dataDir = given;
+  }
 
 #if defined(__x86_64__) || defined(__i386__)
   SYSWIN_HasMMX = __builtin_cpu_supports("mmx") ? 1 : 0;
@@ -465,8 +507,18 @@ int SYSWIN_Main(int argc, char** argv) {
   SYSWIN_SetBoxHook(PLATFORM_MessageBox);
   SYSWIN_SetReportMode(boxes ? SYSWIN_REPORT_BOX : SYSWIN_REPORT_STDERR);
 
+  if (o.live) {
+    // A session is restarted often: no dialog, a window three times the view's size.
+    st.noSetup = true;
+    if (st.windowMode < 0) {
+      st.windowMode = 1;
+      st.winW = 960;
+      st.winH = 720;
+    }
+    PLATFORM_SetKeyDownHandler(LIVE_KeyDown);
+  }
   if (st.noSetup) {
-    fprintf(stderr, "prismar: setup dialog skipped (--no-setup), using the default choices\n");
+    if (!o.live) fprintf(stderr, "prismar: setup dialog skipped (--no-setup), using the default choices\n");
     VIDEO_SetupDisplay(320, 240, 32, 0);
   } else {
     // The dialog watches no stop flag: a signal while it is open ends the process at once.

@@ -42,7 +42,8 @@ const Glyph kGlyphs[] = {
     {'=', "..........XXXXX.....XXXXX.........."}, {'+', ".......X....X..XXXXX..X....X......."},
     {'!', "..X....X....X....X....X.........X.."}, {'?', ".XXX.X...X....X...X...X.........X.."},
     {'\'', "..X....X...X......................."}, {'_', "..............................XXXXX"},
-    {'\\', "X....X.....X.....X.....X.....X....X"},
+    {'\\', "X....X.....X.....X.....X.....X....X"}, {'"', ".X.X..X.X.........................."},
+    {'<', "...X...X...X...X.....X.....X.....X."}, {'>', ".X.....X.....X.....X...X...X...X..."},
 };
 
 const char* GlyphRows(char c) {
@@ -54,24 +55,29 @@ const char* GlyphRows(char c) {
 
 struct Line {
   int32_t x, y;
+  uint32_t colour;
   char text[256];
 };
 std::mutex g_lock;
-Line g_lines[8];
+const int kMaxLines = 24;  // the frame counter, live mode's status and error lines
+Line g_lines[kMaxLines];
 int g_count = 0;
 }  // namespace
 
-void OVERLAY_Add(int32_t x, int32_t y, const char* text) {
+void OVERLAY_Add(int32_t x, int32_t y, const char* text) { OVERLAY_AddColour(x, y, text, 0xFFFFFF); }
+
+void OVERLAY_AddColour(int32_t x, int32_t y, const char* text, uint32_t colour) {
   std::lock_guard<std::mutex> g(g_lock);
   // A line printed again at the same place replaces the older one.
   int i = 0;
   while (i < g_count && !(g_lines[i].x == x && g_lines[i].y == y)) i++;
   if (i == g_count) {
-    if (g_count == 8) return;
+    if (g_count == kMaxLines) return;
     g_count++;
   }
   g_lines[i].x = x;
   g_lines[i].y = y;
+  g_lines[i].colour = colour;
   strncpy(g_lines[i].text, text, 255);
   g_lines[i].text[255] = 0;
 }
@@ -112,6 +118,11 @@ void OVERLAY_DrawGlyphs(uint32_t* frame, int32_t width, int32_t height, int32_t 
 
 void OVERLAY_DrawText(uint32_t* frame, int32_t width, int32_t height, int32_t pitch, int32_t x,
                       int32_t y, const char* text) {
+  OVERLAY_DrawTextColour(frame, width, height, pitch, x, y, text, 0xFFFFFF);
+}
+
+void OVERLAY_DrawTextColour(uint32_t* frame, int32_t width, int32_t height, int32_t pitch,
+                            int32_t x, int32_t y, const char* text, uint32_t colour) {
   int32_t n = (int32_t)strlen(text);
   // A dark box one cell wider than the text keeps the line readable over any picture.
   for (int32_t py = y - 1; py < y + 8; py++)
@@ -120,12 +131,13 @@ void OVERLAY_DrawText(uint32_t* frame, int32_t width, int32_t height, int32_t pi
         uint32_t& p = frame[(size_t)py * pitch + px];
         p = (p >> 2) & 0x3F3F3F;
       }
-  OVERLAY_DrawGlyphs(frame, width, height, pitch, x, y, text, 0xFFFFFF);
+  OVERLAY_DrawGlyphs(frame, width, height, pitch, x, y, text, colour);
 }
 
 void OVERLAY_DrawAndClear(uint32_t* frame, int32_t width, int32_t height, int32_t pitch) {
   std::lock_guard<std::mutex> g(g_lock);
   for (int i = 0; i < g_count; i++)
-    OVERLAY_DrawText(frame, width, height, pitch, g_lines[i].x, g_lines[i].y, g_lines[i].text);
+    OVERLAY_DrawTextColour(frame, width, height, pitch, g_lines[i].x, g_lines[i].y, g_lines[i].text,
+                           g_lines[i].colour);
   g_count = 0;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 void OVERLAY_Add(int32_t x, int32_t y, const char* text);
+// The same in a colour of its own (0x00RRGGBB; OVERLAY_Add draws white).
+void OVERLAY_AddColour(int32_t x, int32_t y, const char* text, uint32_t colour);
 // Formats one line (at most 255 characters) shown over the next presented frame at view
 // position (x, y); nothing while the window is minimized.
 void SYSWIN_PrintAt(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -18,3 +20,5 @@ void OVERLAY_DrawGlyphs(uint32_t* frame, int32_t width, int32_t height, int32_t 
 // Draws one line with the overlay's 5 x 7 font on a dark box (tests and tools).
 void OVERLAY_DrawText(uint32_t* frame, int32_t width, int32_t height, int32_t pitch, int32_t x,
                       int32_t y, const char* text);
+void OVERLAY_DrawTextColour(uint32_t* frame, int32_t width, int32_t height, int32_t pitch,
+                            int32_t x, int32_t y, const char* text, uint32_t colour);

@@ -37,6 +37,34 @@ grep -q 'bad.tgf:2: Expecting ";" at' "$work/check.txt" || { cat "$work/check.tx
 grep -q 'bad.tgf:3: Expecting number in x8' "$work/check.txt" || { cat "$work/check.txt"; fail "the second malformed command is not reported"; }
 grep -q 'NO_SUCH_PART' "$work/check.txt" || fail "the unknown name is not listed"
 
+# A misspelt name comes with the nearest registered ones; a sequence whose needed action never
+# runs before it is reported (ECPMC_Prepare2 runs only after its scene started).
+cat > "$work/order.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(SCENA_PLASMAN,1,0,0);
+GUIO_AppendSequence(ECPMC_Runeando1,1,0,0);
+GUIO_InsertAction(ECPMC_Prepare1,0);
+GUIO_AppendSequence(ECPMC_Runeando2,1,0,0);
+GUIO_InsertAction(ECPMC_Prepare2,0.5);
+GUIO_End(0);
+TGF
+rc=0
+"$tool" tgf check "$work/order.tgf" 2> "$work/order.txt" || rc=$?
+[ $rc -eq 1 ] || fail "check of a script out of order: exit code $rc"
+grep -q 'no part registers SCENA_PLASMAN (it would draw NOTHING); nearest: SCENA_PLASMAIN' "$work/order.txt" || { cat "$work/order.txt"; fail "no nearest name"; }
+grep -q 'ECPMC_Runeando2 at 2.000 s needs ECPMC_Prepare2 to run before it' "$work/order.txt" || { cat "$work/order.txt"; fail "the missing action is not reported"; }
+grep -q 'ECPMC_Runeando1' "$work/order.txt" && { cat "$work/order.txt"; fail "a sequence whose action ran was reported"; }
+
+# names --long: every function with kind, part, what it does and what it needs.
+"$tool" tgf names --long > "$work/long.txt"
+grep -q '^ECPMC_Runeando2 (sequence, ECPMC): ' "$work/long.txt" || fail "names --long lacks ECPMC_Runeando2"
+grep -q '^    needs .*; after ECPMC_Prepare2$' "$work/long.txt" || fail "names --long lacks what ECPMC_Runeando2 needs"
+grep -q '^FADE_ANegro (sequence, FADE): ' "$work/long.txt" || fail "names --long lacks FADE_ANegro"
+[ "$(grep -c "^[A-Za-z]" "$work/long.txt")" = "$(( $("$tool" tgf names | wc -l) + 1 ))" ] || fail "names --long (with NOTHING) and names differ in number"
+grep -q 'no description' "$work/long.txt" && fail "a registered function has no description"
+rc=0; "$tool" tgf names --short 2>/dev/null || rc=$?
+[ $rc -eq 2 ] || fail "names --short: exit code $rc"
+
 # A script that ends where a token is needed: the program's message, exit code 1.
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0);\n' > "$work/cut.tgf"
 rc=0

@@ -1,0 +1,6 @@
+// Where the C library's random sequence stands (rand(), which the parts draw from unseeded),
+// kept and put back, so a jump in live mode draws the same numbers as a fresh start.
+#pragma once
+
+void LIVE_SaveRand();
+void LIVE_RestoreRand();

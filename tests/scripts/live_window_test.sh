@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Live mode in a window: the script saved while the show runs is reloaded, a broken one keeps
+# the show running with the error over the picture, the transport keys act, ESC ends it.
+# Args: build dir, source dir.
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+if [ -z "${PRISMAR_IN_XVFB:-}" ]; then
+  PRISMAR_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
+fi
+prismar="$build/prismar"
+work="$(mktemp -d)"
+pid=
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+export SDL_AUDIODRIVER=none PRISMAR_NO_BOXES=1
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fail() { echo "FAIL: $*" >&2; cat "$work/live.log" >&2 || true; exit 1; }
+show="$build/show"
+[ -f "$show/orvale.tdf" ] || fail "no generated show in $show"
+# Waits up to 5 s for a text in the program's log.
+await() { for _ in $(seq 1 50); do grep -q "$1" "$work/live.log" && return 0; sleep 0.1; done; fail "never said '$1'"; }
+
+# Wrong uses first.
+rc=0; "$prismar" --live "$work/none.tgf" 2>"$work/err" || rc=$?
+[ $rc -eq 1 ] && grep -q "can't read the script" "$work/err" || fail "a missing script: exit $rc"
+rc=0; "$prismar" --live --frames "$work/f" 2>"$work/err" || rc=$?
+[ $rc -eq 2 ] && grep -q "cannot go with --frames" "$work/err" || fail "--live --frames: exit $rc"
+
+cat > "$work/s.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(NOTHING,60,0,0);
+GUIO_End(0);
+TGF
+"$prismar" --live "$work/s.tgf" --data "$show" >"$work/live.log" 2>&1 &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 | head -n1) || fail "no window"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" = 960 ] && [ "$HEIGHT" = 720 ] || fail "the live window is ${WIDTH}x${HEIGHT}, want 960x720"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+await 'live: playing .*s.tgf from 0.000 s'
+
+# A typo: reported with its line; the program runs on.
+printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,30,0,0);\nGUIO_AppendSequence(NOTHING,3O,0,0);\nGUIO_End(0);\n' > "$work/s.tgf"
+await 's.tgf:3: Expecting number in 3O'
+sleep 0.3
+kill -0 $pid || fail "the program ended on a broken script"
+import -window "$wid" "$work/error.png"
+# The message is drawn in red at the top of the picture.
+red=$(convert "$work/error.png" -crop 960x60+0+30 -fx "r>0.8 && g<0.5 && b<0.5 ? 1 : 0" -format "%[fx:int(10000*mean)]" info:)
+[ "$red" -ge 20 ] || fail "no red error line over the picture ($red)"
+
+# Fixed by an editor that renames a new file over the old one.
+printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,40,0,0);\nGUIO_End(0);\n' > "$work/s.new"
+mv "$work/s.new" "$work/s.tgf"
+await 'reloaded .*s.tgf at .* ends at 40.000 s'
+
+# Space pauses: two pictures a second apart are the same (between the acknowledgement of the
+# save at the top, which goes after a moment, and the status lines, whose frame rate counts on).
+xdotool key space
+sleep 0.5
+import -window "$wid" "$work/p1.png"
+sleep 1
+import -window "$wid" "$work/p2.png"
+for p in p1 p2; do convert "$work/$p.png" -crop 960x560+0+80 +repage "$work/$p-top.png"; done
+diff=$(compare -metric AE "$work/p1-top.png" "$work/p2-top.png" null: 2>&1 || true)
+[ "${diff%%.*}" -eq 0 ] || fail "paused, the picture still changes ($diff pixels)"
+xdotool key Escape
+for _ in $(seq 1 40); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+kill -0 $pid 2>/dev/null && fail "ESC did not end the session"
+rc=0; wait $pid || rc=$?; pid=
+[ $rc -eq 0 ] || fail "exit code $rc after ESC"
+
+# A folder of loose files (an extracted archive, no music): its pictures and script, the
+# default show's music.
+"$build/tools/prismar-tool" tdf extract "$show/orvale.tdf" "$work/loose" > /dev/null
+"$prismar" --live --data "$work/loose" --start 24 >"$work/live.log" 2>&1 &
+pid=$!
+await "has no orvale.it; the music is $show/orvale.it"
+await "live: playing $work/loose/prismar.tgf from 24.000 s"
+wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 | head -n1) || fail "no window"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key Escape
+rc=0; wait $pid || rc=$?; pid=
+[ $rc -eq 0 ] || fail "exit code $rc after ESC on loose files"
+errors=$(grep ERROR "$work/live.log" | grep -vc "Could not initialize device" || true)
+[ "$errors" -eq 0 ] || fail "errors on loose files"
+echo "live window ok"
