@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (which generates the show's data) and plays the show. With
-# no display the show is rendered headless into PNG frames instead.
+# no display the show is exported headless into out/prismar.mp4 with its music instead (or,
+# given --frames DIR / --export FILE / --export-audio FILE, does what those ask).
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 install_packages
@@ -10,8 +11,14 @@ show="$here/build/show"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$here/build/prismar" --data "$show" "$@"
 fi
-out="$here/out/frames"
-rm -rf "$out" && mkdir -p "$out"
-echo "No display: rendering the show headless into $out (30 frames per second of show time)"
-"$here/build/prismar" --data "$show" --frames "$out" --fps 30 "$@"
-echo "Frames written to $out ($(ls "$out" | wc -l) PNG files)"
+for arg in "$@"; do
+  case "$arg" in --frames|--export|--export-audio|--help|-h|--version)
+    exec "$here/build/prismar" --data "$show" "$@" ;;
+  esac
+done
+out="out/prismar.mp4"
+mkdir -p "$here/out"
+echo "No display: exporting the show headless into $out (1280x960, 60 fps, H.264 and AAC)"
+cd "$here"
+summary=$("$here/build/prismar" --data "$show" --export "$out" "$@")
+echo "Video written: $summary"

@@ -110,7 +110,7 @@ PAIR(MaskRedBoost, RunMask, GFX_MaskRedBoostPlain, GFX_MaskRedBoostSse2);
 PAIR(MaskRed, RunMask, GFX_MaskRedPlain, GFX_MaskRedSse2);
 PAIR(AddBytes, AddBytes, GFX_AddBytesPlain, GFX_AddBytesSse2);
 PAIR(GrayTo32, GrayTo32, GFX_GrayTo32Plain, GFX_GrayTo32Sse2);
-PAIR(Letterbox, Letterbox, GFX_LetterboxPlain, GFX_LetterboxSse2);
+BENCHMARK_CAPTURE(Letterbox, Letterbox_Plain, GFX_LetterboxPlain)->Name("Letterbox/Plain");
 
 // 1000 sprites of one size at fixed random centres over the view and around it, so some cross
 // its edges, as the particle scene draws them. The view is not cleared between iterations: the

@@ -21,6 +21,14 @@ struct SYSWIN_RunOptions {
   // The music when the show folder has none (live mode on a folder of loose files: the music
   // of the show the program would play without --data); nullptr: the folder's orvale.it.
   const char* musicFile = nullptr;
+  bool bench = false;              // --bench: the show headless with the profile, then its report
+  bool plain = false;              // --plain: every code path in its plain (non-SIMD) form
+  bool json = false;               // --json: the bench report as JSON
+  int32_t outWidth = 0;     // --size WxH / --scale K: frames and exports scaled to this picture;
+  int32_t outHeight = 0;    //   0: the view's own 320 x 240
+  bool bilinear = false;    // --bilinear: scaled with the bilinear filter, else nearest
+  const char* exportFile = nullptr;   // --export FILE (.mp4 / .mkv)
+  const char* exportAudio = nullptr;  // --export-audio FILE (.wav / .flac)
 };
 extern SYSWIN_RunOptions SYSWIN_Options;
 

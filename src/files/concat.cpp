@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/memory.h"
+#include "base/profile.h"
 #include "files/cox.h"
 #include "files/diskname.h"
 
@@ -258,7 +259,9 @@ FileHandle LoadMember(CONCAT_Member* m) {
     m->data = data;
     m->size = (int32_t)size;
     m->position = 0;
+    const int64_t began = PROFILE_Active ? PROFILE_Now() : 0;
     problem = DecodeBlock(m, size);
+    if (PROFILE_Active) PROFILE_AddDecoding(PROFILE_Now() - began);
     if (!problem) return m->data;
     FreeMem(m->data);
     m->data = nullptr;

@@ -109,7 +109,8 @@ void GFX_LetterboxEdges(uint32_t* buffer, int32_t width, int32_t height) {
 }
 
 void GFX_LetterboxPlain(uint32_t* buffer, int32_t width, int32_t height) {
-  for (int32_t i = 0; i < kBandPixels; i++) buffer[i] = 0;
-  for (int32_t i = 0; i < kBandPixels; i++) buffer[kLowerBand + i] = 0;
+  // Two plain block clears: the C library's clear beats any hand-written store loop here.
+  memset(buffer, 0, kBandPixels * sizeof(uint32_t));
+  memset(buffer + kLowerBand, 0, kBandPixels * sizeof(uint32_t));
   GFX_LetterboxEdges(buffer, width, height);
 }

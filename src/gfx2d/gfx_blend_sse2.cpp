@@ -177,22 +177,4 @@ void GFX_GrayTo32Sse2(uint32_t* dst, const uint8_t* src, int32_t count) {
   if (i < count) GFX_GrayTo32Plain(dst + i, src + i, count - i);
 }
 
-void GFX_LetterboxSse2(uint32_t* buffer, int32_t width, int32_t height) {
-  const __m128i zero = _mm_setzero_si128();
-  // Each band is 6,400 pixels, a whole number of 16-byte stores.
-  uint32_t* upper = buffer;
-  uint32_t* lower = buffer + 220 * 320;
-  for (int32_t i = 0; i < 20 * 320; i += 16) {
-    Store(upper + i, zero);
-    Store(upper + i + 4, zero);
-    Store(upper + i + 8, zero);
-    Store(upper + i + 12, zero);
-    Store(lower + i, zero);
-    Store(lower + i + 4, zero);
-    Store(lower + i + 8, zero);
-    Store(lower + i + 12, zero);
-  }
-  GFX_LetterboxEdges(buffer, width, height);
-}
-
 #endif  // GFX_HAVE_SSE2

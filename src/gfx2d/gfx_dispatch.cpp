@@ -33,7 +33,7 @@ constexpr Kernels kPlain = {
 constexpr Kernels kSse2 = {
     GFX_CrossFadeSse2,  GFX_AverageSse2,      GFX_LightenMaskSse2, GFX_LightenMaskBlueSse2,
     GFX_DarkenMaskSse2, GFX_MaskGreenSse2,    GFX_MaskRedBoostSse2, GFX_MaskRedSse2,
-    GFX_AddBytesSse2,   GFX_GrayTo32Sse2,     GFX_LetterboxSse2,   GFX_Glow8Sse2,
+    GFX_AddBytesSse2,   GFX_GrayTo32Sse2,     GFX_LetterboxPlain,   GFX_Glow8Sse2,
     GFX_Glow32Sse2,     GFX_SpriteAdd32Sse2, true};
 #endif
 

@@ -21,7 +21,8 @@ void GFX_MaskRedPlain(uint32_t* dst, const uint32_t* src, const uint8_t* mask, i
 void GFX_AddBytesPlain(void* dst, const void* a, const void* b, int32_t count);
 void GFX_GrayTo32Plain(uint32_t* dst, const uint8_t* src, int32_t count);
 // Rows 0..19 and 220..239 of a 320 x 240 buffer, then the first and last pixel of each of the
-// height rows, width apart, as far as the buffer goes.
+// height rows, width apart, as far as the buffer goes. One form serves both choices: a
+// hand-written SSE2 loop was slower than the library's block clear.
 void GFX_LetterboxPlain(uint32_t* buffer, int32_t width, int32_t height);
 // The edge part of the letterbox, shared by both forms.
 void GFX_LetterboxEdges(uint32_t* buffer, int32_t width, int32_t height);
@@ -53,7 +54,6 @@ void GFX_MaskRedBoostSse2(uint32_t* dst, const uint32_t* src, const uint8_t* mas
 void GFX_MaskRedSse2(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t count);
 void GFX_AddBytesSse2(void* dst, const void* a, const void* b, int32_t count);
 void GFX_GrayTo32Sse2(uint32_t* dst, const uint8_t* src, int32_t count);
-void GFX_LetterboxSse2(uint32_t* buffer, int32_t width, int32_t height);
 // Blocks of sixteen rows (8-bit) or four rows (32-bit), transposed so that a register holds a
 // column of 16 or 4 rows.
 void GFX_Glow8Sse2(uint8_t* buffer, int32_t width, int32_t y0, int32_t y1, int32_t c, int32_t cut);

@@ -4,6 +4,10 @@
 #include "gfx2d/warp.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "base/memory.h"
 #include "gfx2d/gfx_simd.h"
@@ -34,9 +38,9 @@ uint32_t Coordinate(double v, int32_t limit) {
 
 enum Generator { GEN_ZOOM, GEN_WAVE, GEN_PULL, GEN_PUSH };
 
-void Fill(WARP_Entry* table, Generator gen, double cx, double cy, double c, double phase) {
-  if (!table || !warp_detail::InteriorFits()) return;
-  const int32_t w = GBL_Width, h = GBL_Height;
+// Fills a table for a w x h view whose interior fits one.
+void FillFor(WARP_Entry* table, int32_t w, int32_t h, Generator gen, double cx, double cy, double c,
+             double phase) {
   const double minR = (gen == GEN_ZOOM || gen == GEN_WAVE) ? 0.01 : 0.0001;
   WARP_Entry* e = table;
   for (int32_t y = 1; y <= h - 2; y++) {
@@ -73,7 +77,56 @@ void Fill(WARP_Entry* table, Generator gen, double cx, double cy, double c, doub
   }
 }
 
+void Fill(WARP_Entry* table, Generator gen, double cx, double cy, double c, double phase) {
+  if (!table || !warp_detail::InteriorFits()) return;
+  FillFor(table, GBL_Width, GBL_Height, gen, cx, cy, c, phase);
+}
+
+// Tables filled at load for the one-off actions that fill them again later with the same
+// values: such a fill becomes a copy. They are filled beside the loading, on a thread of their
+// own, so the start-up does not wait for them; the first use waits if it must.
+struct Kept {
+  Generator gen;
+  double cx, cy, c, phase;
+  int32_t w, h;
+  std::vector<WARP_Entry> entries;
+  std::thread filler;
+  ~Kept() {
+    if (filler.joinable()) filler.join();  // a program that never released the tables
+  }
+};
+std::vector<std::unique_ptr<Kept>> g_kept;
+
+void Make(WARP_Entry* table, Generator gen, double cx, double cy, double c, double phase) {
+  if (!table || !warp_detail::InteriorFits()) return;
+  for (const std::unique_ptr<Kept>& k : g_kept)
+    if (k->gen == gen && k->cx == cx && k->cy == cy && k->c == c && k->phase == phase &&
+        k->w == GBL_Width && k->h == GBL_Height) {
+      if (k->filler.joinable()) k->filler.join();
+      memcpy(table, k->entries.data(), k->entries.size() * sizeof(WARP_Entry));
+      return;
+    }
+  Fill(table, gen, cx, cy, c, phase);
+}
+
+void Keep(Generator gen, double cx, double cy, double c, double phase) {
+  if (!warp_detail::InteriorFits()) return;
+  std::unique_ptr<Kept> k(new Kept{gen, cx, cy, c, phase, GBL_Width, GBL_Height, {}, {}});
+  k->entries.resize((size_t)(GBL_Width - 2) * (GBL_Height - 2));
+  Kept* p = k.get();
+  try {
+    p->filler = std::thread([p] { FillFor(p->entries.data(), p->w, p->h, p->gen, p->cx, p->cy, p->c, p->phase); });
+  } catch (...) {
+    FillFor(p->entries.data(), p->w, p->h, p->gen, p->cx, p->cy, p->c, p->phase);  // no thread: now
+  }
+  g_kept.push_back(std::move(k));
+}
+
 }  // namespace
+
+void WARP_KeepWave(float cx, float cy, float c, float phase) { Keep(GEN_WAVE, cx, cy, c, phase); }
+void WARP_KeepPull(float cx, float cy, float c) { Keep(GEN_PULL, cx, cy, c, 0); }
+void WARP_KeepPush(float cx, float cy, float c) { Keep(GEN_PUSH, cx, cy, c, 0); }
 
 bool WARP_Init() {
   WARP_ZoomTable = (WARP_Entry*)GetMem(WARP_TableBytes);
@@ -92,14 +145,18 @@ void WARP_Free() {
   FreeMem(WARP_PullTable);
   FreeMem(WARP_PushTable);
   WARP_ZoomTable = WARP_PullTable = WARP_PushTable = nullptr;
+  for (std::unique_ptr<Kept>& k : g_kept)
+    if (k->filler.joinable()) k->filler.join();
+  g_kept.clear();
+  g_kept.shrink_to_fit();
 }
 
-void WARP_MakeZoom(float cx, float cy, float c) { Fill(WARP_ZoomTable, GEN_ZOOM, cx, cy, c, 0); }
+void WARP_MakeZoom(float cx, float cy, float c) { Make(WARP_ZoomTable, GEN_ZOOM, cx, cy, c, 0); }
 void WARP_MakeWave(float cx, float cy, float c, float phase) {
-  Fill(WARP_ZoomTable, GEN_WAVE, cx, cy, c, phase);
+  Make(WARP_ZoomTable, GEN_WAVE, cx, cy, c, phase);
 }
-void WARP_MakePull(float cx, float cy, float c) { Fill(WARP_PullTable, GEN_PULL, cx, cy, c, 0); }
-void WARP_MakePush(float cx, float cy, float c) { Fill(WARP_PushTable, GEN_PUSH, cx, cy, c, 0); }
+void WARP_MakePull(float cx, float cy, float c) { Make(WARP_PullTable, GEN_PULL, cx, cy, c, 0); }
+void WARP_MakePush(float cx, float cy, float c) { Make(WARP_PushTable, GEN_PUSH, cx, cy, c, 0); }
 
 uint32_t WARP_Fetch(const uint32_t* src, uint32_t sx, uint32_t sy) {
   if (!src || GBL_Width <= 0 || GBL_Height <= 0) return 0;

@@ -38,6 +38,13 @@ void WARP_MakeZoom(float cx, float cy, float c);
 void WARP_MakeWave(float cx, float cy, float c, float phase);
 void WARP_MakePull(float cx, float cy, float c);
 void WARP_MakePush(float cx, float cy, float c);
+// Fill a table at load and keep it: a later WARP_MakeWave / Pull / Push with the same values
+// over a view of the same size copies it instead of computing it again (the one-off actions of
+// the show make theirs in the middle of a frame). The fill runs on a thread of its own, so the
+// loading goes on at once. WARP_Free forgets them.
+void WARP_KeepWave(float cx, float cy, float c, float phase);
+void WARP_KeepPull(float cx, float cy, float c);
+void WARP_KeepPush(float cx, float cy, float c);
 
 // Bilinear fetch at (sx, sy): p = src pixel at row sy >> 8 (rows GBL_Width apart), column sx >> 8;
 // its right, lower and lower-right neighbours (the edge pixel repeated at the last column and

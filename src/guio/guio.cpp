@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "base/memory.h"
+#include "base/profile.h"
 #include "base/syswin.h"
 #include "guio/catalog.h"
 #include "guio/pos.h"
@@ -28,6 +29,19 @@ bool g_initialised = false;
 uint32_t g_lastTick = 0;
 GUIO_FrameHook g_frameHook = nullptr;
 bool g_musicStart = true;
+// The base sequence drawn in the current iteration, for the profile's frame figures.
+const GUIO_Entry* g_frameBase = nullptr;
+
+// A call of a public function, timed while the profile is on.
+inline void Call(PublicFunction f, float t) {
+  if (!PROFILE_Active) {
+    f(t);
+    return;
+  }
+  int64_t began = PROFILE_Now();
+  f(t);
+  PROFILE_Call((const void*)f, PROFILE_Now() - began);
+}
 
 // Seconds to milliseconds: the float times 1000 in double precision, truncated toward zero.
 // Times past the 32-bit range (about 24.8 days) stop at its ends; NaN counts as 0.
@@ -51,9 +65,10 @@ void RunSequences(GUIO_List* list, int32_t t) {
   for (GUIO_Node* n = list->head; n;) {
     GUIO_Node* next = n->next;
     GUIO_Entry* e = (GUIO_Entry*)n->Payload();
-    if (GUIO_AddTime(e->Start, e->Delay) <= t && t < e->End)
-      e->Function(GUIO_Progress(e, t));
-    else if (e->End <= t)
+    if (GUIO_AddTime(e->Start, e->Delay) <= t && t < e->End) {
+      if (list == &GUIO_BaseList) g_frameBase = e;
+      Call(e->Function, GUIO_Progress(e, t));
+    } else if (e->End <= t)
       GUIO_ListRemove(list, n);
     n = next;
   }
@@ -89,6 +104,7 @@ void GUIO_Init() {
   GUIO_ListClear(&GUIO_BaseList);
   GUIO_ListClear(&GUIO_LayerList);
   GUIO_AddPublicFunction(NOTHING, "NOTHING");
+  PROFILE_SetNamer([](const void* key) { return GUIO_NameOf((PublicFunction)key); });
   SYSWIN_Trace("GUIOv20 initialized!");
 }
 
@@ -183,12 +199,13 @@ void GUIO_InsertAction(PublicFunction function, float offset) {
 }
 
 void GUIO_Step(int32_t t) {
+  g_frameBase = nullptr;
   // Actions first, so an action due now has taken effect before any sequence draws.
   for (GUIO_Node* n = GUIO_ActionList.head; n;) {
     GUIO_Node* next = n->next;
     GUIO_Entry* e = (GUIO_Entry*)n->Payload();
     if (e->Start <= t) {
-      e->Function(0.0f);
+      Call(e->Function, 0.0f);
       GUIO_ListRemove(&GUIO_ActionList, n);
     }
     n = next;
@@ -216,7 +233,17 @@ void GUIO_Run(int32_t startTime) {
     // end of the clock's range.
     GUIO_Clock = GUIO_AddTime(GUIO_Clock, (int32_t)(now - g_lastTick));
     g_lastTick = now;
-    GUIO_Step(GUIO_Clock);
+    PROFILE_Apply();
+    if (PROFILE_Active) {
+      int64_t began = PROFILE_Now();
+      GUIO_Step(GUIO_Clock);
+      PROFILE_Frame(PROFILE_Now() - began, g_frameBase ? (const void*)g_frameBase->Function : nullptr,
+                    g_frameBase ? g_frameBase->Start : -1);
+      PROFILE_FirstFrame();
+      PROFILE_Tick();
+    } else {
+      GUIO_Step(GUIO_Clock);
+    }
     GUIO_EndFrame();
     if (GUIO_Clock >= GUIO_Cursor) return;
   }

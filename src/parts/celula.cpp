@@ -336,7 +336,7 @@ void CELULA_RTZI(float t) {
 }
 
 void CELULA_RTZI_Action1(float) {
-  CELULA_BuildGlow();
+  // The glow sprite depends on nothing: the one built at load is the one this would build.
   ChooseChip(0, 0.4f, 0.6f);
 }
 void CELULA_RTZI_Action2(float) { ChooseChip(1, 0.4f, 0.7f); }

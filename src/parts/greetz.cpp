@@ -52,6 +52,7 @@ bool GREETZ_Init() {
   if (!g_greetz.Plane) return false;
   g_greetz.Started = false;
   g_greetz.StartTick = 0;
+  WARP_KeepPush(160, 120, 1.5f);  // GREETZ_Action1's streaks
   return true;
 }
 

@@ -76,6 +76,7 @@ bool SCENA_Init() {
   GFX_Letterbox(g_scena.picture);
   for (int i = 0; i < 400; i++) WATER_MoveBlobs();
   g_scena.plasmaTimerStarted = false;
+  WARP_KeepWave(160.0f, 120.0f, 80.0f, 0.0f);  // SCENA_ActionInit's lens
   return true;
 }
 

@@ -145,6 +145,7 @@ bool ADN_Init() {
   g_adn.Store = GBL_SizeBytes > 0 ? (uint32_t*)GetMem((uint32_t)GBL_SizeBytes) : nullptr;
   g_adn.StorePixels = g_adn.Store ? GBL_Size : 0;
   g_adn.StartTick = 0;
+  WARP_KeepPull(160, 120, 2);  // ADN_Action1's streaks
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <ctime>
 
 namespace {
 std::atomic<bool> g_virtual{false};
@@ -52,4 +53,17 @@ void PLATFORM_SetVirtualMicros(int64_t micros) {
   g_virtualMicros = micros;
   // The frame count follows, so the next frame steps on from here rather than from before.
   if (g_fps > 0) g_frames = (int64_t)std::llround((double)micros * g_fps / 1e6);
+}
+
+void PLATFORM_SleepUntilCounter(int64_t until) {
+  if (g_virtual) return;
+  const int64_t now = PLATFORM_GetCounter();
+  if (until <= now) return;
+  const double seconds = (double)(until - now) / (double)PLATFORM_GetCounterFrequency();
+  if (seconds > 1.0) return;  // never a long stall, whatever the caller computed
+  timespec ts;
+  ts.tv_sec = 0;
+  ts.tv_nsec = (long)(seconds * 1e9);
+  while (nanosleep(&ts, &ts) != 0) {
+  }
 }

@@ -19,3 +19,5 @@ bool PLATFORM_VirtualClock();
 void PLATFORM_AdvanceFrame();
 // Tests: set the virtual time directly (in microseconds).
 void PLATFORM_SetVirtualMicros(int64_t micros);
+// Sleeps until the high-resolution counter reaches `until` (at once when it has).
+void PLATFORM_SleepUntilCounter(int64_t until);

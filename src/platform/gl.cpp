@@ -21,6 +21,9 @@ void PLATFORM_GLSetup(bool bilinear) {
   GLint filter = bilinear ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  // The texture's storage is made once; each frame only replaces its pixels.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 320, 240, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
@@ -30,7 +33,7 @@ void PLATFORM_GLDrawFrame(const uint32_t* frame, int32_t vx, int32_t vy, int32_t
   glDisable(GL_SCISSOR_TEST);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glBindTexture(GL_TEXTURE_2D, g_texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, 4, 320, 240, 0, GL_BGRA, GL_UNSIGNED_BYTE, frame);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 320, 240, GL_BGRA, GL_UNSIGNED_BYTE, frame);
   glColor3f(1.0f, 1.0f, 1.0f);
   glBegin(GL_QUADS);
   glTexCoord2f(0, 1);

@@ -15,6 +15,7 @@ namespace {
 SDL_Window* g_window = nullptr;
 PLATFORM_KeyDownHandler g_keyDown = nullptr;
 SDL_GLContext g_context = nullptr;
+bool g_swapWaits = false;
 Uint32 g_wakeEvent = (Uint32)-1;
 std::atomic<bool> g_minimized{false};
 std::atomic<int32_t> g_clientW{0}, g_clientH{0};
@@ -197,6 +198,7 @@ void PLATFORM_RunEventLoop(bool (*quit)(), PLATFORM_KeyHandler onKeyUp, PLATFORM
             switch (e.key.keysym.sym) {
               case SDLK_ESCAPE: vk = PLATFORM_KEY_ESCAPE; break;
               case SDLK_F9: vk = PLATFORM_KEY_F9; break;
+              case SDLK_F10: vk = PLATFORM_KEY_F10; break;
               case SDLK_F11: vk = PLATFORM_KEY_F11; break;
               case SDLK_F12: vk = PLATFORM_KEY_F12; break;
               default: break;
@@ -322,9 +324,20 @@ bool PLATFORM_GLCreateContext(char* why, int whySize) {
     return false;
   }
   SDL_GL_MakeCurrent(g_window, g_context);
-  SDL_GL_SetSwapInterval(0);  // no frame limiter: the show draws as fast as it can
+  // One present per refresh where the driver honours it; the pacer covers the rest.
+  g_swapWaits = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
   PinGLDriver();
   return true;
+}
+
+bool PLATFORM_GLSwapWaits() { return g_swapWaits; }
+
+double PLATFORM_DisplayRefreshRate() {
+  if (!g_window) return 0;
+  int index = SDL_GetWindowDisplayIndex(g_window);
+  SDL_DisplayMode mode;
+  if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0) return 0;
+  return mode.refresh_rate > 0 ? (double)mode.refresh_rate : 0;
 }
 
 void PLATFORM_GLSwap() {

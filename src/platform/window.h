@@ -23,7 +23,7 @@ bool PLATFORM_CreateWindow(const char* title, const char* windowClass, int32_t w
 void PLATFORM_DestroyWindow();
 
 // Virtual-key codes of the keys the show acts on.
-enum { PLATFORM_KEY_ESCAPE = 0x1B, PLATFORM_KEY_F9 = 0x78, PLATFORM_KEY_F11 = 0x7A, PLATFORM_KEY_F12 = 0x7B };
+enum { PLATFORM_KEY_ESCAPE = 0x1B, PLATFORM_KEY_F9 = 0x78, PLATFORM_KEY_F10 = 0x79, PLATFORM_KEY_F11 = 0x7A, PLATFORM_KEY_F12 = 0x7B };
 typedef void (*PLATFORM_KeyHandler)(int virtualKey);
 // Further keys reported on press, auto-repeats included (live mode's transport keys); set
 // before the event loop runs. nullptr: presses are not reported.
@@ -54,6 +54,11 @@ void PLATFORM_GetTitle(char* out, int size);
 
 // OpenGL on the demo thread.
 bool PLATFORM_GLCreateContext(char* why, int whySize);
+// Whether the swap was asked to wait for the display's refresh and the driver accepted it
+// (it may still not wait: the pacer watches).
+bool PLATFORM_GLSwapWaits();
+// The refresh rate of the window's display in Hz, 0 when it is not known.
+double PLATFORM_DisplayRefreshRate();
 void PLATFORM_GLSwap();
 void PLATFORM_GLDestroyContext();
 void PLATFORM_ShowCursor(bool show);

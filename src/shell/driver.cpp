@@ -11,6 +11,7 @@
 
 #include "base/memory.h"
 #include "base/options.h"
+#include "base/profile.h"
 #include "base/syswin.h"
 #include "engine3d/camera.h"
 #include "engine3d/clipper.h"
@@ -266,13 +267,15 @@ bool WithinShow(const char* option, double seconds) {
 }
 bool StartsWithinShow() {
   const SYSWIN_RunOptions& o = SYSWIN_Options;
-  if (o.framesDir && o.from > 0 && !WithinShow("--from", o.from)) return false;
+  if ((o.framesDir || o.exportFile) && o.from > 0 && !WithinShow("--from", o.from)) return false;
   if (o.startMs >= 0 && !WithinShow("--start", o.startMs / 1000.0)) return false;
   if (o.grabFile && !WithinShow("--grab", o.grabTime)) return false;
   return true;
 }
 }  // namespace
 
+bool DEMO_LoadScript() { return LoadScript(); }
+void DEMO_LoadPositions() { LoadPositions(); }
 namespace {
 // The maker's session: the script on disk, read again when it is saved.
 void PlayLive() {
@@ -310,7 +313,9 @@ bool DEMO_VideoInit() {
   if (!SYSWIN_Options.headless && MUSIC_Init(SetupChoices.SoundQuality, SetupChoices.SoundFlags) &&
       SYSWIN_Options.mute)
     MUSIC_SetVolume(0);  // --mute: F9 brings the music in
+  const int64_t archiveBegan = PROFILE_Now();
   CONCAT_Init("orvale.tdf", true);  // without the archive, files come from disk
+  PROFILE_Step("archive open", PROFILE_Now() - archiveBegan);
   FRAME_TimerStart();
   TEXTURE_Init(10);
   return true;
@@ -329,58 +334,98 @@ void DEMO_Shutdown() {
   VIDEO_GLRelease();
 }
 
-int DEMO_Run() {
+namespace {
+void (*g_frameEnd)() = FRAME_End;
+
+// Times one start-up step for the profile.
+class StepTimer {
+ public:
+  explicit StepTimer(const char* label) : label_(label), began_(PROFILE_Now()) {}
+  ~StepTimer() { PROFILE_Step(label_, PROFILE_Now() - began_); }
+
+ private:
+  const char* label_;
+  int64_t began_;
+};
+}  // namespace
+
+void DEMO_SetFrameEnd(void (*frameEnd)()) { g_frameEnd = frameEnd ? frameEnd : FRAME_End; }
+
+bool DEMO_Load() {
   // The lower layers call back up through these: the run loop and the recording loop end
   // each frame with the shell's frame end, and the presenter reads the show clock.
-  GUIO_SetFrameHook(FRAME_End);
+  GUIO_SetFrameHook(g_frameEnd);
   VIDEO_SetClock(&GUIO_Clock);
-  if (!DEMO_VideoInit()) return 0;
-  // The music is a loose file beside the archive, opened by the player itself. A headless run
-  // plays no sound but reads and checks the module all the same.
-  std::string music = SYSWIN_Options.musicFile ? SYSWIN_Options.musicFile
-                                               : std::string(FILE_GetShowDir()) + "/orvale.it";
-  if (SYSWIN_Options.headless) {
-    MUSIC_Render* render = MUSIC_RenderOpen(music.c_str());
-    if (!render) {
-      fprintf(stderr, "prismar: the music %s cannot be played, the show ends\n", music.c_str());
+  {
+    StepTimer t("display and views");
+    if (!DEMO_VideoInit()) return false;
+  }
+  {
+    StepTimer t("music");
+    // The music is a loose file beside the archive, opened by the player itself. A headless
+    // run plays no sound but reads and checks the module all the same.
+    std::string music = SYSWIN_Options.musicFile ? SYSWIN_Options.musicFile
+                                                 : std::string(FILE_GetShowDir()) + "/orvale.it";
+    if (SYSWIN_Options.headless) {
+      MUSIC_Render* render = MUSIC_RenderOpen(music.c_str());
+      if (!render) {
+        fprintf(stderr, "prismar: the music %s cannot be played, the show ends\n", music.c_str());
+        SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+        return false;
+      }
+      MUSIC_RenderClose(render);
+    } else if (!MUSIC_Load(music.c_str())) {
       SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
-      return 0;
+      return false;
     }
-    MUSIC_RenderClose(render);
-  } else if (!MUSIC_Load(music.c_str())) {
-    SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
-    return 0;
   }
   GUIO_Init();
   for (const LoadStep* s = kLoadChain; s->load; s++) {
-    if (SYSWIN_Quit) return 0;  // stopped while loading
+    if (SYSWIN_Quit) return false;  // stopped while loading
+    StepTimer t(s->name);
     if (!s->load()) {
       // The step reported its own error; nothing after it runs.
       fprintf(stderr, "prismar: loading %s failed, the show ends\n", s->name);
       SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
-      return 0;
+      return false;
     }
   }
-  DEMO_RegisterAll();
-  CONCAT_ListUsed();
-  if (SYSWIN_Options.live) {
-    PlayLive();
-  } else {
-    // A script that cannot be read leaves the timeline empty, as written; the status says so.
-    if (!LoadScript()) SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
-    VIDEO_SetShowEnd(GUIO_Cursor);
-    POS_Alloc(300);
-    if (SYSWIN_Options.recordPositions) {
-      RecordPositions();
-    } else if (SYSWIN_ExitCode == 0 && !StartsWithinShow()) {
-      SYSWIN_ExitCode = SYSWIN_EXIT_USAGE;
-    } else {
-      LoadPositions();
-      if (SYSWIN_Options.startMs >= 0) GUIO_StartTime = SYSWIN_Options.startMs;
-      GUIO_Run(GUIO_StartTime);
+  {
+    StepTimer t("registration and script");
+    DEMO_RegisterAll();
+    CONCAT_ListUsed();
+    // A live session loads (and reloads) its script itself.
+    if (!SYSWIN_Options.live) {
+      // A script that cannot be read leaves the timeline empty, as written; the status says so.
+      if (!LoadScript()) SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+      VIDEO_SetShowEnd(GUIO_Cursor);
+      POS_Alloc(300);
     }
   }
+  return true;
+}
+
+void DEMO_Release() {
   for (const Step* s = kReleaseChain; s->run; s++) s->run();
   DEMO_Shutdown();
+}
+
+int DEMO_Run() {
+  if (!DEMO_Load()) return 0;
+  if (SYSWIN_Options.live) {
+    PlayLive();
+  } else if (SYSWIN_Options.recordPositions) {
+    RecordPositions();
+  } else if (SYSWIN_ExitCode == 0 && !StartsWithinShow()) {
+    SYSWIN_ExitCode = SYSWIN_EXIT_USAGE;
+  } else {
+    {
+      StepTimer t("position table");
+      LoadPositions();
+    }
+    if (SYSWIN_Options.startMs >= 0) GUIO_StartTime = SYSWIN_Options.startMs;
+    GUIO_Run(GUIO_StartTime);
+  }
+  DEMO_Release();
   return 0;
 }

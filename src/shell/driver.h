@@ -2,10 +2,23 @@
 #pragma once
 
 int DEMO_Run();
+// Start-up up to the first frame: display, music, every part's loading step, registrations
+// and the script (each step timed for the profile). False when a step failed (reported).
+bool DEMO_Load();
+// What ends each frame of the run and recording loops (FRAME_End unless replaced; nullptr
+// puts FRAME_End back). Set before DEMO_Load or DEMO_Run.
+void DEMO_SetFrameEnd(void (*frameEnd)());
+// The release chain and the shutdown.
+void DEMO_Release();
 bool DEMO_VideoInit();
 void DEMO_Shutdown();
 // The registration chain alone: every public function of every part, in the driver's order
 // (tools register without loading any data).
 void DEMO_RegisterAll();
+// Parses the running order: the --script file from disk, else the show's own script; false
+// (after a report) when it could not be read.
+bool DEMO_LoadScript();
+// Loads the position table: a loose GUI.POS beside the archive, else the archive's.
+void DEMO_LoadPositions();
 // The show's script, as the driver loads it.
 extern const char* DEMO_ScriptName;

@@ -18,6 +18,7 @@
 
 #include "base/memory.h"
 #include "base/options.h"
+#include "base/profile.h"
 #include "base/syswin.h"
 #include "files/file.h"
 #include "music/music.h"
@@ -26,7 +27,9 @@
 #include "platform/msgbox.h"
 #include "platform/signals.h"
 #include "platform/window.h"
+#include "shell/bench.h"
 #include "shell/driver.h"
+#include "shell/export_run.h"
 #include "shell/live.h"
 #include "video/display.h"
 
@@ -61,6 +64,7 @@ void OnKeyUp(int vk) {
   switch (vk) {
     case PLATFORM_KEY_ESCAPE: SYSWIN_Quit = 1; break;
     case PLATFORM_KEY_F9: MUSIC_SetVolume(MUSIC_GetVolume() == 0 ? 255 : 0); break;
+    case PLATFORM_KEY_F10: PROFILE_Request(!PROFILE_Requested()); break;
     case PLATFORM_KEY_F11:
       if (SYSWIN_HasMMX) SYSWIN_UseMMX = !SYSWIN_UseMMX;
       break;
@@ -108,6 +112,11 @@ void PrintHelp() {
       "      --fps N           frames per second of show time (default 60)\n"
       "      --from S --to S   the span to render, in seconds of show time\n"
       "      --overwrite       replace the frames of an earlier run in DIR (only frame_*.png)\n"
+      "  --bench               run the show headless and report how long every public\n"
+      "                        function, frame, base sequence and start-up step takes\n"
+      "                        (takes --from, --to and --fps like --frames)\n"
+      "      --plain           every code path in its plain form instead of SIMD\n"
+      "      --json            the report as JSON\n"
       "  --grab SECONDS FILE   write the presented picture at that show time to FILE.png, then quit\n"
       "  --record-positions    play the music from the start and write the position table\n"
       "                        GUI.POS into the show directory; a loose GUI.POS there is read in\n"
@@ -120,8 +129,10 @@ void PrintHelp() {
       "                        --data (also a folder of loose files), --window WxH,\n"
       "                        --fullscreen and --mute apply\n"
       "  --trace               print the trace lines (loading, archive members) on stderr\n"
+      "%s"
       "  --help, --version\n\n"
-      "Keys: ESC quits, F9 mutes, F11 switches the MMX paths, F12 shows the frame rate.\n"
+      "Keys: ESC quits, F9 mutes, F10 shows the profile, F11 switches the MMX paths,\n"
+      "F12 shows the frame rate.\n"
       "Live keys: Space pauses and resumes (music too); Left and Right jump 1 s back or on\n"
       "(with Shift 10 s); Page Up and Page Down jump to the previous or next base sequence;\n"
       "Home goes back to the start; L loops the base sequence under the clock (again: stops).\n"
@@ -130,7 +141,8 @@ void PrintHelp() {
       "Ctrl-C or SIGTERM end the program in any state.\n\n"
       "Exit status: 0 the show ran; 1 a run-time failure (a file, the setup library, the display,\n"
       "or any error reported during a headless run); 2 a wrong command line or a time past the\n"
-      "show's end; 130 or 143 ended by Ctrl-C or SIGTERM.\n");
+      "show's end; 130 or 143 ended by Ctrl-C or SIGTERM.\n",
+      EXPORTRUN_Help());
 }
 
 bool ParseDouble(const char* s, double* out) {
@@ -246,6 +258,18 @@ int OptRecordPositions(const char*, const char* const*, ParseState*) {
   SYSWIN_Options.recordPositions = true;
   return kGoOn;
 }
+int OptBench(const char*, const char* const*, ParseState*) {
+  SYSWIN_Options.bench = true;
+  return kGoOn;
+}
+int OptPlain(const char*, const char* const*, ParseState*) {
+  SYSWIN_Options.plain = true;
+  return kGoOn;
+}
+int OptJson(const char*, const char* const*, ParseState*) {
+  SYSWIN_Options.json = true;
+  return kGoOn;
+}
 int OptLive(const char*, const char* const* v, ParseState*) {
   SYSWIN_Options.live = true;
   SYSWIN_Options.liveScript = v[0];
@@ -274,6 +298,9 @@ const OptionRow kOptions[] = {
     {"--overwrite", 0, "", OptOverwrite},
     {"--grab", 2, "SECONDS FILE.png", OptGrab},
     {"--record-positions", 0, "", OptRecordPositions},
+    {"--bench", 0, "", OptBench},
+    {"--plain", 0, "", OptPlain},
+    {"--json", 0, "", OptJson},
     {"--live", -1, "SCRIPT", OptLive},
     {"--trace", 0, "", OptTrace},
 };
@@ -291,9 +318,15 @@ const Conflict kConflicts[] = {
     {"--frames", "--record-positions", "--record-positions plays the music from the start in a window"},
     {"--grab", "--record-positions", "--record-positions plays the music from the start, not the show"},
     {"--window", "--fullscreen", "choose one of them"},
+    {"--bench", "--frames", "--bench runs the show headless on its own"},
+    {"--bench", "--grab", "--bench runs the show headless on its own"},
+    {"--bench", "--record-positions", "--bench runs the show headless on its own"},
+    {"--bench", "--window", "--bench runs the show headless, without a window"},
+    {"--bench", "--fullscreen", "--bench runs the show headless, without a window"},
     {"--live", "--frames", "--live plays in a window"},
     {"--live", "--record-positions", "--live plays the show, not the music from its start"},
     {"--live", "--script", "--live takes its script itself: prismar --live FILE"},
+    {"--bench", "--live", "--bench runs the show headless on its own"},
 };
 // Returns kGoOn to go on, else the exit status.
 int ParseOptions(int argc, char** argv, ParseState* st) {
@@ -309,6 +342,11 @@ int ParseOptions(int argc, char** argv, ParseState* st) {
     for (const OptionRow& r : kOptions)
       if (!strcmp(a, r.name)) row = &r;
     if (!row) {
+      // The export's options (--export, --size, ...) are read by the export run itself.
+      if (int taken = EXPORTRUN_ParseOption(argc, argv, &i)) {
+        if (taken < 0) return SYSWIN_EXIT_USAGE;
+        continue;
+      }
       fprintf(stderr, "prismar: unknown option '%s' (see --help)\n", a);
       return SYSWIN_EXIT_USAGE;
     }
@@ -329,6 +367,11 @@ int ParseOptions(int argc, char** argv, ParseState* st) {
   for (const Conflict& c : kConflicts)
     if (was(c.a) && was(c.b)) {
       fprintf(stderr, "prismar: %s cannot go with %s: %s\n", c.a, c.b, c.why);
+      return SYSWIN_EXIT_USAGE;
+    }
+  for (const char* onlyBench : {"--plain", "--json"})
+    if (was(onlyBench) && !was("--bench")) {
+      fprintf(stderr, "prismar: %s goes with --bench\n", onlyBench);
       return SYSWIN_EXIT_USAGE;
     }
   const SYSWIN_RunOptions& o = SYSWIN_Options;
@@ -441,6 +484,11 @@ int SYSWIN_Main(int argc, char** argv) {
   ParseState st;
   int rc = ParseOptions(argc, argv, &st);
   if (rc != kGoOn) return rc;
+  if (EXPORTRUN_Active() && st.windowMode >= 0) {
+    fprintf(stderr, "prismar: --export and --export-audio render headless, without --window or --fullscreen\n");
+    return SYSWIN_EXIT_USAGE;
+  }
+  if ((rc = EXPORTRUN_CheckOptions()) >= 0) return rc;
   SYSWIN_RunOptions& o = SYSWIN_Options;
   std::string show;
   if (!FindShowDir(&show)) return SYSWIN_EXIT_FAILURE;
@@ -472,6 +520,14 @@ int SYSWIN_Main(int argc, char** argv) {
   SYSWIN_HasMMX = 0;
 #endif
 
+  if (o.bench) {
+    // Like a render: an error reported on the way makes the status 1.
+    SYSWIN_SetErrorSink(CountError);
+    int status = BENCH_Main(show.c_str());
+    SYSWIN_SetErrorSink(nullptr);
+    if (status == SYSWIN_EXIT_OK && g_errors > 0) status = SYSWIN_EXIT_FAILURE;
+    return StopStatus(status);
+  }
   if (o.headless) {
     // No window, no GL, no dialog: the virtual clock moves one frame at a time. Any error
     // reported on the way makes the exit status 1, after the frames are written.
@@ -480,9 +536,13 @@ int SYSWIN_Main(int argc, char** argv) {
     SetupChoices.Windowed = 1;
     SYSWIN_UseMMX = SetupChoices.MMX;
     PLATFORM_UseVirtualClock(o.fps);
-    fprintf(stderr, "prismar: rendering headless into %s at %g fps (show: %s)\n", o.framesDir, o.fps, show.c_str());
     SYSWIN_Quit = 0;
-    SYSWIN_ThreadProc();
+    if (EXPORTRUN_Active()) {
+      SYSWIN_ExitCode = EXPORTRUN_Main(SYSWIN_ThreadProc);
+    } else {
+      fprintf(stderr, "prismar: rendering headless into %s at %g fps (show: %s)\n", o.framesDir, o.fps, show.c_str());
+      SYSWIN_ThreadProc();
+    }
     SYSWIN_SetErrorSink(nullptr);
     if (SYSWIN_ExitCode == 0 && g_errors > 0) {
       fprintf(stderr, "prismar: %d error%s reported during the render; exit status 1\n", g_errors.load(),

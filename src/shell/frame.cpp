@@ -4,10 +4,12 @@
 
 #include "base/progress.h"
 #include "base/syswin.h"
+#include "gfx2d/gfx_simd.h"
 #include "guio/guio.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "video/overlay.h"
+#include "video/pace.h"
 #include "video/present.h"
 #include "video/view.h"
 
@@ -100,12 +102,17 @@ void FRAME_End() {
     g_minimizedFlag = false;
   }
   VIDEO_Present();
+  VIDEO_Pace();  // one present per display refresh; the counter below sees the presented rate
   if (g_progressOn) {
     uint64_t done = GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0;
     if (done > g_progress.total) g_progress.total = done;  // the total was an estimate
     PROGRESS_Update(&g_progress, done);
   }
   FRAME_CountFps();
+  // F11 switches every SIMD path, the 2D and warp kernels too; they change only here, between
+  // two frames, so no drawing ever runs on a half-switched set.
+  const bool simd = SYSWIN_UseMMX != 0;
+  if (GFX_SimdInUse() != simd) GFX_SelectSimd(simd);
   PLATFORM_AdvanceFrame();
 }
 

@@ -35,7 +35,10 @@ struct SYSR_ModuleState {
   int32_t SplatMode = 0;
 };
 
-extern SYSR_ModuleState SYSR_State;
+// Each thread has its own: the renderer's row workers run on copies of the drawing thread's
+// state and objects, so the per-ray values they write never meet.
+#define SYSR_TLS thread_local __attribute__((tls_model("initial-exec")))
+extern SYSR_TLS SYSR_ModuleState SYSR_State;
 
 // Reports a text through the client's handler (or SYSWIN_Error when none is installed).
 void SYSR_Report(const char* format, ...) __attribute__((format(printf, 1, 2)));

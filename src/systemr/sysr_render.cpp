@@ -1,7 +1,14 @@
 // SystemR camera and frame render: one primary ray per grid point, the nearest hit's surface
-// colour splatted over its neighbours. Rendering runs on the calling thread only: the splats of
-// neighbouring sample rows overlap, and their write order decides the pixels.
+// colour splatted over its neighbours. The splats of neighbouring sample rows overlap and their
+// write order decides the pixels, so rows may be cast on several threads but the splats are
+// always written on the calling thread, in row order.
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "systemr/sysr_internal.h"
 
@@ -109,6 +116,196 @@ static inline void Splat(uint32_t* pixels, int32_t p, int32_t vertical, uint32_t
     if (q >= 0 && q < size) pixels[q] = colour;
 }
 
+namespace {
+// The colour of the nearest hit of the ray d, false on a miss. Works on the calling thread's
+// state (its world, its current objects and per-ray values).
+inline bool CastRay(const TRVector& d, const TRVector& origin, int32_t count, uint32_t* colour) {
+  SYSR_SetRayLength(&d);
+  float best = SYSR_MAX_DISTANCE;
+  int32_t bestId = 0;
+  for (int32_t id = 1; id <= count; id++) {
+    SYSR_SelectObject((uint16_t)id);
+    float t, tFar;
+    // Ties keep the lower id: only a strictly nearer hit replaces the best.
+    TRObject* o = SYSR_State.Object;
+    if (o && o->Ops.IntersectPrimary && o->Ops.IntersectPrimary(&d, &t, &tFar) && t < best) {
+      best = t;
+      bestId = id;
+    }
+  }
+  if (!bestId || !(best < SYSR_MAX_DISTANCE)) return false;
+  TRVector point{origin.x + best * d.x, origin.y + best * d.y, origin.z + best * d.z};
+  SYSR_SelectObject((uint16_t)bestId);
+  TRColor c{0, 0, 0, 0};
+  SYSR_SurfaceColor(&c, &point);
+  *colour = (uint32_t)c.B | ((uint32_t)c.G << 8) | ((uint32_t)c.R << 16) | ((uint32_t)c.A << 24);
+  return true;
+}
+
+// One frame's rows for the workers: the grid, the first direction of every row, and where each
+// sample's colour goes (0 marks a miss in `hit`).
+struct RowJob {
+  const SYSR_ModuleState* state;  // the drawing thread's state after the objects were prepared
+  TRVector origin, colStep;
+  const TRVector* rowDirs;
+  int32_t rows, columns, count;
+  uint32_t* colours;
+  uint8_t* hits;
+  std::atomic<int32_t> next;
+};
+
+// The renderer's thread pool and buffers, in one place.
+struct Pool {
+  std::mutex lock;
+  std::condition_variable wake, finished;
+  std::vector<std::thread> workers;
+  RowJob* job = nullptr;
+  uint64_t generation = 0;
+  int32_t busy = 0;
+  bool stopping = false;
+  int32_t threads = 0;  // 0: not chosen yet
+  std::vector<TRVector> rowDirs;
+  std::vector<uint32_t> colours;
+  std::vector<uint8_t> hits;
+  ~Pool() { Stop(); }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread& t : workers) t.join();
+    workers.clear();
+    stopping = false;
+  }
+};
+Pool g_pool;
+
+// A worker's own copy of the world: the header and the objects, so intersection scratch values
+// stay private. Kept from frame to frame.
+struct WorldCopy {
+  std::unique_ptr<TRWorld> world{new TRWorld()};
+  std::vector<TRObject> objects;
+};
+
+void CastRows(RowJob* job) {
+  static thread_local WorldCopy copy;
+  const TRWorld* source = job->state->World;
+  const int32_t count = job->count;
+  copy.objects.resize((size_t)count);
+  TRWorld* w = copy.world.get();
+  w->ObjectCount = source->ObjectCount;
+  w->LightCount = source->LightCount;
+  w->Ambient = source->Ambient;
+  w->Flags = source->Flags;
+  w->Prepared = source->Prepared;
+  for (int32_t i = 0; i < count; i++) {
+    copy.objects[(size_t)i] = *source->Objects[i];
+    w->Objects[i] = &copy.objects[(size_t)i];
+  }
+  for (int32_t i = 0; i < source->LightCount; i++) w->Lights[i] = source->Lights[i];
+  const SYSR_ModuleState saved = SYSR_State;
+  SYSR_State = *job->state;
+  SYSR_State.World = w;
+  for (;;) {
+    const int32_t r = job->next.fetch_add(1);
+    if (r >= job->rows) break;
+    TRVector d = job->rowDirs[r];
+    uint32_t* colours = job->colours + (size_t)r * job->columns;
+    uint8_t* hits = job->hits + (size_t)r * job->columns;
+    for (int32_t c = 0; c < job->columns; c++) {
+      hits[c] = CastRay(d, job->origin, count, &colours[c]) ? 1 : 0;
+      d = TRVector{d.x + job->colStep.x, d.y + job->colStep.y, d.z + job->colStep.z};
+    }
+  }
+  SYSR_State = saved;
+}
+
+void Worker() {
+  uint64_t seen = 0;
+  for (;;) {
+    RowJob* job;
+    {
+      std::unique_lock<std::mutex> g(g_pool.lock);
+      g_pool.wake.wait(g, [&] { return g_pool.stopping || g_pool.generation != seen; });
+      if (g_pool.stopping) return;
+      seen = g_pool.generation;
+      job = g_pool.job;
+      // A worker that wakes after the frame was finished finds no job and waits again.
+      if (!job) continue;
+      g_pool.busy++;
+    }
+    CastRows(job);
+    {
+      std::lock_guard<std::mutex> g(g_pool.lock);
+      g_pool.busy--;
+    }
+    g_pool.finished.notify_all();
+  }
+}
+
+// A frame waits for the slowest row in hand, and a worker the system puts aside holds its row
+// up: on a busy machine a few threads lose less than many.
+int32_t DefaultThreads() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : (int32_t)(n > 4 ? 4 : n);
+}
+
+bool StartWorkers() {
+  if (g_pool.threads == 0) g_pool.threads = DefaultThreads();
+  const size_t wanted = (size_t)(g_pool.threads - 1);
+  if (g_pool.workers.size() == wanted) return wanted > 0;
+  g_pool.Stop();
+  try {
+    while (g_pool.workers.size() < wanted) g_pool.workers.emplace_back(Worker);
+  } catch (...) {
+    // No more threads to be had: the ones there are share the rows.
+  }
+  return !g_pool.workers.empty();
+}
+
+// Whether the rows of this world may be cast on copies: every object is a kind whose rays
+// touch nothing outside its own record, with its kind's own intersection and surface colour
+// (a client's replacement may keep state of its own), and no surface colour switches object
+// flags.
+bool CopiesSuffice(const TRWorld* w) {
+  for (uint32_t i = 0; i < w->ObjectCount; i++) {
+    const TRObject* o = w->Objects[i];
+    if (!o) return false;
+    if (o->Flags & (TRANSPARENT_TEXT | REFLECT_TEXT)) return false;
+    switch (o->Kind) {
+      case SYSR_SPHERE:
+        if (o->Ops.IntersectPrimary != SYSR_SphereIntersectPrimary || o->Ops.SurfaceColor != SYSR_SphereSurfaceColor)
+          return false;
+        break;
+      case SYSR_PLANE:
+        if (o->Ops.IntersectPrimary != SYSR_PlaneIntersectPrimary || o->Ops.SurfaceColor != SYSR_PlaneSurfaceColor)
+          return false;
+        break;
+      case SYSR_ELLIPSE:
+        if (o->Ops.IntersectPrimary != SYSR_EllipseIntersectPrimary ||
+            o->Ops.SurfaceColor != SYSR_EllipseSurfaceColor)
+          return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+void SYSR_SetRenderThreads(int32_t threads) {
+  if (threads < 1) threads = DefaultThreads();
+  if (threads > 64) threads = 64;
+  g_pool.threads = threads;
+}
+
+int32_t SYSR_GetRenderThreads() {
+  if (g_pool.threads == 0) g_pool.threads = DefaultThreads();
+  return g_pool.threads;
+}
+
 void SYSR_Render(TRCamera* camera, int32_t width, int32_t height, int32_t reserved,
                  int32_t stepX, int32_t stepY, uint32_t* pixels) {
   (void)reserved;
@@ -129,33 +326,66 @@ void SYSR_Render(TRCamera* camera, int32_t width, int32_t height, int32_t reserv
   static const int32_t kVertical[3] = {319, 320, 321};
   const int32_t vertical = kVertical[SYSR_State.SplatMode];
   const int32_t count = w->ObjectCount;
+  if (width <= 0 || height <= 0) return;
+  const int32_t rows = (height + stepY - 1) / stepY, columns = (width + stepX - 1) / stepX;
+
+  // Enough intersections to be worth waking the workers (the ring of spheres and the 100 x 100
+  // ellipsoids are; the coarse tunnel and plane grids are not), and a world they can copy.
+  if (count > 0 && (int64_t)rows * columns * count >= 20000 && rows >= 2 && SYSR_GetRenderThreads() > 1 &&
+      CopiesSuffice(w) && StartWorkers()) {
+    const size_t samples = (size_t)rows * columns;
+    if (g_pool.colours.size() < samples) {
+      g_pool.colours.resize(samples);
+      g_pool.hits.resize(samples);
+    }
+    if (g_pool.rowDirs.size() < (size_t)rows) g_pool.rowDirs.resize((size_t)rows);
+    // Row directions accumulate exactly as a single pass adds them.
+    TRVector rowDir = camera->Corner;
+    for (int32_t r = 0; r < rows; r++) {
+      g_pool.rowDirs[(size_t)r] = rowDir;
+      rowDir = TRVector{rowDir.x + rowStep.x, rowDir.y + rowStep.y, rowDir.z + rowStep.z};
+    }
+    const SYSR_ModuleState state = SYSR_State;
+    RowJob job;
+    job.state = &state;
+    job.origin = origin;
+    job.colStep = colStep;
+    job.rowDirs = g_pool.rowDirs.data();
+    job.rows = rows;
+    job.columns = columns;
+    job.count = count;
+    job.colours = g_pool.colours.data();
+    job.hits = g_pool.hits.data();
+    job.next = 0;
+    {
+      std::lock_guard<std::mutex> g(g_pool.lock);
+      g_pool.job = &job;
+      g_pool.generation++;
+    }
+    g_pool.wake.notify_all();
+    CastRows(&job);
+    {
+      // Every worker that took this job has finished its last row before the splats start.
+      std::unique_lock<std::mutex> g(g_pool.lock);
+      g_pool.finished.wait(g, [] { return g_pool.busy == 0; });
+      g_pool.job = nullptr;
+    }
+    for (int32_t r = 0; r < rows; r++) {
+      const uint32_t* colours = g_pool.colours.data() + (size_t)r * columns;
+      const uint8_t* hits = g_pool.hits.data() + (size_t)r * columns;
+      const int32_t y = r * stepY;
+      for (int32_t c = 0; c < columns; c++)
+        if (hits[c]) Splat(pixels, y * SYSR_FRAME_WIDTH + c * stepX, vertical, colours[c]);
+    }
+    return;
+  }
+
   TRVector rowDir = camera->Corner;
   for (int32_t y = 0; y < height; y += stepY) {
     TRVector d = rowDir;
     for (int32_t x = 0; x < width; x += stepX) {
-      SYSR_SetRayLength(&d);
-      float best = SYSR_MAX_DISTANCE;
-      int32_t bestId = 0;
-      for (int32_t id = 1; id <= count; id++) {
-        SYSR_SelectObject((uint16_t)id);
-        float t, tFar;
-        // Ties keep the lower id: only a strictly nearer hit replaces the best.
-        TRObject* o = SYSR_State.Object;
-        if (o && o->Ops.IntersectPrimary && o->Ops.IntersectPrimary(&d, &t, &tFar) &&
-            t < best) {
-          best = t;
-          bestId = id;
-        }
-      }
-      if (bestId && best < SYSR_MAX_DISTANCE) {
-        TRVector point{origin.x + best * d.x, origin.y + best * d.y, origin.z + best * d.z};
-        SYSR_SelectObject((uint16_t)bestId);
-        TRColor c{0, 0, 0, 0};
-        SYSR_SurfaceColor(&c, &point);
-        uint32_t colour = (uint32_t)c.B | ((uint32_t)c.G << 8) | ((uint32_t)c.R << 16) |
-                          ((uint32_t)c.A << 24);
-        Splat(pixels, y * SYSR_FRAME_WIDTH + x, vertical, colour);
-      }
+      uint32_t colour;
+      if (CastRay(d, origin, count, &colour)) Splat(pixels, y * SYSR_FRAME_WIDTH + x, vertical, colour);
       d = TRVector{d.x + colStep.x, d.y + colStep.y, d.z + colStep.z};
     }
     rowDir = TRVector{rowDir.x + rowStep.x, rowDir.y + rowStep.y, rowDir.z + rowStep.z};

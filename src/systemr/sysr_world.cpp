@@ -7,7 +7,7 @@
 #include "base/memory.h"
 #include "systemr/sysr_internal.h"
 
-SYSR_ModuleState SYSR_State = {};
+SYSR_TLS SYSR_ModuleState SYSR_State = {};
 
 namespace {
 

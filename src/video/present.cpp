@@ -9,13 +9,17 @@
 
 #include "base/memory.h"
 #include "base/options.h"
+#include "base/profile.h"
 #include "base/progress.h"
 #include "base/syswin.h"
+#include "export/frame_writer.h"
 #include "export/png.h"
+#include "export/scale.h"
 #include "platform/gl.h"
 #include "platform/window.h"
 #include "video/display.h"
 #include "video/overlay.h"
+#include "video/pace.h"
 #include "video/view.h"
 
 namespace {
@@ -26,10 +30,36 @@ int32_t g_saved[4] = {0, 0, 0, 0};  // left, top, right, bottom
 uint32_t g_presented = 0;
 uint32_t g_framesWritten = 0;
 bool g_grabbed = false;
+bool g_writers = false;  // the frame writers run
 std::vector<uint32_t> g_staging;
+// --size: frames are scaled as the export scales them, the view centred 4:3 in the picture.
+EXPORT_Scaler g_frameScaler;
+std::vector<uint32_t> g_scaledFrame;
 int32_t g_showEndMs = 0;   // the timeline's end, for the frame count of a render
 PROGRESS_Line g_progress;  // headless renders
 bool g_progressOn = false;
+PROFILE_Row g_profileRows[512];
+
+// The F10 overlay: the last whole second's frame figures and the functions that took the most
+// time in it, below the frame counter's line.
+void DrawProfile(uint32_t* frame) {
+  char line[128];
+  PROFILE_Figures f = PROFILE_Frames();
+  int32_t y = 11;
+  snprintf(line, sizeof line, "frame us: med %.0f p99 %.0f max %.0f (%llu/s)", f.median, f.p99, f.max,
+           (unsigned long long)f.calls);
+  OVERLAY_DrawText(frame, 320, 240, 320, 2, y, line);
+  y += 10;
+  OVERLAY_DrawText(frame, 320, 240, 320, 2, y, "function             calls    med    p99    max");
+  size_t n = PROFILE_Functions(g_profileRows, sizeof g_profileRows / sizeof g_profileRows[0]);
+  for (size_t i = 0; i < n && y + 20 < 240; i++) {
+    const PROFILE_Figures& r = g_profileRows[i].figures;
+    y += 9;
+    snprintf(line, sizeof line, "%-20.20s %5llu %6.0f %6.0f %6.0f", g_profileRows[i].name,
+             (unsigned long long)r.calls, r.median, r.p99, r.max);
+    OVERLAY_DrawText(frame, 320, 240, 320, 2, y, line);
+  }
+}
 
 bool WindowFunctionsActive() {
   return g_gl && SetupChoices.Windowed && !PLATFORM_IsMinimized();
@@ -59,7 +89,28 @@ void WriteFrame() {
   }
   char path[4096];
   snprintf(path, sizeof path, "%s/frame_%06u.png", o.framesDir, g_framesWritten);
-  if (!EXPORT_WritePngBgrx(path, GBL_Bits, GBL_Width, GBL_Height, GBL_Pitch)) {
+  // --size: scaled here (a millisecond at 1280 x 960), compressed by the writers.
+  const uint32_t* pixels = GBL_Bits;
+  int32_t w = GBL_Width, h = GBL_Height, pitch = GBL_Pitch;
+  if (o.outWidth > 0 && o.outHeight > 0) {
+    if (g_frameScaler.srcW != w || g_frameScaler.srcH != h) {
+      int32_t ax, ay, aw, ah;
+      VIDEO_Viewport(o.outWidth, o.outHeight, true, &ax, &ay, &aw, &ah);
+      EXPORT_ScalerSetup(&g_frameScaler, w, h, o.outWidth, o.outHeight, ax, ay, aw, ah, o.bilinear);
+      g_scaledFrame.resize((size_t)o.outWidth * o.outHeight);
+    }
+    EXPORT_ScalerRun(&g_frameScaler, GBL_Bits, GBL_Pitch, g_scaledFrame.data(), o.outWidth);
+    pixels = g_scaledFrame.data();
+    w = pitch = o.outWidth;
+    h = o.outHeight;
+  }
+  if (!g_writers && !(g_writers = EXPORT_FramesBegin(w, h))) {
+    SYSWIN_Error("Can't start the frame writers");
+    SYSWIN_ExitCode = 1;
+    SYSWIN_Quit = 1;
+    return;
+  }
+  if (!EXPORT_FramesSubmit(path, pixels, pitch)) {
     SYSWIN_ExitCode = 1;
     SYSWIN_Quit = 1;
     return;
@@ -98,6 +149,7 @@ bool VIDEO_GLInit() {
     return false;
   }
   PLATFORM_GLSetup(SetupChoices.Bilinear != 0);
+  VIDEO_PaceInit(PLATFORM_GLSwapWaits());
   g_gl = true;
   return true;
 }
@@ -133,10 +185,12 @@ void VIDEO_Present() {
   PLATFORM_GetClientSize(&w, &h);
   VIDEO_Viewport(w, h, SetupChoices.OriginalRatio != 0, &vx, &vy, &vw, &vh);
   const uint32_t* frame = GBL_Bits;
-  if (!OVERLAY_Empty() && GBL_Bits) {
+  const bool profile = PROFILE_Active && PROFILE_Keeping() == PROFILE_KEEP_SECOND;
+  if ((!OVERLAY_Empty() || profile) && GBL_Bits) {
     // Lines are drawn over a copy, so the view keeps exactly what the parts drew.
     g_staging.assign(GBL_Bits, GBL_Bits + 320 * 240);
     OVERLAY_DrawAndClear(g_staging.data(), 320, 240, 320);
+    if (profile) DrawProfile(g_staging.data());
     frame = g_staging.data();
   }
   if (frame) PLATFORM_GLDrawFrame(frame, vx, vy, vw, vh);
@@ -146,6 +200,10 @@ void VIDEO_Present() {
 }
 
 void VIDEO_GLRelease() {
+  if (g_writers) {
+    g_writers = false;
+    if (!EXPORT_FramesEnd()) SYSWIN_ExitCode = 1;
+  }
   if (g_progressOn) {
     PROGRESS_End(&g_progress, SYSWIN_Quit && SYSWIN_ExitCode == 0 && g_framesWritten < g_progress.total ? "stopped" : "done");
     g_progressOn = false;

@@ -220,18 +220,6 @@ TEST(Gfx2dSimd, InPlaceFormsMatchThePlainForms) {
   EXPECT_EQ(x, y);
 }
 
-TEST(Gfx2dSimd, LetterboxFormsAgree) {
-  std::mt19937 rng(5);
-  for (auto size : {std::make_pair(320, 240), std::make_pair(300, 250), std::make_pair(640, 120)}) {
-    Guarded<uint32_t> p(320 * 240), s(320 * 240);
-    p.Randomize(rng);
-    std::memcpy(s.data(), p.data(), p.bytes());
-    GFX_LetterboxPlain(p.data(), size.first, size.second);
-    GFX_LetterboxSse2(s.data(), size.first, size.second);
-    EXPECT_EQ(0, std::memcmp(p.data(), s.data(), p.bytes()));
-    EXPECT_TRUE(p.GuardsIntact() && s.GuardsIntact());
-  }
-}
 #endif
 
 TEST(Gfx2dSimd, StartupPicksTheSimdFormsWhenThereAreAny) {

@@ -172,6 +172,42 @@ TEST_F(Gfx2dWarp, ClampedEntriesAndOddCentresStayInsideTheBuffers) {
   EXPECT_TRUE(src.GuardsIntact());
 }
 
+// A table kept at load is what a fresh fill gives; a request with other values, or over a view
+// of another size, is computed, not copied.
+TEST_F(Gfx2dWarp, KeptTablesCopyOnlyForTheSameValues) {
+  const size_t n = (size_t)(W - 2) * (H - 2);
+  struct Case {
+    void (*make)(float, float, float);
+    void (*keep)(float, float, float);
+    WARP_Entry** table;
+  } cases[] = {{WARP_MakePull, WARP_KeepPull, &WARP_PullTable}, {WARP_MakePush, WARP_KeepPush, &WARP_PushTable}};
+  for (const Case& c : cases) {
+    c.make(150, 110, 2.5f);
+    std::vector<WARP_Entry> fresh(*c.table, *c.table + n), other;
+    c.make(150, 110, 1.5f);
+    other.assign(*c.table, *c.table + n);
+    c.keep(150, 110, 2.5f);
+    memset(*c.table, 0, n * sizeof(WARP_Entry));
+    c.make(150, 110, 2.5f);
+    EXPECT_EQ(0, memcmp(fresh.data(), *c.table, n * sizeof(WARP_Entry)));
+    c.make(150, 110, 1.5f);
+    EXPECT_EQ(0, memcmp(other.data(), *c.table, n * sizeof(WARP_Entry)));
+  }
+  WARP_MakeWave(160, 120, 80, 0);
+  std::vector<WARP_Entry> wave(WARP_ZoomTable, WARP_ZoomTable + n);
+  WARP_KeepWave(160, 120, 80, 0);
+  WARP_MakeWave(160, 120, 80, 0.5f);  // another phase is computed
+  EXPECT_NE(0, memcmp(wave.data(), WARP_ZoomTable, n * sizeof(WARP_Entry)));
+  WARP_MakeWave(160, 120, 80, 0);
+  EXPECT_EQ(0, memcmp(wave.data(), WARP_ZoomTable, n * sizeof(WARP_Entry)));
+  // Over a smaller view the kept table does not fit the request: the fill is computed.
+  View* small = MakeCurrentView(200, 100);
+  WARP_MakeWave(160, 120, 80, 0);
+  EXPECT_NE(0, memcmp(wave.data(), WARP_ZoomTable, (size_t)198 * 98 * sizeof(WARP_Entry)));
+  VIEW_Free(small);
+  VIEW_Set(view);
+}
+
 TEST(Gfx2dWarpViews, GeneratorsAndAppliersRefuseViewsTheTablesCannotHold) {
   View* big = MakeCurrentView(400, 300);
   ASSERT_TRUE(WARP_Init());  // the fill is refused: the interior does not fit a table

@@ -229,3 +229,42 @@ TEST_F(EcpmcTest, ScenesRenderAndMove) {
 }
 
 }  // namespace
+
+// The four scenes with worker threads (the ring and the three ellipsoids go to them; the coarse
+// tunnel and plane grids stay on the drawing thread) give exactly the pixels of one thread,
+// over a view that starts with the same leftovers (scenes 2 and 5 keep the previous frame where rays miss),
+// for any number of threads and at progress values that move the camera, the radii and the
+// splat pattern.
+TEST_F(EcpmcTest, ThreadedRowsMatchOneThreadBitForBit) {
+  struct Scene {
+    const char* name;
+    void (*prepare)(float);
+    void (*run)(float);
+  } scenes[] = {
+      {"scene1", ECPMC_Prepare1, ECPMC_Runeando1},
+      {"scene2", ECPMC_Prepare2, ECPMC_Runeando2},
+      {"scene4", ECPMC_Prepare4, ECPMC_Runeando4},
+      {"scene5", ECPMC_Prepare5, ECPMC_Runeando5},
+  };
+  const int32_t before = SYSR_GetRenderThreads();
+  std::vector<uint32_t> leftovers((size_t)320 * 240);
+  for (size_t i = 0; i < leftovers.size(); i++) leftovers[i] = (uint32_t)(i * 2654435761u);
+  for (const Scene& s : scenes) {
+    s.prepare(0);
+    for (float t : {0.1f, 0.25f, 0.6f, 0.93f}) {
+      std::vector<uint32_t> frames[3];
+      const int32_t threads[3] = {1, 3, 8};
+      for (int k = 0; k < 3; k++) {
+        SYSR_SetRenderThreads(threads[k]);
+        std::copy(leftovers.begin(), leftovers.end(), GBL_Bits);
+        s.run(t);
+        frames[k] = Snapshot();
+      }
+      EXPECT_EQ(frames[0], frames[1]) << s.name << " t " << t << ", 3 threads";
+      EXPECT_EQ(frames[0], frames[2]) << s.name << " t " << t << ", 8 threads";
+      EXPECT_NE(frames[0], leftovers) << s.name << " t " << t;
+    }
+  }
+  SYSR_SetRenderThreads(before);
+  ECPMC_Prepare2(0);
+}

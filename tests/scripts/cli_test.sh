@@ -54,6 +54,8 @@ table=$(cat <<'TABLE'
 2|--frames cannot go with --window|--frames @W@/f --window
 2|--frames cannot go with --record-positions|--frames @W@/f --record-positions
 2|--frames cannot go with --grab|--frames @W@/f --grab 1 @W@/g.png
+2|render headless, without --window or --fullscreen|--export @W@/v.mp4 --window
+2|render headless, without --window or --fullscreen|--export-audio @W@/a.wav --fullscreen
 1|--data @W@/nowhere: no such folder|--data @W@/nowhere --frames @W@/f
 1|--data @W@/file is a file, not a show folder|--data @W@/file --frames @W@/f
 1|--data @W@/empty holds no show (neither orvale.tdf nor orvale.it)|--data @W@/empty --frames @W@/f

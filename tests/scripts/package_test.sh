@@ -45,7 +45,7 @@ for command in $("$tree/bin/prismar-tool" --help | sed -n 's/^  \([a-z]*\)  .*/\
   done
 done
 # And every key.
-for key in ESC F9 F11 F12 Space Left Right "Page Up" "Page Down" Home; do
+for key in ESC F9 F10 F11 F12 Space Left Right "Page Up" "Page Down" Home; do
   grep -q -- "$key" "$work/prismar.txt" || fail "prismar.6 does not describe the key $key"
 done
 

@@ -9,7 +9,9 @@
 
 #include "base/memory.h"
 #include "capture.h"
+#include "base/syswin.h"
 #include "files/file.h"
+#include "gfx2d/gfx_simd.h"
 #include "guio/pos.h"
 #include "shell/frame.h"
 #include "video/present.h"
@@ -266,3 +268,18 @@ TEST_F(PositionTable, FirstSampleAfterTheStartGivesZero) {
   EXPECT_EQ(POS_Lookup(4500), 99u);
 }
 }  // namespace
+
+// F11 switches the 2D and warp kernels too, at the end of a frame (headless: nothing is
+// presented), and back.
+TEST(Frame, TheSimdSwitchTakesEffectAtTheFrameEnd) {
+  if (!GFX_SelectSimd(true)) GTEST_SKIP() << "no SIMD forms on this processor";
+  const uint8_t before = SYSWIN_UseMMX;
+  SYSWIN_UseMMX = 0;
+  EXPECT_TRUE(GFX_SimdInUse());  // nothing changes in the middle of a frame
+  FRAME_End();
+  EXPECT_FALSE(GFX_SimdInUse());
+  SYSWIN_UseMMX = 1;
+  FRAME_End();
+  EXPECT_TRUE(GFX_SimdInUse());
+  SYSWIN_UseMMX = before;
+}

@@ -1,0 +1,50 @@
+// The export's per-frame picture work at 1280 x 960: the view scaled and converted to YUV
+// 4:2:0 (nearest, the default; bilinear), and the conversion of a full 32-bit picture alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "export/scale.h"
+
+namespace {
+std::vector<uint32_t> View() {
+  std::vector<uint32_t> v(320 * 240);
+  uint32_t seed = 1;
+  for (auto& p : v) p = (seed = seed * 1664525u + 1013904223u) >> 8;
+  return v;
+}
+
+void ScaleToYuv(benchmark::State& state, bool bilinear) {
+  const int w = 1280, h = 960;
+  std::vector<uint32_t> view = View(), scratch;
+  std::vector<uint8_t> yuv((size_t)w * h * 3 / 2);
+  uint8_t* planes[3] = {yuv.data(), yuv.data() + w * h, yuv.data() + w * h * 5 / 4};
+  const int32_t pitches[3] = {w, w / 2, w / 2};
+  EXPORT_Scaler s;
+  EXPORT_ScalerSetup(&s, 320, 240, w, h, 0, 0, w, h, bilinear);
+  for (auto _ : state) {
+    EXPORT_ScalerRunYuv420(&s, view.data(), 320, planes, pitches, &scratch);
+    benchmark::DoNotOptimize(yuv.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_NearestToYuv(benchmark::State& state) { ScaleToYuv(state, false); }
+void BM_BilinearToYuv(benchmark::State& state) { ScaleToYuv(state, true); }
+
+void BM_ConvertYuv(benchmark::State& state) {
+  const int w = 1280, h = 960;
+  std::vector<uint32_t> picture((size_t)w * h, 0x00406080u);
+  std::vector<uint8_t> yuv((size_t)w * h * 3 / 2);
+  for (auto _ : state) {
+    EXPORT_ConvertYuv420(picture.data(), w, w, h, yuv.data(), w, yuv.data() + w * h, w / 2,
+                         yuv.data() + w * h * 5 / 4, w / 2);
+    benchmark::DoNotOptimize(yuv.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+}  // namespace
+
+BENCHMARK(BM_NearestToYuv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BilinearToYuv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertYuv)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,253 @@
+#include "base/profile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+bool PROFILE_Active = false;
+
+namespace {
+constexpr size_t kSlots = 512;          // open addressing: far more than the registry holds
+constexpr size_t kSecondSamples = 4096;  // calls of one function kept within one second
+constexpr size_t kSteps = 64;
+
+struct Series {
+  const void* key = nullptr;
+  int32_t start = -1;
+  char name[64] = {0};
+  std::vector<float> samples;
+  PROFILE_Figures last = {};  // the last whole second (KEEP_SECOND)
+};
+
+// The module's state, in one place.
+struct State {
+  PROFILE_Keep keep = PROFILE_KEEP_ALL;
+  PROFILE_Namer namer = nullptr;
+  Series functions[kSlots];
+  size_t functionCount = 0;
+  Series frames;
+  std::vector<Series> bases;  // KEEP_ALL only, in order of first appearance
+  size_t lastBase = 0;
+  PROFILE_StartupStep steps[kSteps];
+  size_t stepCount = 0;
+  int64_t decodingNs = 0;
+  int64_t firstFrameNs = -1;
+  int64_t secondBegan = 0;
+  std::atomic<bool> requested{false};
+};
+State g;
+
+const int64_t g_launch = PROFILE_Now();
+
+void Name(Series* s, const void* key) {
+  const char* n = g.namer ? g.namer(key) : nullptr;
+  strncpy(s->name, n ? n : "?", sizeof s->name - 1);
+}
+
+void Add(Series* s, float us) {
+  // Within a second the storage is the one reserved: a burst beyond it is not kept.
+  if (g.keep == PROFILE_KEEP_SECOND && s->samples.size() >= kSecondSamples) return;
+  s->samples.push_back(us);
+}
+
+Series* Slot(const void* key) {
+  size_t h = ((uintptr_t)key >> 4) * 0x9E3779B97F4A7C15ull >> 32;
+  for (size_t i = 0; i < kSlots; i++) {
+    Series& s = g.functions[(h + i) % kSlots];
+    if (s.key == key) return &s;
+    if (!s.key) {
+      if (g.functionCount + 1 >= kSlots) return nullptr;
+      s.key = key;
+      Name(&s, key);
+      s.samples.reserve(g.keep == PROFILE_KEEP_SECOND ? kSecondSamples : 1024);
+      g.functionCount++;
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+void EndSecond() {
+  for (Series& s : g.functions) {
+    if (!s.key) continue;
+    s.last = PROFILE_Summarise(s.samples.data(), s.samples.size());
+    s.samples.clear();  // keeps its storage
+  }
+  g.frames.last = PROFILE_Summarise(g.frames.samples.data(), g.frames.samples.size());
+  g.frames.samples.clear();
+}
+
+PROFILE_Figures FiguresOf(Series& s) {
+  if (g.keep == PROFILE_KEEP_SECOND) return s.last;
+  return PROFILE_Summarise(s.samples.data(), s.samples.size());
+}
+}  // namespace
+
+int64_t PROFILE_Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+int64_t PROFILE_LaunchTime() { return g_launch; }
+
+void PROFILE_Reset() {
+  for (Series& s : g.functions) {
+    s.key = nullptr;
+    s.samples.clear();
+    s.last = {};
+    s.name[0] = 0;
+  }
+  g.functionCount = 0;
+  g.frames.samples.clear();
+  g.frames.last = {};
+  g.bases.clear();
+  g.lastBase = 0;
+  g.stepCount = 0;
+  g.decodingNs = 0;
+  g.firstFrameNs = -1;
+}
+
+void PROFILE_Start(PROFILE_Keep keep) {
+  PROFILE_Reset();
+  g.keep = keep;
+  if (keep == PROFILE_KEEP_SECOND) g.frames.samples.reserve(kSecondSamples);
+  g.secondBegan = PROFILE_Now();
+  PROFILE_Active = true;
+}
+
+void PROFILE_Stop() { PROFILE_Active = false; }
+PROFILE_Keep PROFILE_Keeping() { return g.keep; }
+
+void PROFILE_Request(bool on) { g.requested = on; }
+bool PROFILE_Requested() { return g.requested; }
+
+void PROFILE_Apply() {
+  bool want = g.requested.load(std::memory_order_relaxed);
+  // A whole-run profile (--bench) is never switched by the overlay's key.
+  if (PROFILE_Active && g.keep == PROFILE_KEEP_ALL) return;
+  if (want && !PROFILE_Active)
+    PROFILE_Start(PROFILE_KEEP_SECOND);
+  else if (!want && PROFILE_Active)
+    PROFILE_Stop();
+}
+
+void PROFILE_SetNamer(PROFILE_Namer namer) { g.namer = namer; }
+
+void PROFILE_Call(const void* key, int64_t ns) {
+  if (!PROFILE_Active) return;
+  if (Series* s = Slot(key)) Add(s, (float)ns / 1000.0f);
+}
+
+void PROFILE_Frame(int64_t ns, const void* base, int32_t baseStart) {
+  if (!PROFILE_Active) return;
+  const float us = (float)ns / 1000.0f;
+  Add(&g.frames, us);
+  if (g.keep != PROFILE_KEEP_ALL || !base) return;
+  if (g.lastBase >= g.bases.size() || g.bases[g.lastBase].key != base ||
+      g.bases[g.lastBase].start != baseStart) {
+    size_t i = 0;
+    while (i < g.bases.size() && !(g.bases[i].key == base && g.bases[i].start == baseStart)) i++;
+    if (i == g.bases.size()) {
+      g.bases.emplace_back();
+      g.bases.back().key = base;
+      g.bases.back().start = baseStart;
+      Name(&g.bases.back(), base);
+    }
+    g.lastBase = i;
+  }
+  g.bases[g.lastBase].samples.push_back(us);
+}
+
+void PROFILE_Step(const char* label, int64_t ns) {
+  if (!PROFILE_Active || g.stepCount >= kSteps) return;
+  g.steps[g.stepCount++] = PROFILE_StartupStep{label, (double)ns / 1e6};
+}
+
+void PROFILE_AddDecoding(int64_t ns) {
+  if (PROFILE_Active) g.decodingNs += ns;
+}
+
+void PROFILE_FirstFrame() {
+  if (PROFILE_Active && g.firstFrameNs < 0) g.firstFrameNs = PROFILE_Now();
+}
+
+void PROFILE_Tick() {
+  if (!PROFILE_Active || g.keep != PROFILE_KEEP_SECOND) return;
+  int64_t now = PROFILE_Now();
+  if (now - g.secondBegan < 1000000000) return;
+  g.secondBegan = now;
+  EndSecond();
+}
+
+PROFILE_Figures PROFILE_Summarise(float* samples, size_t n) {
+  PROFILE_Figures f = {};
+  f.calls = n;
+  if (n == 0) return f;
+  double total = 0;
+  float max = samples[0];
+  for (size_t i = 0; i < n; i++) {
+    total += samples[i];
+    max = std::max(max, samples[i]);
+  }
+  auto rank = [&](double q) {
+    size_t r = (size_t)std::ceil(q * (double)n);
+    if (r < 1) r = 1;
+    if (r > n) r = n;
+    std::nth_element(samples, samples + (r - 1), samples + n);
+    return (double)samples[r - 1];
+  };
+  f.total = total;
+  f.mean = total / (double)n;
+  f.median = rank(0.5);
+  f.p99 = rank(0.99);
+  f.max = max;
+  return f;
+}
+
+size_t PROFILE_Functions(PROFILE_Row* rows, size_t max) {
+  size_t n = 0;
+  for (Series& s : g.functions) {
+    if (!s.key || n >= max) continue;
+    PROFILE_Figures f = FiguresOf(s);
+    if (f.calls == 0) continue;
+    PROFILE_Row& r = rows[n++];
+    memcpy(r.name, s.name, sizeof r.name);
+    r.start = -1;
+    r.figures = f;
+  }
+  std::sort(rows, rows + n, [](const PROFILE_Row& a, const PROFILE_Row& b) {
+    if (a.figures.total != b.figures.total) return a.figures.total > b.figures.total;
+    return strcmp(a.name, b.name) < 0;
+  });
+  return n;
+}
+
+PROFILE_Figures PROFILE_Frames() { return FiguresOf(g.frames); }
+
+size_t PROFILE_BaseSequences(PROFILE_Row* rows, size_t max) {
+  size_t n = 0;
+  for (Series& s : g.bases) {
+    if (n >= max) break;
+    PROFILE_Row& r = rows[n++];
+    memcpy(r.name, s.name, sizeof r.name);
+    r.start = s.start;
+    r.figures = PROFILE_Summarise(s.samples.data(), s.samples.size());
+  }
+  std::sort(rows, rows + n, [](const PROFILE_Row& a, const PROFILE_Row& b) { return a.start < b.start; });
+  return n;
+}
+
+size_t PROFILE_Startup(PROFILE_StartupStep* steps, size_t max) {
+  size_t n = std::min(max, g.stepCount);
+  for (size_t i = 0; i < n; i++) steps[i] = g.steps[i];
+  return n;
+}
+
+double PROFILE_StartupTotal() {
+  return g.firstFrameNs < 0 ? -1.0 : (double)(g.firstFrameNs - g_launch) / 1e6;
+}
+
+double PROFILE_DecodingMs() { return (double)g.decodingNs / 1e6; }

@@ -1,0 +1,272 @@
+#include "export/frame_writer.h"
+
+#include <zlib.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "base/memory.h"
+
+// ---------------------------------------------------------------------------------------
+// Encoder
+// ---------------------------------------------------------------------------------------
+
+struct EXPORT_PngEncoder::Stream {
+  z_stream z;
+  bool ready;
+};
+
+namespace {
+void Put32(std::vector<uint8_t>* v, uint32_t x) {
+  v->push_back((uint8_t)(x >> 24));
+  v->push_back((uint8_t)(x >> 16));
+  v->push_back((uint8_t)(x >> 8));
+  v->push_back((uint8_t)x);
+}
+
+inline uint8_t Paeth(int a, int b, int c) {
+  int p = a + b - c;
+  int pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
+  if (pa <= pb && pa <= pc) return (uint8_t)a;
+  return (uint8_t)(pb <= pc ? b : c);
+}
+}  // namespace
+
+EXPORT_PngEncoder::EXPORT_PngEncoder(EXPORT_RowFilter filter, int level)
+    : z_(new Stream), filter_(filter) {
+  memset(&z_->z, 0, sizeof z_->z);
+  // The settings libpng uses for filtered rows: a 32 KB window and the filtered strategy.
+  z_->ready = deflateInit2(&z_->z, level, Z_DEFLATED, 15, 8, Z_FILTERED) == Z_OK;
+}
+
+EXPORT_PngEncoder::~EXPORT_PngEncoder() {
+  if (z_->ready) deflateEnd(&z_->z);
+  delete z_;
+}
+
+void EXPORT_PngEncoder::Chunk(const char type[4], const uint8_t* data, size_t size) {
+  Put32(&out_, (uint32_t)size);
+  size_t at = out_.size();
+  out_.insert(out_.end(), type, type + 4);
+  if (size) out_.insert(out_.end(), data, data + size);
+  uint32_t crc = (uint32_t)crc32(0L, out_.data() + at, (uInt)(size + 4));
+  Put32(&out_, crc);
+}
+
+bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch) {
+  if (!z_->ready || !pixels || width <= 0 || height <= 0 || pitch < width) return false;
+  const size_t stride = (size_t)width * 3;
+  prior_.assign(stride, 0);
+  row_.resize(stride);
+  filtered_.resize(stride + 1);
+  idat_.resize(deflateBound(&z_->z, (uLong)((stride + 1) * height)));
+  if (deflateReset(&z_->z) != Z_OK) return false;
+  z_->z.next_out = idat_.data();
+  z_->z.avail_out = (uInt)idat_.size();
+  for (int32_t y = 0; y < height; y++) {
+    const uint32_t* src = pixels + (size_t)y * pitch;
+    uint8_t* r = row_.data();
+    for (int32_t x = 0; x < width; x++) {
+      r[3 * x] = (uint8_t)(src[x] >> 16);
+      r[3 * x + 1] = (uint8_t)(src[x] >> 8);
+      r[3 * x + 2] = (uint8_t)src[x];
+    }
+    const uint8_t* up = prior_.data();
+    uint8_t* f = filtered_.data() + 1;
+    filtered_[0] = (uint8_t)filter_;
+    switch (filter_) {
+      case EXPORT_FILTER_NONE: memcpy(f, r, stride); break;
+      case EXPORT_FILTER_SUB:
+        for (size_t i = 0; i < stride; i++) f[i] = (uint8_t)(r[i] - (i >= 3 ? r[i - 3] : 0));
+        break;
+      case EXPORT_FILTER_UP:
+        for (size_t i = 0; i < stride; i++) f[i] = (uint8_t)(r[i] - up[i]);
+        break;
+      case EXPORT_FILTER_AVERAGE:
+        for (size_t i = 0; i < stride; i++) f[i] = (uint8_t)(r[i] - (((i >= 3 ? r[i - 3] : 0) + up[i]) >> 1));
+        break;
+      case EXPORT_FILTER_PAETH:
+        for (size_t i = 0; i < stride; i++)
+          f[i] = (uint8_t)(r[i] - Paeth(i >= 3 ? r[i - 3] : 0, up[i], i >= 3 ? up[i - 3] : 0));
+        break;
+    }
+    z_->z.next_in = filtered_.data();
+    z_->z.avail_in = (uInt)(stride + 1);
+    if (deflate(&z_->z, y + 1 == height ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) return false;
+    prior_.swap(row_);
+  }
+  if (z_->z.avail_in != 0) return false;
+  const size_t packed = idat_.size() - z_->z.avail_out;
+
+  out_.clear();
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out_.insert(out_.end(), kSignature, kSignature + 8);
+  uint8_t ihdr[13];
+  const uint32_t w = (uint32_t)width, h = (uint32_t)height;
+  const uint8_t head[13] = {(uint8_t)(w >> 24), (uint8_t)(w >> 16), (uint8_t)(w >> 8), (uint8_t)w,
+                            (uint8_t)(h >> 24), (uint8_t)(h >> 16), (uint8_t)(h >> 8), (uint8_t)h,
+                            8, 2, 0, 0, 0};  // 8 bits, RGB, deflate, adaptive filtering, no interlace
+  memcpy(ihdr, head, sizeof ihdr);
+  Chunk("IHDR", ihdr, sizeof ihdr);
+  Chunk("IDAT", idat_.data(), packed);
+  Chunk("IEND", nullptr, 0);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Pool
+// ---------------------------------------------------------------------------------------
+
+namespace {
+struct Job {
+  std::string path;
+  std::vector<uint32_t> pixels;
+};
+
+// The pool's state, in one place.
+struct Pool {
+  std::mutex lock;
+  std::condition_variable work, room;
+  std::deque<Job*> queue;   // frames waiting for a writer
+  std::vector<Job*> spare;  // buffers free for the next frame
+  std::vector<Job> jobs;
+  std::vector<std::thread> writers;
+  int32_t width = 0, height = 0;
+  bool stopping = false;
+  bool failed = false;
+  bool reported = false;
+  std::string failure;
+  bool running = false;
+};
+Pool g_pool;
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why) {
+  const std::string part = path + ".part";
+  FILE* f = fopen(part.c_str(), "wb");
+  if (!f) {
+    *why = "Can't write picture " + path;
+    return false;
+  }
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = (fclose(f) == 0) && ok;
+  if (ok) ok = rename(part.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    remove(part.c_str());
+    *why = "Can't write picture " + path;
+  }
+  return ok;
+}
+
+void Writer() {
+  EXPORT_PngEncoder encoder;
+  for (;;) {
+    Job* job;
+    bool ok;
+    {
+      std::unique_lock<std::mutex> g(g_pool.lock);
+      g_pool.work.wait(g, [] { return g_pool.stopping || !g_pool.queue.empty(); });
+      if (g_pool.queue.empty()) return;
+      job = g_pool.queue.front();
+      g_pool.queue.pop_front();
+      ok = !g_pool.failed;  // after a failure the rest is dropped
+    }
+    std::string why;
+    if (ok && !encoder.Encode(job->pixels.data(), g_pool.width, g_pool.height, g_pool.width)) {
+      why = "Can't encode picture " + job->path;
+      ok = false;
+    }
+    if (ok) ok = WriteFile(job->path, encoder.bytes(), &why);
+    {
+      std::lock_guard<std::mutex> g(g_pool.lock);
+      if (!ok && !why.empty() && !g_pool.failed) {
+        g_pool.failed = true;
+        g_pool.failure = why;
+      }
+      g_pool.spare.push_back(job);
+    }
+    g_pool.room.notify_one();
+  }
+}
+
+// Reports the first failure once, on the caller's thread.
+bool ReportFailure() {
+  if (!g_pool.failed) return true;
+  if (!g_pool.reported) {
+    g_pool.reported = true;
+    SYSWIN_Error("%s", g_pool.failure.c_str());
+  }
+  return false;
+}
+}  // namespace
+
+bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
+  if (g_pool.running || width <= 0 || height <= 0) return false;
+  if (threads <= 0) {
+    unsigned n = std::thread::hardware_concurrency();
+    threads = n > 2 ? (int)n - 1 : 1;
+    if (threads > 8) threads = 8;
+  }
+  g_pool.width = width;
+  g_pool.height = height;
+  g_pool.stopping = g_pool.failed = g_pool.reported = false;
+  g_pool.failure.clear();
+  g_pool.jobs = std::vector<Job>((size_t)threads * 2);
+  g_pool.spare.clear();
+  for (Job& j : g_pool.jobs) {
+    j.pixels.resize((size_t)width * height);
+    g_pool.spare.push_back(&j);
+  }
+  try {
+    for (int i = 0; i < threads; i++) g_pool.writers.emplace_back(Writer);
+  } catch (...) {
+    // Without threads of its own the pool cannot run: stop the ones that started.
+    EXPORT_FramesEnd();
+    return false;
+  }
+  g_pool.running = true;
+  return true;
+}
+
+bool EXPORT_FramesSubmit(const char* path, const uint32_t* pixels, int32_t pitch) {
+  if (!g_pool.running || !path || !pixels) return false;
+  Job* job;
+  {
+    std::unique_lock<std::mutex> g(g_pool.lock);
+    g_pool.room.wait(g, [] { return !g_pool.spare.empty(); });
+    if (!ReportFailure()) return false;
+    job = g_pool.spare.back();
+    g_pool.spare.pop_back();
+  }
+  job->path = path;
+  for (int32_t y = 0; y < g_pool.height; y++)
+    memcpy(job->pixels.data() + (size_t)y * g_pool.width, pixels + (size_t)y * pitch,
+           (size_t)g_pool.width * 4);
+  {
+    std::lock_guard<std::mutex> g(g_pool.lock);
+    g_pool.queue.push_back(job);
+  }
+  g_pool.work.notify_one();
+  return true;
+}
+
+bool EXPORT_FramesEnd() {
+  {
+    std::lock_guard<std::mutex> g(g_pool.lock);
+    g_pool.stopping = true;
+  }
+  g_pool.work.notify_all();
+  for (std::thread& t : g_pool.writers) t.join();
+  g_pool.writers.clear();
+  g_pool.running = false;
+  bool ok = ReportFailure();
+  g_pool.jobs.clear();
+  g_pool.spare.clear();
+  g_pool.queue.clear();
+  return ok;
+}

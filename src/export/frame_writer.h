@@ -1,0 +1,43 @@
+// PNG frames written by a pool of writer threads. Each writer keeps its deflate state and row
+// buffers from one frame to the next and filters every row the same way, so a frame costs one
+// copy on the drawing thread and the compression runs beside the show. A frame goes to
+// "NAME.part" and is renamed to NAME once it is whole: nothing half-written carries a
+// requested name.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The row filters of PNG (types 0..4). Frames use Average at deflate level 2: on the show's
+// pictures that comes close to the size libpng reaches at level 1 by trying every filter on
+// every row, for a fraction of the time.
+enum EXPORT_RowFilter { EXPORT_FILTER_NONE, EXPORT_FILTER_SUB, EXPORT_FILTER_UP, EXPORT_FILTER_AVERAGE, EXPORT_FILTER_PAETH };
+
+// One writer's reusable encoder: encodes 32-bit pixels (bytes blue, green, red, x) as an RGB
+// PNG into memory.
+class EXPORT_PngEncoder {
+ public:
+  explicit EXPORT_PngEncoder(EXPORT_RowFilter filter = EXPORT_FILTER_AVERAGE, int level = 2);
+  ~EXPORT_PngEncoder();
+  EXPORT_PngEncoder(const EXPORT_PngEncoder&) = delete;
+  EXPORT_PngEncoder& operator=(const EXPORT_PngEncoder&) = delete;
+  // The whole file in bytes(); false when the encoder failed.
+  bool Encode(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);
+  const std::vector<uint8_t>& bytes() const { return out_; }
+
+ private:
+  void Chunk(const char type[4], const uint8_t* data, size_t size);
+  struct Stream;
+  Stream* z_;
+  EXPORT_RowFilter filter_;
+  std::vector<uint8_t> prior_, row_, filtered_, idat_, out_;
+};
+
+// Starts the pool (threads = 0: as many as suit the machine, at most 8). Frames are queued in
+// a few fixed buffers; a full queue makes the caller wait for a writer.
+bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads = 0);
+// Queues one frame under path (copied at once; the caller may draw on). False once any frame
+// has failed: the message was reported and the run should stop.
+bool EXPORT_FramesSubmit(const char* path, const uint32_t* pixels, int32_t pitch);
+// Waits for every queued frame and stops the writers; false when any frame failed.
+bool EXPORT_FramesEnd();

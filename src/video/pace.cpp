@@ -1,0 +1,75 @@
+#include "video/pace.h"
+
+#include "base/memory.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+
+namespace {
+// Presents watched before the swap's waiting is trusted.
+constexpr int32_t kMeasure = 30;
+
+PACE_State g_pace;
+bool g_paced = false;
+bool g_told = false;  // the settled way of pacing was traced
+}  // namespace
+
+void PACE_Init(PACE_State* s, double hz, int64_t frequency, bool swapWaits) {
+  if (!(hz >= 1.0 && hz <= 1000.0)) hz = 60.0;
+  *s = PACE_State{};
+  s->period = (int64_t)((double)frequency / hz + 0.5);
+  if (s->period < 1) s->period = 1;
+  s->swapWaits = swapWaits;
+  s->decided = !swapWaits;
+}
+
+bool PACE_Sleeps(const PACE_State* s) { return !s->swapWaits || !s->decided; }
+
+int64_t PACE_AfterPresent(PACE_State* s, int64_t now) {
+  const int64_t last = s->lastPresent;
+  s->lastPresent = now;
+  if (s->swapWaits && !s->decided) {
+    // The driver accepted the interval; whether its swaps really wait shows in their spacing.
+    if (last) {
+      s->measuredSpan += now - last;
+      if (++s->measured == kMeasure) {
+        s->decided = true;
+        s->swapWaits = s->measuredSpan >= (int64_t)kMeasure * s->period * 8 / 10;
+      }
+    }
+    if (!s->decided) return now;
+  }
+  if (s->swapWaits) {
+    // A swap that came back far too soon did not wait (a hidden window, say): the sleep stands
+    // in for that one refresh.
+    if (last && now - last < s->period / 2) return last + s->period;
+    return now;
+  }
+  const int64_t draw = s->wake ? now - s->wake : -1;
+  if (draw >= 0 && draw < s->period) {
+    // In time: the next frame starts one period after this one did, so the grid never drifts.
+    s->typicalDraw = draw;
+    s->wake += s->period;
+  } else {
+    // The first frame, or a late one: the next starts so that it is shown a period after this.
+    s->wake = now + s->period - s->typicalDraw;
+  }
+  return s->wake;
+}
+
+void VIDEO_PaceInit(bool swapWaits) {
+  const double hz = PLATFORM_DisplayRefreshRate();
+  PACE_Init(&g_pace, hz, PLATFORM_GetCounterFrequency(), swapWaits);
+  g_paced = true;
+  g_told = false;
+  SYSWIN_Trace("Pacing to %g Hz (%s)", hz > 0 ? hz : 60.0, hz > 0 ? "the display's rate" : "unknown rate");
+}
+
+void VIDEO_Pace() {
+  if (!g_paced || PLATFORM_VirtualClock()) return;
+  const int64_t wake = PACE_AfterPresent(&g_pace, PLATFORM_GetCounter());
+  if (!g_told && g_pace.decided) {
+    g_told = true;
+    SYSWIN_Trace("Pacing by %s", g_pace.swapWaits ? "the swap's wait for the refresh" : "sleeping between presents");
+  }
+  PLATFORM_SleepUntilCounter(wake);
+}

@@ -1,0 +1,130 @@
+// PNG frames: the reused encoder gives back the exact pixels with every row filter and from one
+// frame to the next; the writer pool writes every queued frame whole under its name and
+// reports a folder it cannot write to.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/memory.h"
+#include "export/frame_writer.h"
+
+namespace {
+
+// 32-bit pixels (x byte set to junk: it is not written) with flat areas, gradients and noise.
+std::vector<uint32_t> Picture(int w, int h, int pitch, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint32_t> p((size_t)pitch * h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < pitch; x++) {
+      uint32_t v = x < w / 3 ? 0x102030u : x < 2 * w / 3 ? (uint32_t)((x * 3) | (y << 8) | ((x + y) << 16)) : rng();
+      p[(size_t)y * pitch + x] = (v & 0xFFFFFF) | (rng() & 0xFF000000u);
+    }
+  return p;
+}
+
+// Decodes PNG bytes (or a file) into BGRA pixels with libpng.
+bool Decode(const void* bytes, size_t size, const char* file, std::vector<uint32_t>* out, int* w, int* h) {
+  png_image img;
+  memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  bool begun = file ? png_image_begin_read_from_file(&img, file) : png_image_begin_read_from_memory(&img, bytes, size);
+  if (!begun) return false;
+  img.format = PNG_FORMAT_BGRA;
+  out->resize((size_t)img.width * img.height);
+  *w = (int)img.width;
+  *h = (int)img.height;
+  return png_image_finish_read(&img, nullptr, out->data(), 0, nullptr) != 0;
+}
+
+bool SamePixels(const std::vector<uint32_t>& a, int w, int h, int pitch, const std::vector<uint32_t>& decoded) {
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      if ((a[(size_t)y * pitch + x] & 0xFFFFFF) != (decoded[(size_t)y * w + x] & 0xFFFFFF)) return false;
+  return true;
+}
+
+std::string TempDir() {
+  char path[] = "/tmp/prismar_frames_XXXXXX";
+  return mkdtemp(path) ? path : "";
+}
+
+TEST(PngEncoder, EveryFilterGivesBackThePixelsFrameAfterFrame) {
+  struct Size {
+    int w, h, pitch;
+  } sizes[] = {{320, 240, 320}, {1, 1, 1}, {7, 3, 9}, {321, 17, 400}};
+  for (int f = EXPORT_FILTER_NONE; f <= EXPORT_FILTER_PAETH; f++) {
+    EXPORT_PngEncoder encoder((EXPORT_RowFilter)f);
+    for (const Size& s : sizes)
+      for (uint32_t seed : {1u, 2u}) {
+        std::vector<uint32_t> p = Picture(s.w, s.h, s.pitch, seed), got;
+        ASSERT_TRUE(encoder.Encode(p.data(), s.w, s.h, s.pitch));
+        int w = 0, h = 0;
+        ASSERT_TRUE(Decode(encoder.bytes().data(), encoder.bytes().size(), nullptr, &got, &w, &h)) << f;
+        ASSERT_EQ(w, s.w);
+        ASSERT_EQ(h, s.h);
+        EXPECT_TRUE(SamePixels(p, s.w, s.h, s.pitch, got)) << "filter " << f << " " << s.w << "x" << s.h;
+      }
+  }
+  EXPORT_PngEncoder encoder;
+  uint32_t one = 0;
+  EXPECT_FALSE(encoder.Encode(nullptr, 4, 4, 4));
+  EXPECT_FALSE(encoder.Encode(&one, 0, 1, 1));
+  EXPECT_FALSE(encoder.Encode(&one, 4, 1, 2));  // a pitch shorter than a row
+}
+
+TEST(FrameWriters, EveryQueuedFrameIsWrittenWholeUnderItsName) {
+  const std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_TRUE(EXPORT_FramesBegin(320, 240, 3));
+  std::vector<std::vector<uint32_t>> frames;
+  for (int i = 0; i < 20; i++) {
+    frames.push_back(Picture(320, 240, 330, (uint32_t)i));
+    std::string path = dir + "/f" + std::to_string(i) + ".png";
+    ASSERT_TRUE(EXPORT_FramesSubmit(path.c_str(), frames.back().data(), 330));
+    frames.back()[5] ^= 0xFFFFFF;  // the caller draws on at once: the frame was copied
+  }
+  ASSERT_TRUE(EXPORT_FramesEnd());
+  for (int i = 0; i < 20; i++) {
+    std::string path = dir + "/f" + std::to_string(i) + ".png";
+    std::vector<uint32_t> got;
+    int w, h;
+    ASSERT_TRUE(Decode(nullptr, 0, path.c_str(), &got, &w, &h)) << path;
+    frames[i][5] ^= 0xFFFFFF;
+    EXPECT_TRUE(SamePixels(frames[i], 320, 240, 330, got)) << path;
+    struct stat st;
+    EXPECT_NE(stat((path + ".part").c_str(), &st), 0) << "left behind: " << path << ".part";
+    unlink(path.c_str());
+  }
+  rmdir(dir.c_str());
+}
+
+TEST(FrameWriters, AFolderThatCannotBeWrittenIsReportedAndNothingIsNamed) {
+  SYSWIN_SetReportMode(SYSWIN_REPORT_STDERR);
+  const std::string dir = TempDir() + "/missing";
+  std::vector<uint32_t> p = Picture(320, 240, 320, 9);
+  ASSERT_TRUE(EXPORT_FramesBegin(320, 240, 2));
+  bool refused = false;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 50 && !refused; i++) {
+    std::string path = dir + "/f" + std::to_string(i) + ".png";
+    refused = !EXPORT_FramesSubmit(path.c_str(), p.data(), 320);
+    if (!refused) usleep(2000);
+  }
+  bool ended = EXPORT_FramesEnd();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(ended);
+  EXPECT_NE(err.find("Can't write picture " + dir + "/f"), std::string::npos) << err;
+  struct stat st;
+  EXPECT_NE(stat(dir.c_str(), &st), 0);
+  rmdir(dir.substr(0, dir.size() - 8).c_str());
+}
+
+}  // namespace

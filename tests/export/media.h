@@ -1,0 +1,22 @@
+// Reading an exported video back with libavformat and libavcodec, as a player would.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MediaInfo {
+  bool opened = false;
+  int videoStreams = 0, audioStreams = 0;
+  std::string videoCodec, audioCodec;
+  int width = 0, height = 0;
+  double frameRate = 0;      // the video stream's average frame rate
+  int64_t frames = 0;        // pictures decoded
+  int sampleRate = 0, channels = 0;
+  std::vector<float> audio;  // every decoded sample, stereo interleaved
+  std::vector<std::vector<uint8_t>> rgb;  // the pictures asked for (width * height * 3 each)
+  std::string error;
+};
+
+// Decodes the whole file; keeps the pictures numbered in keep as RGB (BT.709 limited range, as
+// the stream is tagged), in that order.
+MediaInfo ReadMedia(const std::string& path, const std::vector<int64_t>& keep = {});

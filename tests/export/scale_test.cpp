@@ -1,0 +1,148 @@
+// The export's scaler and colour conversion: the presenter's geometry, the two filters, and the
+// direct YUV path held bit for bit against scaling then converting.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "export/scale.h"
+#include "video/present.h"
+
+namespace {
+
+std::vector<uint32_t> RandomView(int w, int h, uint32_t seed) {
+  std::vector<uint32_t> v((size_t)w * h);
+  for (auto& p : v) {
+    seed = seed * 1664525u + 1013904223u;
+    p = (seed >> 8) | 0xFF000000u;  // the top byte is junk the scaler must drop
+  }
+  return v;
+}
+
+struct Picture {
+  int w, h;
+  std::vector<uint32_t> px;
+};
+
+Picture Scale(const std::vector<uint32_t>& src, int w, int h, bool bilinear) {
+  int32_t x, y, aw, ah;
+  VIDEO_Viewport(w, h, true, &x, &y, &aw, &ah);
+  EXPORT_Scaler s;
+  EXPORT_ScalerSetup(&s, 320, 240, w, h, x, y, aw, ah, bilinear);
+  Picture p{w, h, std::vector<uint32_t>((size_t)w * h, 0xDEADBEEFu)};
+  EXPORT_ScalerRun(&s, src.data(), 320, p.px.data(), w);
+  return p;
+}
+
+TEST(ExportScale, NearestPlacesTheViewAsTheOriginalRatioViewportDoes) {
+  const std::vector<uint32_t> view = RandomView(320, 240, 7);
+  struct {
+    int w, h;
+  } sizes[] = {{1280, 960}, {1920, 1080}, {640, 600}, {1280, 800}, {322, 240}, {160, 120}};
+  for (auto& c : sizes) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    Picture p = Scale(view, c.w, c.h, false);
+    int32_t ax, ay, aw, ah;
+    VIDEO_Viewport(c.w, c.h, true, &ax, &ay, &aw, &ah);
+    for (int y = 0; y < c.h; y++)
+      for (int x = 0; x < c.w; x++) {
+        uint32_t got = p.px[(size_t)y * c.w + x];
+        if (x < ax || x >= ax + aw || y < ay || y >= ay + ah) {
+          ASSERT_EQ(got, 0u) << "bar pixel " << x << "," << y;
+          continue;
+        }
+        // The texel whose footprint holds the output pixel's centre.
+        int sx = (int)std::floor((x - ax + 0.5) * 320.0 / aw);
+        int sy = (int)std::floor((y - ay + 0.5) * 240.0 / ah);
+        ASSERT_EQ(got, view[(size_t)sy * 320 + sx] & 0xFFFFFFu) << x << "," << y;
+      }
+  }
+}
+
+TEST(ExportScale, BilinearKeepsFlatAreasAndRampsBetweenTexels) {
+  // A flat picture stays exactly flat (the weights always add up).
+  std::vector<uint32_t> flat(320 * 240, 0x00C08040u);
+  Picture p = Scale(flat, 1000, 750, true);
+  for (uint32_t px : p.px) ASSERT_EQ(px, 0x00C08040u);
+
+  // Columns of 0 and 255 alternating: at 4x, the output ramps between them, symmetric about
+  // the midpoint of two texels, and the edge columns are clamped, not wrapped.
+  std::vector<uint32_t> stripes(320 * 240);
+  for (int y = 0; y < 240; y++)
+    for (int x = 0; x < 320; x++) stripes[(size_t)y * 320 + x] = (x & 1) ? 0x00FFFFFFu : 0;
+  p = Scale(stripes, 1280, 960, true);
+  auto blue = [&](int x) { return (int)(p.px[(size_t)480 * 1280 + x] & 0xFF); };
+  EXPECT_EQ(blue(0), 0);  // left of the first texel's centre: the edge value
+  EXPECT_EQ(blue(1), 0);
+  EXPECT_EQ(blue(1279), 255);
+  // Texel 0 centre at 1.5, texel 1 at 5.5: pixels 2..5 climb 1/8, 3/8, 5/8, 7/8 of the way.
+  EXPECT_EQ(blue(2), 32);
+  EXPECT_EQ(blue(3), 96);
+  EXPECT_EQ(blue(4), 159);
+  EXPECT_EQ(blue(5), 223);
+  for (int x = 2; x + 4 < 1278; x++) ASSERT_EQ(blue(x) + blue(x + 4), 255) << x;
+}
+
+TEST(ExportScale, ConversionGivesTheBt709LimitedRangeColours) {
+  struct {
+    uint32_t rgb;
+    int y, u, v;
+  } cases[] = {
+      {0x000000, 16, 128, 128},  {0xFFFFFF, 235, 128, 128}, {0xFF0000, 63, 102, 240},
+      {0x00FF00, 173, 42, 26},   {0x0000FF, 32, 240, 118},  {0x808080, 126, 128, 128},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.rgb);
+    std::vector<uint32_t> px(4, c.rgb);
+    uint8_t y[4], u, v;
+    EXPORT_ConvertYuv420(px.data(), 2, 2, 2, y, 2, &u, 1, &v, 1);
+    for (uint8_t l : y) EXPECT_EQ(l, c.y);
+    EXPECT_EQ(u, c.u);
+    EXPECT_EQ(v, c.v);
+  }
+  // Chroma is the mean of the block: black and white halves give grey's chroma.
+  std::vector<uint32_t> half = {0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000};
+  uint8_t y[4], u, v;
+  EXPORT_ConvertYuv420(half.data(), 2, 2, 2, y, 2, &u, 1, &v, 1);
+  EXPECT_EQ(y[0], 16);
+  EXPECT_EQ(y[1], 235);
+  EXPECT_EQ(u, 128);
+  EXPECT_EQ(v, 128);
+}
+
+TEST(ExportScale, DirectYuvPathEqualsScalingThenConverting) {
+  const std::vector<uint32_t> view = RandomView(320, 240, 99);
+  struct {
+    int w, h;
+    bool bilinear;
+  } cases[] = {{1280, 960, false}, {640, 480, false},  {1920, 960, false}, {640, 720, false},
+               {1920, 1080, false}, {1280, 800, false}, {650, 486, false},  {320, 240, false},
+               {1280, 960, true},   {1280, 800, true}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.bilinear ? " bilinear" : " nearest"));
+    Picture p = Scale(view, c.w, c.h, c.bilinear);
+    std::vector<uint8_t> want((size_t)c.w * c.h * 3 / 2), got(want.size(), 0x55);
+    uint8_t* wp[3] = {want.data(), want.data() + c.w * c.h, want.data() + c.w * c.h * 5 / 4};
+    uint8_t* gp[3] = {got.data(), got.data() + c.w * c.h, got.data() + c.w * c.h * 5 / 4};
+    const int32_t pitches[3] = {c.w, c.w / 2, c.w / 2};
+    EXPORT_ConvertYuv420(p.px.data(), c.w, c.w, c.h, wp[0], pitches[0], wp[1], pitches[1], wp[2], pitches[2]);
+    int32_t ax, ay, aw, ah;
+    VIDEO_Viewport(c.w, c.h, true, &ax, &ay, &aw, &ah);
+    EXPORT_Scaler s;
+    ASSERT_TRUE(EXPORT_ScalerSetup(&s, 320, 240, c.w, c.h, ax, ay, aw, ah, c.bilinear));
+    std::vector<uint32_t> scratch;
+    EXPORT_ScalerRunYuv420(&s, view.data(), 320, gp, pitches, &scratch);
+    ASSERT_EQ(got, want);
+  }
+}
+
+TEST(ExportScale, SetupRefusesAreasOutsideThePicture) {
+  EXPORT_Scaler s;
+  EXPECT_FALSE(EXPORT_ScalerSetup(&s, 320, 240, 640, 480, 1, 0, 640, 480, false));
+  EXPECT_FALSE(EXPORT_ScalerSetup(&s, 320, 240, 640, 480, 0, 0, 0, 480, false));
+  EXPECT_FALSE(EXPORT_ScalerSetup(&s, 0, 240, 640, 480, 0, 0, 640, 480, true));
+  EXPECT_TRUE(EXPORT_ScalerSetup(&s, 320, 240, 640, 480, 0, 0, 640, 480, true));
+}
+
+}  // namespace
