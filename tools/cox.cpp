@@ -152,7 +152,10 @@ int CoxMain(int argc, char** argv) {
     fprintf(stderr, "cox: %s is not a COX stream: %s\n", args[1], why.c_str());
     return 1;
   }
-  int64_t capacity = size >= 0 ? size : COXCompressor::MaxExpandedSize(in.size());
+  // No stream of IN's length expands past the bound, so a larger --size changes nothing but
+  // the memory taken: the capacity is the smaller of the two.
+  int64_t bound = COXCompressor::MaxExpandedSize((int64_t)in.size());
+  int64_t capacity = size >= 0 && size < bound ? size : bound;
   if (capacity > INT32_MAX) capacity = INT32_MAX;
   std::vector<uint8_t> out((size_t)capacity + 1);
   int32_t n = codec.Expand(in.data(), (int32_t)in.size(), out.data(), (int32_t)capacity);

@@ -172,6 +172,12 @@ int Dump(int argc, char** argv) {
     fprintf(stderr, "pos: %s: N is %d but only %zu entries follow; shown those\n", path, n, have);
     return 1;
   }
+  // A table says how long it is: bytes behind its N entries mean N was damaged.
+  if (bytes.size() > 4 + size_t(n) * 4) {
+    fprintf(stderr, "pos: %s: N is %d but %zu more bytes follow; shown the first N entries\n", path, n,
+            bytes.size() - 4 - size_t(n) * 4);
+    return 1;
+  }
   return 0;
 }
 

@@ -32,7 +32,15 @@ const char kUsage[] =
     "Members are named as the program asks for them: DIR/data/ruido1.gif becomes\n"
     "data\\ruido1.gif, in the case the file has. Each member is cut into chunks of at most\n"
     "1,000,000 bytes; a chunk is stored when compressing does not make it smaller.\n"
-    "Exit status: 0 ok, 1 failure or damage, 2 usage.\n";
+    "\n"
+    "verify checks what the format allows: the header and directory, every member's chunk\n"
+    "headers, that every chunk decodes and that the chunks add up to the member's size. The\n"
+    "format holds no checksum, so damage inside a member's bytes that still decodes to the\n"
+    "right size is not found.\n"
+    "list and verify also warn about member names that extract refuses (absolute, a drive,\n"
+    "a '..' part, control characters, empty) or skips (the same name but for case as an\n"
+    "earlier member), and exit 1 for them. Control characters are shown as \\xNN.\n"
+    "Exit status: 0 ok, 1 failure, damage or unsafe names, 2 usage.\n";
 
 constexpr uint64_t kProgressThreshold = 4u << 20;  // archives above this show progress
 
@@ -244,66 +252,22 @@ int Pack(const char* archive, const char* dir) {
 
 // ------------------------------------------------------------------------------------------
 
-int List(const char* archive) {
-  if (!OpenArchive(archive)) return 1;
-  printf("%10s %10s  %-24s %s\n", "stored", "decoded", "chunks", "name");
-  int damaged = 0;
-  uint64_t storedTotal = 0, decodedTotal = 0;
-  for (uint32_t i = 0; i < CONCAT_Count(); ++i) {
-    const CONCAT_Member* m = CONCAT_GetMember(i);
-    CONCAT_BlockInfo info;
-    CONCAT_InspectMember(i, &info);
-    char kinds[64];
-    if (!info.intact)
-      snprintf(kinds, sizeof kinds, "damaged");
-    else if (info.storedChunks && info.compressedChunks)
-      snprintf(kinds, sizeof kinds, "%u compressed, %u stored", info.compressedChunks, info.storedChunks);
-    else if (info.compressedChunks)
-      snprintf(kinds, sizeof kinds, "%u compressed", info.compressedChunks);
-    else
-      snprintf(kinds, sizeof kinds, "%u stored", info.storedChunks);
-    if (!info.intact) damaged++;
-    printf("%10u %10u  %-24s %s\n", (unsigned)m->blockLength, info.decodedSize, kinds, m->name);
-    storedTotal += (uint32_t)m->blockLength;
-    decodedTotal += info.decodedSize;
-  }
-  printf("%u members, %llu bytes stored, %llu bytes decoded\n", CONCAT_Count(),
-         (unsigned long long)storedTotal, (unsigned long long)decodedTotal);
-  CONCAT_Free();
-  if (damaged) fprintf(stderr, "tdf: %d damaged members in %s\n", damaged, archive);
-  return damaged ? 1 : 0;
+std::string Shown(const char* name) {
+  char out[CONCAT_PrintableNameSize];
+  return CONCAT_PrintableName(name, out, sizeof out);
 }
-
-int Verify(const char* archive) {
-  if (!OpenArchive(archive)) return 1;
-  int damaged = 0;
-  uint64_t decoded = 0, done = 0;
-  Progress progress("verifying", StoredTotal());
-  for (uint32_t i = 0; i < CONCAT_Count(); ++i) {
-    FileHandle h = CONCAT_OpenIndex(i);  // reports its own damage
-    if (h)
-      decoded += (uint32_t)CONCAT_FSize(h);
-    else
-      damaged++;
-    done += (uint32_t)CONCAT_GetMember(i)->blockLength;
-    progress.Update(done);
-  }
-  uint32_t count = CONCAT_Count();
-  CONCAT_Free();
-  if (damaged) {
-    fprintf(stderr, "tdf: %s: %d of %u members are damaged\n", archive, damaged, count);
-    return 1;
-  }
-  printf("%s: %u members ok, %llu bytes decoded\n", archive, count, (unsigned long long)decoded);
-  return 0;
-}
-
-// ------------------------------------------------------------------------------------------
 
 // Splits a member name into the components of a relative path. Refuses absolute names
-// (a leading separator or a drive letter) and any ".." component.
+// (a leading separator or a drive letter), any ".." component and control characters.
 bool SafeComponents(const char* name, std::vector<std::string>* parts, const char** why) {
   parts->clear();
+  for (const char* p = name; *p; ++p) {
+    unsigned char c = (unsigned char)*p;
+    if (c < 32 || c == 127) {
+      *why = "it has control characters";
+      return false;
+    }
+  }
   if (name[0] == '\\' || name[0] == '/') {
     *why = "it is absolute";
     return false;
@@ -332,6 +296,99 @@ bool SafeComponents(const char* name, std::vector<std::string>* parts, const cha
   }
   return true;
 }
+
+// The members whose names extract refuses or skips, in table order: a warning each on
+// stderr. Returns how many there are.
+int WarnUnsafeNames(const char* archive) {
+  int unsafe = 0;
+  std::set<std::string> seen;
+  for (uint32_t i = 0; i < CONCAT_Count(); ++i) {
+    const char* name = CONCAT_GetMember(i)->name;
+    std::vector<std::string> parts;
+    const char* why = nullptr;
+    if (SafeComponents(name, &parts, &why)) {
+      std::string key;
+      for (const std::string& p : parts) key += "/" + FoldCase(p);
+      if (!seen.insert(key).second) why = "an earlier member has the same name but for case";
+    }
+    if (why) {
+      fprintf(stderr, "tdf: %s: warning: member %u, %s: extract would not write it: %s\n", archive,
+              (unsigned)i, Shown(name).c_str(), why);
+      unsafe++;
+    }
+  }
+  return unsafe;
+}
+
+// ------------------------------------------------------------------------------------------
+
+// An archive of no members opens, but holds nothing a show could use.
+bool HasMembers(const char* archive) {
+  if (CONCAT_Count() > 0) return true;
+  fprintf(stderr, "tdf: %s holds no members\n", archive);
+  CONCAT_Free();
+  return false;
+}
+
+int List(const char* archive) {
+  if (!OpenArchive(archive) || !HasMembers(archive)) return 1;
+  printf("%10s %10s  %-24s %s\n", "stored", "decoded", "chunks", "name");
+  int damaged = 0;
+  uint64_t storedTotal = 0, decodedTotal = 0;
+  for (uint32_t i = 0; i < CONCAT_Count(); ++i) {
+    const CONCAT_Member* m = CONCAT_GetMember(i);
+    CONCAT_BlockInfo info;
+    CONCAT_InspectMember(i, &info);
+    char kinds[64];
+    if (!info.intact)
+      snprintf(kinds, sizeof kinds, "damaged");
+    else if (info.storedChunks && info.compressedChunks)
+      snprintf(kinds, sizeof kinds, "%u compressed, %u stored", info.compressedChunks, info.storedChunks);
+    else if (info.compressedChunks)
+      snprintf(kinds, sizeof kinds, "%u compressed", info.compressedChunks);
+    else
+      snprintf(kinds, sizeof kinds, "%u stored", info.storedChunks);
+    if (!info.intact) damaged++;
+    printf("%10u %10u  %-24s %s\n", (unsigned)m->blockLength, info.decodedSize, kinds,
+           Shown(m->name).c_str());
+    storedTotal += (uint32_t)m->blockLength;
+    decodedTotal += info.decodedSize;
+  }
+  printf("%u members, %llu bytes stored, %llu bytes decoded\n", CONCAT_Count(),
+         (unsigned long long)storedTotal, (unsigned long long)decodedTotal);
+  int unsafe = WarnUnsafeNames(archive);
+  CONCAT_Free();
+  if (damaged) fprintf(stderr, "tdf: %d damaged members in %s\n", damaged, archive);
+  if (unsafe) fprintf(stderr, "tdf: %s: %d members have names extract would not write\n", archive, unsafe);
+  return damaged || unsafe ? 1 : 0;
+}
+
+int Verify(const char* archive) {
+  if (!OpenArchive(archive) || !HasMembers(archive)) return 1;
+  int damaged = 0;
+  uint64_t decoded = 0, done = 0;
+  Progress progress("verifying", StoredTotal());
+  for (uint32_t i = 0; i < CONCAT_Count(); ++i) {
+    FileHandle h = CONCAT_OpenIndex(i);  // reports its own damage
+    if (h)
+      decoded += (uint32_t)CONCAT_FSize(h);
+    else
+      damaged++;
+    done += (uint32_t)CONCAT_GetMember(i)->blockLength;
+    progress.Update(done);
+  }
+  uint32_t count = CONCAT_Count();
+  int unsafe = WarnUnsafeNames(archive);
+  CONCAT_Free();
+  if (damaged) fprintf(stderr, "tdf: %s: %d of %u members are damaged\n", archive, damaged, count);
+  if (unsafe) fprintf(stderr, "tdf: %s: %d members have names extract would not write\n", archive, unsafe);
+  if (damaged || unsafe) return 1;
+  printf("%s: %u members decode to their sizes, %llu bytes (the format has no checksum: damage "
+         "that still decodes is not seen)\n", archive, count, (unsigned long long)decoded);
+  return 0;
+}
+
+// ------------------------------------------------------------------------------------------
 
 // Writes data at root/parts..., making the folders; never follows a symbolic link out.
 bool WriteMember(const std::string& root, const std::vector<std::string>& parts,
@@ -393,15 +450,17 @@ int Extract(const char* archive, const char* dir) {
     std::vector<std::string> parts;
     const char* why = nullptr;
     if (!SafeComponents(m->name, &parts, &why)) {
-      fprintf(stderr, "tdf: refusing member %s: %s\n", m->name, why);
+      fprintf(stderr, "tdf: refusing member %s: %s\n", Shown(m->name).c_str(), why);
       failed++;
       continue;
     }
     std::string key;
-    for (const std::string& p : parts) key += "/" + p;
+    for (const std::string& p : parts) key += "/" + FoldCase(p);
     if (!seen.insert(key).second) {
-      // The program opens the first member of a name; later ones are never seen.
-      fprintf(stderr, "tdf: skipping member %s: an earlier member has the same path\n", m->name);
+      // The program opens the first member of a name, whatever the case; later ones are never
+      // seen, and on a folder that ignores case they would overwrite the first.
+      fprintf(stderr, "tdf: skipping member %s: an earlier member has the same name but for case\n",
+              Shown(m->name).c_str());
       continue;
     }
     FileHandle h = CONCAT_OpenIndex(i);
@@ -411,7 +470,7 @@ int Extract(const char* archive, const char* dir) {
     }
     std::string error;
     if (!WriteMember(dir, parts, static_cast<const uint8_t*>(h), (size_t)CONCAT_FSize(h), &error)) {
-      fprintf(stderr, "tdf: cannot write member %s: %s\n", m->name, error.c_str());
+      fprintf(stderr, "tdf: cannot write member %s: %s\n", Shown(m->name).c_str(), error.c_str());
       failed++;
       continue;
     }

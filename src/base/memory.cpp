@@ -5,16 +5,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRISMAR_RELEASE_BLOCKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PRISMAR_RELEASE_BLOCKS 1
+#endif
 
 namespace {
 
 // Every block stays allocated until exit; the arena hands them back to the heap there so
-// leak checkers stay quiet.
+// leak checkers stay quiet. In AddressSanitizer builds FreeMem gives a block back at once,
+// so the sanitizer poisons it and a use after the release is reported where it happens (the
+// arena would hide it), and long runs of loads (fuzzing) do not grow without bound. The
+// released block's slot stays (null) so the snapshot keeps its layout; a block released twice
+// is no longer known the second time: still harmless.
 struct Arena {
   std::mutex lock;
   std::vector<void*> blocks;
   std::vector<uint32_t> sizes;
+#ifdef PRISMAR_RELEASE_BLOCKS
+  std::unordered_map<void*, size_t> slot;  // block -> its index in blocks
+#endif
   // MEM_TakeSnapshot: the contents of the first `kept` blocks, one after the other.
   size_t kept = 0;
   std::vector<uint8_t> snapshot;
@@ -58,6 +75,9 @@ void* GetMem(uint32_t size) {
   }
   Arena& a = TheArena();
   std::lock_guard<std::mutex> g(a.lock);
+#ifdef PRISMAR_RELEASE_BLOCKS
+  a.slot[block] = a.blocks.size();
+#endif
   a.blocks.push_back(block);
   a.sizes.push_back(size);
   return block;
@@ -72,7 +92,10 @@ size_t MEM_TakeSnapshot() {
   a.snapshot.resize(total);
   size_t at = 0;
   for (size_t i = 0; i < a.blocks.size(); i++) {
-    memcpy(a.snapshot.data() + at, a.blocks[i], a.sizes[i]);
+    if (a.blocks[i])
+      memcpy(a.snapshot.data() + at, a.blocks[i], a.sizes[i]);
+    else
+      memset(a.snapshot.data() + at, 0, a.sizes[i]);  // released (sanitizer builds)
     at += a.sizes[i];
   }
   for (auto& r : a.statics) {
@@ -98,7 +121,7 @@ void MEM_RestoreSnapshot() {
   if (a.snapshot.empty()) return;
   size_t at = 0;
   for (size_t i = 0; i < a.kept; i++) {
-    memcpy(a.blocks[i], a.snapshot.data() + at, a.sizes[i]);
+    if (a.blocks[i]) memcpy(a.blocks[i], a.snapshot.data() + at, a.sizes[i]);
     at += a.sizes[i];
   }
   for (auto& r : a.statics) {
@@ -107,7 +130,26 @@ void MEM_RestoreSnapshot() {
   }
 }
 
-void FreeMem(void*) {}
+void FreeMem(void* block) {
+#ifdef PRISMAR_RELEASE_BLOCKS
+  if (!block) return;
+  Arena& a = TheArena();
+  std::lock_guard<std::mutex> g(a.lock);
+  auto it = a.slot.find(block);
+  if (it == a.slot.end()) return;
+  a.blocks[it->second] = nullptr;
+  a.slot.erase(it);
+  std::free(block);
+  // Released slots at the end go (not those a snapshot holds), so loads over and over (the
+  // fuzzers) keep the table small.
+  while (a.blocks.size() > a.kept && !a.blocks.back()) {
+    a.blocks.pop_back();
+    a.sizes.pop_back();
+  }
+#else
+  (void)block;
+#endif
+}
 
 void SYSWIN_Error(const char* format, ...) {
   char message[1024];

@@ -7,8 +7,10 @@
 // Returns a zero-filled block of size bytes, or nullptr (reported) when size is 0 or the
 // heap is exhausted. Blocks live until the process ends.
 void* GetMem(uint32_t size);
-// Accepts any block from GetMem (or nullptr) and gives nothing back: a block stays valid until
-// exit, so a double release or a use after a release step does no harm.
+// Accepts any block from GetMem (or nullptr) and gives nothing back: a block stays allocated
+// until exit, so a double release does no harm. In AddressSanitizer builds the block is given
+// back (and poisoned by the sanitizer), so a use after the release is reported where it
+// happens; a second release of it is still ignored.
 void FreeMem(void* block);
 
 // Copies the contents of every block handed out so far (returns the bytes kept), and puts

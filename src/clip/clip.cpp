@@ -184,7 +184,7 @@ bool CLIP_Open(TVideoClip* clip, const char* path) {
   bool ok = bytes != nullptr;
   for (uint32_t done = 0; ok && done < (uint32_t)size;) {
     uint32_t n = (uint32_t)size - done < kReadBlock ? (uint32_t)size - done : kReadBlock;
-    ok = FILE_Read(bytes + done, 1, n, h);
+    ok = FILE_ReadExact(bytes + done, 1, n, h);
     done += n;
   }
   FILE_Close(h);
@@ -208,11 +208,17 @@ bool CLIP_LoadPalette(TVideoClip* clip, const char* path) {
     SYSWIN_Error("Opening palette file %s", path);
     return false;
   }
+  // The palette is 256 colours of three bytes: a shorter file leaves colours undefined, so it
+  // is refused rather than filled up.
   uint8_t rgb[768];
-  bool ok = FILE_Read(rgb, 768, 1, h);
+  int32_t size = FILE_Size(h);
+  bool ok = FILE_ReadExact(rgb, 768, 1, h);
   FILE_Close(h);
   if (!ok) {
-    SYSWIN_Error("Reading palette file %s", path);
+    if (size >= 0 && size < 768)
+      SYSWIN_Error("Reading palette file %s: %d bytes, a palette needs 768", path, (int)size);
+    else
+      SYSWIN_Error("Reading palette file %s", path);
     return false;
   }
   for (int k = 0; k < 256; ++k)

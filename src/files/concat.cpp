@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -109,6 +110,17 @@ void ReadDirectory() {
   if (!terminated || std::strcmp(signature, kSignature) != 0 || !src.ReadByte(&version) ||
       version != kVersion) {
     SYSWIN_Trace("Invalid Tessarin Data File: %s", label);
+    char why[96];
+    if (src.size == 0)
+      snprintf(why, sizeof why, "the file is empty");
+    else if (!terminated || std::strcmp(signature, kSignature) != 0)
+      snprintf(why, sizeof why, "it does not begin with the signature \"%s\"", kSignature);
+    else if (src.pos >= src.size)
+      snprintf(why, sizeof why, "it ends before the version byte");
+    else
+      snprintf(why, sizeof why, "its version is %u, not %u", (unsigned)version, (unsigned)kVersion);
+    SYSWIN_Error("CONCAT: %s is not a CONCAT v3.0 archive: %s; the show's files are read from the "
+                 "disk", label, why);
     ResetState();
     return;
   }
@@ -129,8 +141,10 @@ void ReadDirectory() {
     return;
   }
 
-  // A count of 0 makes GetMem report its size-0 error; the archive still counts as open.
+  // A count of 0 makes GetMem report its size-0 error; the archive still counts as open, so
+  // the report names it: every file of the show will be missing.
   CONCAT_Member* table = static_cast<CONCAT_Member*>(GetMem(count * (uint32_t)sizeof(CONCAT_Member)));
+  if (count == 0) SYSWIN_Error("CONCAT: %s holds no members: no file can be read from it", label);
   if (!table && count > 0) {
     ResetState();
     return;
@@ -225,8 +239,9 @@ FileHandle LoadMember(CONCAT_Member* m) {
     m->position = 0;
     return m->data;
   }
+  char shown[CONCAT_PrintableNameSize];
   if (m->damaged) {
-    SYSWIN_Error("CONCAT: damaged member %s", m->name);
+    SYSWIN_Error("CONCAT: damaged member %s", CONCAT_PrintableName(m->name, shown, sizeof shown));
     return nullptr;
   }
   Source& src = g_concat.source;
@@ -253,7 +268,8 @@ FileHandle LoadMember(CONCAT_Member* m) {
     m->size = 0;
   }
   m->damaged = 1;
-  SYSWIN_Error("CONCAT: damaged member %s: %s", m->name, problem);
+  SYSWIN_Error("CONCAT: damaged member %s: %s", CONCAT_PrintableName(m->name, shown, sizeof shown),
+               problem);
   return nullptr;
 }
 
@@ -274,18 +290,32 @@ void CONCAT_Init(const char* path, bool enable) {
     SYSWIN_Trace("Could not open file: %s", path);
     return;
   }
-  FILE* f = fopen(full.c_str(), "rb");
-  if (!f) {
+  // Only a name that does not exist is an absent archive; anything else there is a mistake
+  // the viewer should hear about, since the show then runs on whatever the disk holds.
+  struct stat st;
+  if (stat(full.c_str(), &st) != 0 && errno == ENOENT) {
     SYSWIN_Trace("Could not open file: %s", full.c_str());
     return;
   }
-  struct stat st;
+  const char* notArchive = nullptr;  // why the file there cannot be read as an archive
+  FILE* f = nullptr;
   off_t size = -1;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && fseeko(f, 0, SEEK_END) == 0)
-    size = ftello(f);
-  if (size < 0 || fseeko(f, 0, SEEK_SET) != 0) {
-    fclose(f);
+  if (stat(full.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    notArchive = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+  } else if (!(f = fopen(full.c_str(), "rb"))) {
+    notArchive = strerror(errno);
+  } else {
+    if (fseeko(f, 0, SEEK_END) == 0) size = ftello(f);
+    if (size < 0 || fseeko(f, 0, SEEK_SET) != 0) {
+      fclose(f);
+      f = nullptr;
+      notArchive = "its size cannot be measured";
+    }
+  }
+  if (!f) {
     SYSWIN_Trace("Could not open file: %s", full.c_str());
+    SYSWIN_Error("CONCAT: %s is not a CONCAT v3.0 archive: %s; the show's files are read from the "
+                 "disk", full.c_str(), notArchive);
     return;
   }
   g_concat.label = full;
@@ -323,6 +353,22 @@ void CONCAT_ListUsed() {
 }
 
 bool CONCAT_IsOpen() { return g_concat.open; }
+
+const char* CONCAT_PrintableName(const char* name, char* out, uint32_t outSize) {
+  if (!out || outSize == 0) return "";
+  uint32_t n = 0;
+  for (const char* p = name ? name : ""; *p; ++p) {
+    unsigned char c = (unsigned char)*p;
+    bool control = c < 32 || c == 127;
+    if (n + (control ? 4 : 1) >= outSize) break;
+    if (control)
+      n += (uint32_t)snprintf(out + n, outSize - n, "\\x%02x", c);
+    else
+      out[n++] = (char)c;
+  }
+  out[n] = 0;
+  return out;
+}
 
 FileHandle CONCAT_FOpen(const char* name) {
   if (name) {

@@ -26,8 +26,10 @@ struct CONCAT_Member {
 constexpr uint32_t CONCAT_MaxChunkLength = 1000000;  // compressed chunks and the scratch buffer
 
 // Opens the archive named by path (resolved inside FILE_GetShowDir() like any disk name,
-// unless absolute) when enable is true. Missing or invalid archives leave the file layer on
-// the disk (trace lines only); a damaged directory is reported and treated as absent.
+// unless absolute) when enable is true. A missing archive leaves the file layer on the disk
+// (a trace line); a file of that name that is not an archive (not a regular file, unreadable,
+// another format or version) is reported with the reason and the disk serves too; a damaged
+// directory is reported and treated as absent.
 void CONCAT_Init(const char* path, bool enable);
 // The same reader over bytes in memory; the bytes must stay valid until CONCAT_Free. label
 // names the archive in messages. Returns whether the archive is open.
@@ -45,6 +47,12 @@ int CONCAT_FGetChar(FileHandle handle);
 void CONCAT_FSeek(FileHandle handle, int32_t offset, int origin);
 int32_t CONCAT_FTell(FileHandle handle);
 int32_t CONCAT_FSize(FileHandle handle);
+
+// A member name fit for a terminal: control characters (below 32, and 127) become \xNN, so a
+// damaged or hostile name cannot move the cursor or recolour the screen. out holds at least
+// 4 x 127 + 1 bytes for any member name; longer texts are cut. Returns out.
+const char* CONCAT_PrintableName(const char* name, char* out, uint32_t outSize);
+constexpr uint32_t CONCAT_PrintableNameSize = 4 * 127 + 1;
 
 // --- inspection, for prismar-tool ---
 uint32_t CONCAT_Count();

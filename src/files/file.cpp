@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 namespace {
 
 std::string g_showDir = ".";
+FILE_MemoryLookup g_memory = nullptr;
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
 
@@ -55,6 +57,8 @@ int Whence(int origin) {
 }
 
 }  // namespace
+
+void FILE_SetMemoryBackEnd(FILE_MemoryLookup lookup) { g_memory = lookup; }
 
 void FILE_SetShowDir(const char* dir) { g_showDir = (dir && *dir) ? dir : "."; }
 
@@ -112,6 +116,14 @@ bool FILE_Open(FileHandle* handle, const char* path, const char* mode) {
   FileHandle opened = nullptr;
   if (CONCAT_IsOpen()) {
     opened = CONCAT_FOpen(path);  // the mode is ignored: the archive only reads
+  } else if (g_memory) {
+    // A read-only C stream over the bytes, so every other call serves it as a disk file.
+    static uint8_t none[1];
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    bool reading = mode[0] == 'r' && !strchr(mode, '+');
+    if (reading && g_memory(path, &bytes, &size))
+      opened = fmemopen(bytes && size ? const_cast<uint8_t*>(bytes) : none, size, "rb");
   } else {
     std::string disk, problem;
     struct stat st;
@@ -143,27 +155,42 @@ bool FILE_Close(FileHandle handle) {
   return true;
 }
 
-bool FILE_Read(void* buffer, uint32_t size, uint32_t number, FileHandle handle) {
+namespace {
+// The checks of a read in their order, then the read; the bytes that arrived, or -1 when a
+// check failed (reported).
+int64_t ReadChecked(void* buffer, uint32_t size, uint32_t number, FileHandle handle) {
   if (!handle) {
     SYSWIN_Error("Reading from NULL file, Size: Size: %i Number: %i", (int)size, (int)number);
-    return false;
+    return -1;
   }
   if (!buffer) {
     SYSWIN_Error("File Reading to NULL Buffer: Size: %i Number: %i File: %p", (int)size,
                  (int)number, handle);
-    return false;
+    return -1;
   }
   uint64_t total = (uint64_t)size * number;
   if (total == 0) {
     SYSWIN_Error("Reading 0 from file: File: %p", handle);
-    return false;
+    return -1;
   }
-  // The count read is not returned: a short read is still a passed-on request.
   if (CONCAT_IsOpen())
-    CONCAT_FRead(buffer, total > UINT32_MAX ? UINT32_MAX : (uint32_t)total, handle);
-  else
-    (void)fread(buffer, size, number, Stream(handle));
-  return true;
+    return CONCAT_FRead(buffer, total > UINT32_MAX ? UINT32_MAX : (uint32_t)total, handle);
+  return (int64_t)fread(buffer, 1, (size_t)total, Stream(handle));
+}
+}  // namespace
+
+bool FILE_Read(void* buffer, uint32_t size, uint32_t number, FileHandle handle) {
+  // The count read is not returned: a short read is still a passed-on request.
+  return ReadChecked(buffer, size, number, handle) >= 0;
+}
+
+bool FILE_ReadExact(void* buffer, uint32_t size, uint32_t number, FileHandle handle) {
+  int64_t got = ReadChecked(buffer, size, number, handle);
+  if (got < 0) return false;
+  uint64_t total = (uint64_t)size * number;
+  if ((uint64_t)got >= total) return true;
+  memset(static_cast<uint8_t*>(buffer) + got, 0, (size_t)(total - (uint64_t)got));
+  return false;
 }
 
 bool FILE_Write(const void* buffer, uint32_t size, uint32_t number, FileHandle handle) {

@@ -44,7 +44,8 @@ inline void Call(PublicFunction f, float t) {
 }
 
 // Seconds to milliseconds: the float times 1000 in double precision, truncated toward zero.
-int32_t Millis(float seconds) { return (int32_t)((double)seconds * 1000.0); }
+// Times past the 32-bit range (about 24.8 days) stop at its ends; NaN counts as 0.
+int32_t Millis(float seconds) { return GUIO_ClampTime((double)seconds * 1000.0); }
 
 GUIO_Entry MakeEntry(PublicFunction function, int32_t start, float duration, float length,
                      float delay) {
@@ -53,7 +54,7 @@ GUIO_Entry MakeEntry(PublicFunction function, int32_t start, float duration, flo
   e.Duration = Millis(duration);
   e.Delay = Millis(delay);
   e.Length = length != 0.0f ? Millis(length) : e.Duration;
-  e.End = e.Start + e.Length;
+  e.End = GUIO_AddTime(e.Start, e.Length);
   e.Function = function;
   return e;
 }
@@ -64,7 +65,7 @@ void RunSequences(GUIO_List* list, int32_t t) {
   for (GUIO_Node* n = list->head; n;) {
     GUIO_Node* next = n->next;
     GUIO_Entry* e = (GUIO_Entry*)n->Payload();
-    if (e->Start + e->Delay <= t && t < e->End) {
+    if (GUIO_AddTime(e->Start, e->Delay) <= t && t < e->End) {
       if (list == &GUIO_BaseList) g_frameBase = e;
       Call(e->Function, GUIO_Progress(e, t));
     } else if (e->End <= t)
@@ -73,6 +74,18 @@ void RunSequences(GUIO_List* list, int32_t t) {
   }
 }
 }  // namespace
+
+int32_t GUIO_ClampTime(double ms) {
+  if (ms != ms) return 0;
+  if (ms <= (double)INT32_MIN) return INT32_MIN;
+  if (ms >= (double)INT32_MAX) return INT32_MAX;
+  return (int32_t)ms;
+}
+
+int32_t GUIO_AddTime(int32_t a, int32_t b) {
+  int64_t sum = (int64_t)a + b;
+  return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : (int32_t)sum;
+}
 
 void NOTHING(float t) {
   if (!GBL_Bits || GBL_Size <= 0) return;
@@ -158,7 +171,7 @@ void GUIO_AppendSequence(PublicFunction function, float duration, float length, 
 void GUIO_InsertLayerSequence(PublicFunction function, int32_t layer, float offset, float duration,
                               float length, float delay) {
   GUIO_LayerEntry le;
-  le.entry = MakeEntry(function, GUIO_BaseStart + Millis(offset), duration, length, delay);
+  le.entry = MakeEntry(function, GUIO_AddTime(GUIO_BaseStart, Millis(offset)), duration, length, delay);
   le.layer = (uint32_t)layer;
   GUIO_Node* node = GUIO_NewNode(&le, sizeof le);
   if (!node) {
@@ -172,8 +185,8 @@ void GUIO_InsertLayerSequence(PublicFunction function, int32_t layer, float offs
 
 void GUIO_InsertAction(PublicFunction function, float offset) {
   GUIO_Entry e;
-  e.Start = GUIO_BaseStart + Millis(offset);
-  e.End = e.Start + 10000;
+  e.Start = GUIO_AddTime(GUIO_BaseStart, Millis(offset));
+  e.End = GUIO_AddTime(e.Start, 10000);
   e.Duration = e.Length = 10000;
   e.Delay = 0;
   e.Function = function;
@@ -216,7 +229,9 @@ void GUIO_Run(int32_t startTime) {
   for (;;) {
     if (SYSWIN_Quit) return;
     uint32_t now = PLATFORM_GetTicks();
-    GUIO_Clock += (int32_t)(now - g_lastTick);  // unsigned difference: the wrap is harmless
+    // The unsigned difference makes the tick counter's wrap harmless; the sum stops at the
+    // end of the clock's range.
+    GUIO_Clock = GUIO_AddTime(GUIO_Clock, (int32_t)(now - g_lastTick));
     g_lastTick = now;
     PROFILE_Apply();
     if (PROFILE_Active) {

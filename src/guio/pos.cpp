@@ -34,6 +34,13 @@ void POS_LoadBytes(const uint8_t* data, int32_t size) {
   int32_t n = 0;
   if (data && size >= 4) memcpy(&n, data, 4);
   int32_t avail = (size - 4) / 4;
+  // The table is still read as far as it goes, but a count that does not fit the file means
+  // damage the viewer should hear about: the music may start at the wrong place.
+  if (size < 4)
+    SYSWIN_Error("The position table GUI.POS is too short to hold its count (%d bytes)", (int)size);
+  else if (n < 0 || (int64_t)size != 4 + 4 * (int64_t)n)
+    SYSWIN_Error("The position table GUI.POS says %d entries but holds %d bytes (%d entries)", (int)n,
+                 (int)size, (int)avail);
   if (n < 0) n = 0;
   if (n > avail) n = avail > 0 ? avail : 0;
   g_count = n;

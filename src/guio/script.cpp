@@ -1,11 +1,13 @@
 #include "guio/script.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "base/memory.h"
 #include "files/file.h"
 #include "guio/guio.h"
+#include "guio/timeline.h"
 
 namespace {
 const int kTokenMax = 199;
@@ -15,6 +17,11 @@ int g_pos = 0;
 char g_token[kTokenMax + 1];
 GUIO_NameHook g_nameHook = nullptr;
 bool g_endSeen = false;
+std::string g_file;  // the script file being parsed, for the report that ends the program
+
+// The program ends after a fatal report (the script's own message came first); a script read
+// from a file also gets a report that names the file and the line.
+[[noreturn]] void EndProgram();
 
 bool IsSeparator(int c) {
   return c == '[' || c == ']' || c == '(' || c == ')' || c == ' ' || c == 13 || c == 10;
@@ -29,7 +36,7 @@ int Take() {
 
 [[noreturn]] void ParseFileError() {
   SYSWIN_Error("GUIOv2.0 Parse File");
-  SYSWIN_Exit(0);
+  EndProgram();
 }
 
 int NeedChar() {
@@ -45,7 +52,7 @@ void ExpectPunctuation(char p) {
       SYSWIN_Error("Expecting \",\" at %s", g_token);
     else
       SYSWIN_Error("Expecting \";\" at %s", g_token);
-    SYSWIN_Exit(0);
+    EndProgram();
   }
 }
 
@@ -75,7 +82,7 @@ void ParseSequence() {
 void ParseLayer() {
   char name[kTokenMax + 1];
   TakeName(name);
-  int32_t layer = (int32_t)NextNumber();
+  int32_t layer = GUIO_ClampTime(NextNumber());
   float offset = NextNumber(), duration = NextNumber(), length = NextNumber(), delay = NextNumber();
   ExpectPunctuation(';');
   if (g_nameHook) g_nameHook("GUIO_InsertLayerSequence", name);
@@ -94,6 +101,15 @@ void ParseAction() {
   GUIO_Registry* r = GUIO_FindPublicFunction(name);
   SYSWIN_Trace("GUIO_InsertAction  ( %s , %3.3f );", name, offset);
   if (r) GUIO_InsertAction(r->function, offset);
+}
+}  // namespace
+
+namespace {
+void EndProgram() {
+  if (!g_file.empty())
+    SYSWIN_Error("GUIO: the script %s cannot be read on from line %d; the program ends", g_file.c_str(),
+                 GUIO_ScriptLine());
+  SYSWIN_Exit(0);
 }
 }  // namespace
 
@@ -141,7 +157,7 @@ void GUIO_NextToken() {
     if (len == kTokenMax) {
       g_token[len] = 0;
       SYSWIN_Error("GUIOv2.0 Word too long (over %d characters) at %.40s...", kTokenMax, g_token);
-      SYSWIN_Exit(0);
+      EndProgram();
     }
     g_token[len++] = (char)c;
     c = NeedChar();
@@ -170,7 +186,7 @@ float GUIO_ParseNumber(const char* text) {
       a = (float)(a * 10.0f + (float)(*q - '0'));
     } else {
       SYSWIN_Error("Expecting number in %s", text);
-      SYSWIN_Exit(0);
+      EndProgram();
     }
   }
   if (point)
@@ -215,7 +231,8 @@ bool GUIO_ParseCommands() {
   }
   g_endSeen = true;
   GUIO_NextToken();
-  GUIO_StartTime = (int32_t)GUIO_ParseNumber(g_token) * 1000;
+  // Whole seconds: the fraction is dropped before the scaling.
+  GUIO_StartTime = GUIO_ClampTime((double)GUIO_ClampTime(GUIO_ParseNumber(g_token)) * 1000.0);
   return true;
 }
 
@@ -233,6 +250,7 @@ int GUIO_ScriptLine() {
 namespace {
 // Gives back the previous text and takes a new zeroed buffer of size bytes (none for 0).
 bool HoldNew(int size) {
+  g_file.clear();
   FreeMem(g_text);
   g_text = nullptr;
   g_pos = g_size = 0;
@@ -263,8 +281,15 @@ bool GUIO_Load(const char* path) {
   }
   int32_t size = FILE_Size(f);
   bool held = HoldNew(size);
-  if (held && size > 0) FILE_Read(g_text, 1, (uint32_t)size, f);
+  bool whole = !held || size <= 0 || FILE_ReadExact(g_text, 1, (uint32_t)size, f);
   FILE_Close(f);
   if (!held) return false;
-  return ParseHeld();
+  if (!whole) {
+    SYSWIN_Error("Can't read GUIO File %s: it ended before its %d bytes", path, (int)size);
+    return false;
+  }
+  g_file = path;
+  if (ParseHeld()) return true;
+  SYSWIN_Error("GUIO: %s does not begin with the header \"Version 2.0;\"", path);
+  return false;
 }

@@ -24,6 +24,12 @@ extern GUIO_List GUIO_ActionList;    // GUIO_Entry, script order
 extern GUIO_List GUIO_BaseList;      // GUIO_Entry, script order
 extern GUIO_List GUIO_LayerList;     // GUIO_LayerEntry, ascending layer, newest first among equals
 
+// Timeline arithmetic stays inside the 32-bit millisecond range: a value past it (a script
+// time beyond about 24.8 days) stops at the range's end instead of wrapping. ClampTime
+// truncates toward zero and takes NaN as 0.
+int32_t GUIO_ClampTime(double ms);
+int32_t GUIO_AddTime(int32_t a, int32_t b);
+
 // The registered name of a function (the first record that holds it), or "NOTHING".
 const char* GUIO_NameOf(PublicFunction function);
 

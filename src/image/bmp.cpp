@@ -37,6 +37,21 @@ TImage* BMP_LoadMem(const uint8_t* data, uint32_t size, const char* name) {
     SYSWIN_Error("Unsupported bit count %i in BMP file %s", (int)bpp, label);
     return nullptr;
   }
+  // Which reading the file allows is known from the header: refused before any memory is
+  // taken when neither padded nor packed rows fit (a few bytes must not take a gigabyte).
+  const uint32_t pitch = (uint32_t)(width * bytesPerPixel);
+  const uint32_t bytes = pitch * (uint32_t)rows;  // at most 2^30
+  // The stored row length: bit count times width, padded to whole 32-bit words.
+  const uint64_t stride = ((uint64_t)width * (uint64_t)bpp + 31) / 32 * 4;
+  const uint64_t available = offset <= size ? size - offset : 0;
+  // The file size the header gives: when it says there is more than we hold, the file was cut
+  // short and a packed reading of what is left would only give shifted rows.
+  const bool cut = IMAGE_Get32(data + 2) > size;
+  const bool padded = stride != pitch && stride * (uint64_t)(rows - 1) + pitch <= available;
+  if (!padded && (cut || bytes > available)) {
+    SYSWIN_Error("Reading pixel data in BMP loading of %s", label);
+    return nullptr;
+  }
   TImage* image = (TImage*)GetMem(sizeof(TImage));
   if (!image) {
     SYSWIN_Error("Error getting memory for TImage in BMP loading of %s", label);
@@ -45,31 +60,19 @@ TImage* BMP_LoadMem(const uint8_t* data, uint32_t size, const char* name) {
   image->Width = width;
   image->Height = (int32_t)rows;
   image->Bpp = bpp;
-  image->Pitch = width * bytesPerPixel;
+  image->Pitch = (int32_t)pitch;
   image->Paleta = nullptr;
-  const uint32_t pitch = (uint32_t)image->Pitch;
-  const uint32_t bytes = pitch * (uint32_t)rows;  // at most 2^30
   image->Bits = (uint8_t*)GetMem(bytes);
   if (!image->Bits) {
     SYSWIN_Error("Error getting memory for Bits in BMP loading of %s", label);
     IMAGE_Free(image);
     return nullptr;
   }
-  // The stored row length: bit count times width, padded to whole 32-bit words.
-  const uint64_t stride = ((uint64_t)width * (uint64_t)bpp + 31) / 32 * 4;
-  const uint64_t available = offset <= size ? size - offset : 0;
-  // The file size the header gives: when it says there is more than we hold, the file was cut
-  // short and a packed reading of what is left would only give shifted rows.
-  const bool cut = IMAGE_Get32(data + 2) > size;
-  if (stride != pitch && stride * (uint64_t)(rows - 1) + pitch <= available) {
+  if (padded) {
     for (int64_t y = 0; y < rows; y++)
       memcpy(image->Bits + (size_t)y * pitch, data + offset + (size_t)(y * stride), pitch);
-  } else if (!cut && bytes <= available) {
-    memcpy(image->Bits, data + offset, bytes);
   } else {
-    SYSWIN_Error("Reading pixel data in BMP loading of %s", label);
-    IMAGE_Free(image);
-    return nullptr;
+    memcpy(image->Bits, data + offset, bytes);
   }
   return image;
 }

@@ -16,7 +16,8 @@ bool IMAGE_ReadWholeFile(FileHandle file, const char* path, uint8_t** data, uint
     return false;
   }
   FILE_Seek(file, 0, 0);
-  if (!FILE_Read(block, 1, (uint32_t)length, file)) {
+  if (!FILE_ReadExact(block, 1, (uint32_t)length, file)) {
+    SYSWIN_Error("Reading %s: the file ended before its %i bytes", path, (int)length);
     free(block);
     return false;
   }

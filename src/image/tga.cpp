@@ -65,6 +65,17 @@ TImage* TGA_LoadMem(const uint8_t* data, uint32_t size, const char* name) {
     SYSWIN_Error("Unsupported pixel depth %i in TGA load of file %s", (int)bpp, label);
     return nullptr;
   }
+  // Refused before any memory is taken when the file cannot fill the picture: stored pixels
+  // need every byte, and a run-length packet gives at most 128 pixels for its header and one
+  // pixel. (A few bytes must not make the loader take a gigabyte.)
+  const uint64_t pixels = (uint64_t)width * (uint64_t)height;
+  const uint64_t stored = pixels * (uint64_t)bytesPerPixel;
+  const bool rle = data[2] == 10 || data[2] == 11;
+  const uint64_t leastRle = (pixels + 127) / 128 * (1u + (uint64_t)bytesPerPixel);
+  if (size - kHeaderBytes < stored && (!rle || size - kHeaderBytes < leastRle)) {
+    SYSWIN_Error("Reading in TGA load of file %s", label);
+    return nullptr;
+  }
   TImage* image = (TImage*)GetMem(sizeof(TImage));
   if (!image) {
     SYSWIN_Error("Getting memory for TImage in TGA load of file %s", label);

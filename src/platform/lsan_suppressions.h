@@ -3,12 +3,10 @@
 #pragma once
 
 // System libraries the program starts once and keeps until exit (the display and audio stacks
-// under SDL, Mesa's drivers) keep blocks that are none of ours to free.
+// under SDL) keep blocks that are none of ours to free. The GL driver's are suppressed by the
+// suppression file of the windowed runs (tests/sanitizer/lsan.supp), which names the driver.
 #define PRISMAR_LSAN_SUPPRESSIONS \
   "leak:libdbus-1.so\n"           \
   "leak:libSDL2-2.0.so\n"         \
   "leak:libX11.so\n"              \
-  "leak:libGLX_mesa.so\n"         \
-  "leak:swrast_dri.so\n"          \
-  "leak:libLLVM\n"                \
   "leak:libfontconfig.so\n"

@@ -1,6 +1,8 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
 #include <cstdio>
@@ -285,6 +287,32 @@ void PLATFORM_GetTitle(char* out, int size) {
   snprintf(out, size, "%s", g_titlePending ? g_title.c_str() : g_appliedTitle.c_str());
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRISMAR_PIN_GL_DRIVER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PRISMAR_PIN_GL_DRIVER 1
+#endif
+
+namespace {
+#ifdef PRISMAR_PIN_GL_DRIVER
+// The GL stack unloads its driver (Mesa's *_dri.so) before the leak checker runs at exit, and
+// the blocks the driver keeps would then be traced to no module, where no suppression can
+// name them. In sanitizer builds the loaded driver is pinned (never unmapped), so the leak
+// report names it and the suppression file can.
+int PinDriver(dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name;
+  if (name && strstr(name, "_dri.so")) dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+void PinGLDriver() { dl_iterate_phdr(PinDriver, nullptr); }
+#else
+void PinGLDriver() {}
+#endif
+}  // namespace
+
 bool PLATFORM_GLCreateContext(char* why, int whySize) {
   if (!g_window) {
     snprintf(why, whySize, "no window");
@@ -298,6 +326,7 @@ bool PLATFORM_GLCreateContext(char* why, int whySize) {
   SDL_GL_MakeCurrent(g_window, g_context);
   // One present per refresh where the driver honours it; the pacer covers the rest.
   g_swapWaits = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
+  PinGLDriver();
   return true;
 }
 

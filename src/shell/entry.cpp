@@ -171,7 +171,7 @@ struct OptionRow {
 
 // A number of seconds: there, not negative, and within the clock's range.
 bool Seconds(const char* name, const char* text, double* out) {
-  if (!ParseDouble(text, out) || *out < 0 || *out > 2000000.0) {
+  if (!ParseDouble(text, out) || !(*out >= 0 && *out <= 2000000.0)) {  // NaN too
     fprintf(stderr, "prismar: %s needs a number of seconds (0 to 2000000), not '%s'\n", name, text);
     return false;
   }
@@ -232,7 +232,7 @@ int OptFrames(const char*, const char* const* v, ParseState*) {
 }
 int OptFps(const char* name, const char* const* v, ParseState*) {
   double fps;
-  if (!ParseDouble(v[0], &fps) || fps <= 0 || fps > 1000) {
+  if (!ParseDouble(v[0], &fps) || !(fps > 0 && fps <= 1000)) {  // NaN too
     fprintf(stderr, "prismar: %s needs a rate above 0 and up to 1000, not '%s'\n", name, v[0]);
     return SYSWIN_EXIT_USAGE;
   }

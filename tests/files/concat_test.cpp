@@ -175,27 +175,49 @@ TEST_F(ConcatTest, WithoutAValidArchiveTheDiskServes) {
   Bytes v2 = Archive({Member("data\\partr.gif", FromText("from archive"))}, 2);
   Bytes badSignature = Archive({Member("data\\partr.gif", FromText("from archive"))});
   badSignature[7] = 'V';
+  // Only a missing archive is silent; a file of that name that is none says why.
+  const std::string path = dir / "orvale.tdf";
+  const std::string notOne = "CONCAT: " + path + " is not a CONCAT v3.0 archive: ";
+  const std::string fromDisk = "; the show's files are read from the disk";
   struct Case {
     const char* name;
     Bytes file;
     const char* trace;
+    std::string error;  // empty: none
   } cases[] = {
-      {"version 2", v2, "Invalid Tessarin Data File: "},
-      {"signature", badSignature, "Invalid Tessarin Data File: "},
-      {"missing", Bytes(), "Could not open file: "},
-      {"too short", Bytes(12, 'C'), "Invalid Tessarin Data File: "},
+      {"version 2", v2, "Invalid Tessarin Data File: ", notOne + "its version is 2, not 3" + fromDisk},
+      {"signature", badSignature, "Invalid Tessarin Data File: ",
+       notOne + "it does not begin with the signature \"CONCAT v.3.0 by Mireo/Tessarin\"" + fromDisk},
+      {"missing", Bytes(), "Could not open file: ", ""},
+      {"too short", Bytes(12, 'C'), "Invalid Tessarin Data File: ",
+       notOne + "it does not begin with the signature \"CONCAT v.3.0 by Mireo/Tessarin\"" + fromDisk},
+      {"empty", Bytes(), "Invalid Tessarin Data File: ", notOne + "the file is empty" + fromDisk},
+      {"no version byte", Bytes(badSignature.begin(), badSignature.begin() + 31), "Invalid Tessarin Data File: ",
+       notOne + "it ends before the version byte" + fromDisk},
+      {"folder", Bytes(), "Could not open file: ", notOne + "it is a folder" + fromDisk},
   };
+  cases[5].file[7] = 'v';  // the signature put right, cut before the version
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    unlink((dir / "orvale.tdf").c_str());
-    if (std::string(c.name) != "missing") {
-      ASSERT_TRUE(WriteFile(dir / "orvale.tdf", c.file));
+    unlink(path.c_str());
+    rmdir(path.c_str());
+    const std::string kind = c.name;
+    if (kind == "folder") {
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    } else if (kind != "missing") {
+      ASSERT_TRUE(WriteFile(path, c.file));
     }
     TraceCapture trace;
+    ErrorCapture::Messages().clear();
     CONCAT_Init("orvale.tdf", true);
     EXPECT_FALSE(CONCAT_IsOpen());
     ASSERT_EQ(TraceCapture::Lines().size(), 1u);
     EXPECT_EQ(TraceCapture::Lines()[0].rfind(c.trace, 0), 0u) << TraceCapture::Lines()[0];
+    if (c.error.empty()) {
+      EXPECT_TRUE(errors.messages().empty());
+    } else {
+      EXPECT_EQ(errors.messages(), std::vector<std::string>{c.error});
+    }
     FileHandle f = nullptr;
     ASSERT_TRUE(FILE_Open(&f, "DATA\\PARTR.GIF", "rb"));
     char text[9];
@@ -203,7 +225,7 @@ TEST_F(ConcatTest, WithoutAValidArchiveTheDiskServes) {
     EXPECT_EQ(std::string(text, 9), "from disk");
     FILE_Close(f);
   }
-  EXPECT_TRUE(errors.messages().empty());
+  rmdir(path.c_str());
 
   // Enable false opens nothing, even with a good archive there.
   ASSERT_TRUE(WriteFile(dir / "orvale.tdf", Archive({Member("x", FromText("x"))})));
@@ -231,7 +253,8 @@ TEST_F(ConcatTest, ZeroMembersAndEmptyMembers) {
   Bytes none = Header(0);
   CONCAT_InitMemory(none.data(), (uint32_t)none.size(), "orvale.tdf");
   EXPECT_TRUE(CONCAT_IsOpen());
-  EXPECT_EQ(errors.messages(), (std::vector<std::string>{"GetMem with size=0"}));
+  EXPECT_EQ(errors.messages(), (std::vector<std::string>{
+                                   "GetMem with size=0", "CONCAT: orvale.tdf holds no members: no file can be read from it"}));
   FileHandle f = nullptr;
   EXPECT_FALSE(FILE_Open(&f, "anything", "rb"));
   EXPECT_TRUE(HasMessage(errors.messages(), "CONCAT: Opening file anything"));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -208,6 +209,55 @@ TEST_F(FileTest, LibrariesLoadOnlyFromTheProgramDirectory) {
     EXPECT_EQ(errors.messages(), Messages{r.message});
   }
   ASSERT_EQ(chdir(cwd), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The memory back end serves these; everything else is missing.
+Bytes g_served = FromText("0123456789");
+bool ServeOne(const char* name, const uint8_t** bytes, uint32_t* size) {
+  if (std::string(name) != "data\\ten.bin") return false;
+  *bytes = g_served.data();
+  *size = (uint32_t)g_served.size();
+  return true;
+}
+
+// FILE_ReadExact from each source: the whole request or false, with what did not arrive
+// zeroed (never left as it was); FILE_Read keeps passing short reads.
+TEST_F(FileTest, ExactReadsFailShortAndZeroTheRest) {
+  ASSERT_TRUE(WriteFile(dir / "data/ten.bin", g_served));
+  Bytes archive = Archive({Member("data\\ten.bin", g_served)});
+  const char* sources[] = {"disk", "archive", "memory"};
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    const std::string kind = source;
+    if (kind == "archive") {
+      ASSERT_TRUE(CONCAT_InitMemory(archive.data(), (uint32_t)archive.size(), "orvale.tdf"));
+    }
+    if (kind == "memory") FILE_SetMemoryBackEnd(ServeOne);
+    FileHandle f = nullptr;
+    ASSERT_TRUE(FILE_Open(&f, "data\\ten.bin", "rb"));
+    char whole[10];
+    EXPECT_TRUE(FILE_ReadExact(whole, 5, 2, f));
+    EXPECT_EQ(std::string(whole, 10), "0123456789");
+    FILE_Seek(f, 6, 0);
+    char tail[8];
+    memset(tail, 'x', sizeof tail);
+    EXPECT_FALSE(FILE_ReadExact(tail, 1, 8, f));
+    EXPECT_EQ(std::string(tail, 8), std::string("6789") + std::string(4, '\0'));
+    FILE_Seek(f, 6, 0);
+    EXPECT_TRUE(FILE_Read(tail, 1, 8, f));
+    EXPECT_FALSE(FILE_ReadExact(tail, 4, 0, f));  // the checks of FILE_Read come first
+    FILE_Close(f);
+    EXPECT_FALSE(FILE_Open(&f, "data\\other.bin", "rb"));
+    if (kind == "memory") {
+      EXPECT_FALSE(FILE_Open(&f, "data\\ten.bin", "wb"));  // the back end only reads
+      FILE_SetMemoryBackEnd(nullptr);
+    }
+    CONCAT_Free();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // prismar-tool tdf and cox, run as a demo maker runs them.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,18 @@ CommandRun Tool(const std::string& args) {
 }
 
 std::string Q(const std::string& s) { return "'" + s + "'"; }
+
+// Whether one line of text holds both a and b.
+bool LineWith(const std::string& text, const std::string& a, const std::string& b) {
+  for (size_t at = 0; at < text.size();) {
+    size_t eol = text.find('\n', at);
+    if (eol == std::string::npos) eol = text.size();
+    std::string line = text.substr(at, eol - at);
+    if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) return true;
+    at = eol + 1;
+  }
+  return false;
+}
 
 class ToolTest : public ::testing::Test {
  protected:
@@ -86,20 +101,40 @@ TEST_F(ToolTest, PackListVerifyExtract) {
   }
 }
 
-TEST_F(ToolTest, ExtractRefusesNamesThatLeaveTheFolder) {
-  Bytes archive = Archive({Member("..\\evil.txt", FromText("no")), Member("/tmp/abs.txt", FromText("no")),
-                           Member("data\\..\\..\\deep.txt", FromText("no")), Member("c:\\x.txt", FromText("no")),
-                           Member("data\\good.txt", FromText("yes"))});
-  ASSERT_TRUE(WriteFile(dir / "bad.tdf", archive));
-  CommandRun r = Tool("tdf extract " + Q(dir / "bad.tdf") + " " + Q(dir / "out/inner"));
-  EXPECT_EQ(r.status, 1) << r.out;
-  for (const char* name : {"..\\evil.txt", "/tmp/abs.txt", "data\\..\\..\\deep.txt", "c:\\x.txt"})
-    EXPECT_NE(r.out.find(std::string("refusing member ") + name), std::string::npos) << r.out;
+// Names extract refuses or skips: list and verify warn about each (control characters shown
+// escaped, never raw) and exit 1; extract writes only the safe member.
+TEST_F(ToolTest, UnsafeMemberNames) {
+  const struct {
+    const char* name;
+    const char* shown;
+    const char* why;
+  } cases[] = {
+      {"..\\evil.txt", "..\\evil.txt", "a '..' component"},
+      {"/tmp/abs.txt", "/tmp/abs.txt", "it is absolute"},
+      {"data\\..\\..\\deep.txt", "data\\..\\..\\deep.txt", "a '..' component"},
+      {"c:\\x.txt", "c:\\x.txt", "it names a drive"},
+      {"data\\\x1b]2;owned\a.txt", "data\\\\x1b]2;owned\\x07.txt", "control characters"},
+      {"DATA\\GOOD.TXT", "DATA\\GOOD.TXT", "the same name but for case"},
+  };
+  std::vector<Entry> members = {Member("data\\good.txt", FromText("yes"))};
+  for (const auto& c : cases) members.push_back(Member(c.name, FromText("no")));
+  ASSERT_TRUE(WriteFile(dir / "bad.tdf", Archive(members)));
+  for (const char* command : {"list", "verify", "extract"}) {
+    SCOPED_TRACE(command);
+    std::string args = std::string("tdf ") + command + " " + Q(dir / "bad.tdf");
+    if (!strcmp(command, "extract")) args += " " + Q(dir / "out/inner");
+    CommandRun r = Tool(args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+    EXPECT_EQ(r.out.find('\a'), std::string::npos);
+    for (const auto& c : cases) EXPECT_TRUE(LineWith(r.out, c.shown, c.why)) << c.shown << "\n" << r.out;
+  }
   Bytes good;
   ASSERT_TRUE(ReadFile(dir / "out/inner/data/good.txt", &good));
   EXPECT_EQ(good, FromText("yes"));
   EXPECT_FALSE(Exists(dir / "out/evil.txt"));
   EXPECT_FALSE(Exists(dir / "deep.txt"));
+  EXPECT_FALSE(Exists(dir / "out/inner/DATA"));
 }
 
 TEST_F(ToolTest, DamageAndUsage) {
@@ -143,6 +178,16 @@ TEST_F(ToolTest, CoxStreams) {
   CommandRun small = Tool("cox expand --size 299999 " + Q(dir / "text.cox") + " " + Q(dir / "x"));
   EXPECT_EQ(small.status, 1);
   EXPECT_NE(small.out.find("expands to more than 299999 bytes"), std::string::npos) << small.out;
+
+  // The largest --size takes no more room than the stream can fill: a few runs at once must
+  // not each take 2 GiB. The children's peak resident size shows what the tool took.
+  CommandRun huge = Tool("cox expand --size 2147483647 " + Q(dir / "abc.cox") + " " + Q(dir / "abc.out"));
+  ASSERT_EQ(huge.status, 0) << huge.out;
+  ASSERT_TRUE(ReadFile(dir / "abc.out", &back));
+  EXPECT_EQ(back, FromText("abc"));
+  struct rusage usage;
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 512L * 1024) << "kilobytes at the peak of a child";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "files/file.h"
 #include "guio/guio.h"
 #include "guio/script.h"
 #include "guio/timeline.h"
@@ -145,6 +146,94 @@ TEST_F(ScriptTest, EndMarkerGivesWholeSecondStart) {
     EXPECT_TRUE(Load(std::string("Version 2.0;\n") + c.end + "\n")) << c.end;
     EXPECT_EQ(GUIO_StartTime, c.start) << c.end;
   }
+}
+
+// Times past the 32-bit millisecond range (about 24.8 days) stop at the range's ends instead
+// of wrapping into the past; nothing else of the timeline changes.
+TEST_F(ScriptTest, TimesPastTheClockRangeStopAtItsEnds) {
+  const int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  const int32_t kBig = 2147483500;  // 2147483.647 as the script's number reader has it
+  struct {
+    const char* command;
+    Row want;
+    int32_t cursor;
+  } cases[] = {
+      {"GUIO_AppendSequence(START_Scene1,2147483.647,0,0);", {"base", "START_Scene1", 0, 2000, kMax, kBig, 0}, kMax},
+      {"GUIO_AppendSequence(START_Scene1,99999999999,0,0);", {"base", "START_Scene1", 0, 2000, kMax, kMax, 0}, kMax},
+      {"GUIO_AppendSequence(START_Scene1,-99999999999,0,0);", {"base", "START_Scene1", 0, 2000, kMin + 2000, kMin, 0}, kMin + 2000},
+      {"GUIO_AppendSequence(START_Scene1,2,0,2147483.647);", {"base", "START_Scene1", 0, 2000, 4000, 2000, kBig}, 4000},
+      {"GUIO_InsertLayerSequence(LOGOINI_IN,1,2147483.647,3,0,0);", {"layer", "LOGOINI_IN", 1, kMax, kMax, 3000, 0}, 2000},
+      {"GUIO_InsertLayerSequence(LOGOINI_IN,99999999999,0,3,0,0);", {"layer", "LOGOINI_IN", (uint32_t)kMax, 1000, 4000, 3000, 0}, 2000},
+      {"GUIO_InsertAction(FADE_ANegro,2147483.647);", {"action", "FADE_ANegro", 0, kMax, kMax, 10000, 0}, 2000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    SetUp();
+    // Two one-second sequences put the base start at 1000 and the cursor at 2000.
+    ASSERT_TRUE(Load(std::string("Version 2.0;\nGUIO_AppendSequence(SCENA_PLASMAIN,1,0,0);\n"
+                                 "GUIO_AppendSequence(SCENA_PLASMAIN,1,0,0);\n") +
+                     c.command + "\nGUIO_End(0);\n"));
+    std::vector<Row> rows = Timeline();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2], c.want);
+    EXPECT_EQ(GUIO_Cursor, c.cursor);
+    // Stepping at the end of the range neither wraps nor calls an entry that is over.
+    GUIO_Step(kMax - 1);
+    GUIO_Step(kMax);
+  }
+  SetUp();
+  ASSERT_TRUE(Load("Version 2.0;\nGUIO_End 3000000;\n"));
+  EXPECT_EQ(GUIO_StartTime, kMax);
+  SetUp();
+  ASSERT_TRUE(Load("Version 2.0;\nGUIO_End 99999999999;\n"));
+  EXPECT_EQ(GUIO_StartTime, kMax);
+  EXPECT_TRUE(errors.messages().empty());
+}
+
+// A script read from a file: the report that ends the program, and a wrong header, name the
+// file (and the line) besides the parser's own message.
+std::vector<uint8_t> g_script;
+bool ServeScript(const char* name, const uint8_t** bytes, uint32_t* size) {
+  if (std::string(name) != "prismar.tgf") return false;
+  *bytes = g_script.data();
+  *size = (uint32_t)g_script.size();
+  return true;
+}
+
+TEST_F(ScriptTest, ReportsFromAScriptFileNameIt) {
+  FILE_SetMemoryBackEnd(ServeScript);
+  const struct {
+    const char* text;
+    bool fatal;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"Version 2.0;\nGUIO_AppendSequence(NOTHING,1x,0,0);\n", true,
+       {"Expecting number in 1x", "GUIO: the script prismar.tgf cannot be read on from line 2; the program ends"}},
+      {"Version 2.0;\nGUIO_AppendSequence(NOTHING,1", true,
+       {"GUIOv2.0 Parse File", "GUIO: the script prismar.tgf cannot be read on from line 2; the program ends"}},
+      {"", true, {"GUIOv2.0 Parse File", "GUIO: the script prismar.tgf cannot be read on from line 1; the program ends"}},
+      {"Version 3.0;\n", false,
+       {"GUIOv2.0 Unsuported version File", "GUIO: prismar.tgf does not begin with the header \"Version 2.0;\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetUp();
+    ErrorCapture::Messages().clear();
+    g_script.assign(c.text, c.text + strlen(c.text));
+    bool ended = false;
+    try {
+      EXPECT_FALSE(GUIO_Load("prismar.tgf"));
+    } catch (const FatalExit&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.fatal);
+    EXPECT_EQ(errors.messages(), c.messages);
+  }
+  // A script given as text names no file.
+  ErrorCapture::Messages().clear();
+  EXPECT_THROW(Load("Version 2.0;\nGUIO_InsertAction(NOTHING,x);\n"), FatalExit);
+  EXPECT_EQ(errors.messages(), std::vector<std::string>{"Expecting number in x"});
+  FILE_SetMemoryBackEnd(nullptr);
 }
 
 TEST_F(ScriptTest, HeaderErrorsReturnFalse) {

@@ -35,6 +35,12 @@ table=$(cat <<'TABLE'
 2|--start needs a number of seconds (0 to 2000000), not 'soon'|--start soon
 2|--start needs a number of seconds (0 to 2000000), not '1e300'|--start 1e300
 2|--from needs a number of seconds (0 to 2000000), not '-1'|--frames @W@/f --from -1
+2|--start needs a number of seconds (0 to 2000000), not 'nan'|--start nan
+2|--start needs a number of seconds (0 to 2000000), not 'inf'|--start inf
+2|--from needs a number of seconds (0 to 2000000), not 'nan'|--frames @W@/f --from nan
+2|--to needs a number of seconds (0 to 2000000), not 'nan'|--frames @W@/f --to nan
+2|--grab needs a number of seconds (0 to 2000000), not 'nan'|--grab nan @W@/g.png
+2|--fps needs a rate above 0 and up to 1000, not 'nan'|--frames @W@/f --fps nan
 2|--start needs SECONDS|--start
 2|--grab needs SECONDS FILE.png|--grab 1
 2|--fps needs N|--frames @W@/f --fps

@@ -12,9 +12,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # No sound device: the show runs silent without a music file.
 export SDL_AUDIODRIVER=none PRISMAR_NO_BOXES=1
-# In sanitizer builds: Mesa's drivers are loaded and unloaded by the GL stack, so blocks they
-# keep cannot even be traced to them; leaks of our own are the unit tests' business.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# In sanitizer builds the program pins the GL driver, so what the driver keeps is traced to it
+# and the suppression file that names it applies; every other leak is reported.
+export LSAN_OPTIONS="suppressions=$2/tests/sanitizer/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pixel() {  # prints "r,g,b" of pixel x,y of a PNG
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:

@@ -33,6 +33,30 @@ TEST(Memory, GetMemIsZeroedAndZeroSizeIsReported) {
   EXPECT_EQ(errors.messages()[0], "GetMem with size=0");
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SHELL_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SHELL_TEST_ASAN 1
+#endif
+
+// In sanitizer builds a released block is given back and poisoned: touching it ends the
+// process with a report naming the bad access.
+TEST(Memory, UseAfterReleaseIsReportedInSanitizerBuilds) {
+#ifdef SHELL_TEST_ASAN
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  volatile uint8_t* block = (volatile uint8_t*)GetMem(64);
+  ASSERT_NE(block, nullptr);
+  block[10] = 1;
+  FreeMem((void*)block);
+  EXPECT_DEATH(block[10] = 2, "heap-use-after-free");
+#else
+  GTEST_SKIP() << "released blocks are poisoned only in AddressSanitizer builds";
+#endif
+}
+
 TEST(Views, CreateSetFree) {
   ErrorCapture errors;
   View* own = VIEW_Create(64, 48, 32, 24, 64, nullptr);
@@ -181,19 +205,48 @@ TEST_F(PositionTable, LookupWalksBackOverUnsampledMilliseconds) {
 }
 
 TEST_F(PositionTable, ShortOrOversizedFilesAreReadUpToWhatIsThere) {
-  Write(100000, {0, 0, 7});  // claims more than the file holds
+  ErrorCapture errors;
+  Write(100000, {0, 0, 7});  // claims more than the file holds: read, and reported
   POS_Alloc(1);
   POS_Load();
   EXPECT_TRUE(POS_Loaded());
   EXPECT_EQ(POS_Count(), 3);
   EXPECT_EQ(POS_Table()[2], 7u);
+  EXPECT_EQ(errors.messages(),
+            std::vector<std::string>{"The position table GUI.POS says 100000 entries but holds 16 bytes (3 entries)"});
 
+  ErrorCapture::Messages().clear();
   std::vector<uint32_t> big(2500, 5);
-  Write(2500, big);  // more entries than a 2 s table holds
+  Write(2500, big);  // more entries than a 2 s table holds: a whole table, only cut to fit
   POS_Alloc(2);
   POS_Load();
   EXPECT_EQ(POS_Lookup(4000), 5u);
   EXPECT_EQ(POS_Table()[1999], 5u);
+  EXPECT_TRUE(errors.messages().empty());
+
+  // Counts that do not fit the file: each is reported, and what is there is still read.
+  const struct {
+    int32_t n;
+    size_t entries;
+    const char* message;
+  } damaged[] = {
+      {0, 3, "The position table GUI.POS says 0 entries but holds 16 bytes (3 entries)"},
+      {-5, 1, "The position table GUI.POS says -5 entries but holds 8 bytes (1 entries)"},
+  };
+  for (const auto& d : damaged) {
+    ErrorCapture::Messages().clear();
+    Write(d.n, std::vector<uint32_t>(d.entries, 9));
+    POS_Alloc(1);
+    POS_Load();
+    EXPECT_EQ(errors.messages(), std::vector<std::string>{d.message});
+  }
+  ErrorCapture::Messages().clear();
+  FILE* f = fopen((dir_ + "/GUI.POS").c_str(), "wb");
+  fwrite("ab", 1, 2, f);
+  fclose(f);
+  POS_Load();
+  EXPECT_EQ(errors.messages(),
+            std::vector<std::string>{"The position table GUI.POS is too short to hold its count (2 bytes)"});
 }
 
 TEST_F(PositionTable, MissingFileLeavesTheMusicAtItsBeginning) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "capture.h"
+#include "clip/clip.h"
 #include "clip/zmc.h"
+#include "files/file.h"
 #include "parts/videos.h"
 
 namespace {
@@ -286,6 +289,46 @@ TEST_F(ClipTest, PaletteDrawUsesTheFirstPaletteOfTheProgram) {
   for (int k = 0; k < 256; ++k) clip_.palette[k] = 0x00112233u;  // a later clip's palette
   CLIP_DrawPalette(&clip_, view.data());
   EXPECT_EQ(view[6400 + 320 * 4 + 10], 0x00FC007Cu);
+}
+
+}  // namespace
+
+namespace {
+
+Bytes g_palette;
+bool ServePalette(const char* name, const uint8_t** bytes, uint32_t* size) {
+  if (std::string(name) != "data\\video.col") return false;
+  *bytes = g_palette.data();
+  *size = (uint32_t)g_palette.size();
+  return true;
+}
+
+// A palette file shorter than 256 colours is refused with its size: none of its colours are
+// taken and nothing undefined reaches the clip's palette.
+TEST(ClipPalette, ShortFilesAreRefusedWholeFilesTaken) {
+  ErrorCapture errors;
+  FILE_SetMemoryBackEnd(ServePalette);
+  TVideoClip clip;
+  for (uint32_t size : {0u, 1u, 500u, 767u, 768u, 900u}) {
+    SCOPED_TRACE(size);
+    ErrorCapture::Messages().clear();
+    g_palette.assign(size, 0);
+    for (uint32_t i = 0; i < size; ++i) g_palette[i] = (uint8_t)(i % 64);
+    for (uint32_t& c : clip.palette) c = 0xABCDEFu;
+    bool ok = CLIP_LoadPalette(&clip, "data\\video.col");
+    if (size >= 768) {
+      EXPECT_TRUE(ok);
+      EXPECT_TRUE(errors.messages().empty());
+      EXPECT_EQ(clip.palette[1], (3u << 18) | (4u << 10) | (5u << 2));
+      EXPECT_EQ(clip.palette[255], ((765u % 64) << 18) | ((766u % 64) << 10) | ((767u % 64) << 2));
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(errors.messages(), std::vector<std::string>{"Reading palette file data\\video.col: " +
+                                                            std::to_string(size) + " bytes, a palette needs 768"});
+      for (uint32_t c : clip.palette) ASSERT_EQ(c, 0xABCDEFu);
+    }
+  }
+  FILE_SetMemoryBackEnd(nullptr);
 }
 
 }  // namespace

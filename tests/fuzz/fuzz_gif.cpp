@@ -1,0 +1,6 @@
+// GIF_Load through the file layer.
+#include "fuzz_picture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz::LoadPicture("data\\picture.gif", data, size, GIF_Load);
+}
