@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/memory.h"
@@ -347,6 +348,29 @@ class StepTimer {
   const char* label_;
   int64_t began_;
 };
+// Opens the module on a thread of its own and closes it again: whether it can be played.
+// Every way out of the loading joins the thread.
+class HeadlessMusicCheck {
+ public:
+  ~HeadlessMusicCheck() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Start(const std::string& path) {
+    thread_ = std::thread([this, path] {
+      MUSIC_Render* render = MUSIC_RenderOpen(path.c_str());
+      ok_ = render != nullptr;
+      if (render) MUSIC_RenderClose(render);
+    });
+  }
+  bool Passed() {
+    if (thread_.joinable()) thread_.join();
+    return ok_;
+  }
+
+ private:
+  std::thread thread_;
+  bool ok_ = false;
+};
 }  // namespace
 
 void DEMO_SetFrameEnd(void (*frameEnd)()) { g_frameEnd = frameEnd ? frameEnd : FRAME_End; }
@@ -360,21 +384,17 @@ bool DEMO_Load() {
     StepTimer t("display and views");
     if (!DEMO_VideoInit()) return false;
   }
-  {
+  // The music is a loose file beside the archive, opened by the player itself. A headless
+  // run plays no sound but reads and checks the module all the same; the check has its own
+  // module and runs beside the parts' loading, so start-up does not wait for it twice.
+  const std::string music = SYSWIN_Options.musicFile ? SYSWIN_Options.musicFile
+                                                     : std::string(FILE_GetShowDir()) + "/orvale.it";
+  HeadlessMusicCheck musicCheck;
+  if (SYSWIN_Options.headless) {
+    musicCheck.Start(music);
+  } else {
     StepTimer t("music");
-    // The music is a loose file beside the archive, opened by the player itself. A headless
-    // run plays no sound but reads and checks the module all the same.
-    std::string music = SYSWIN_Options.musicFile ? SYSWIN_Options.musicFile
-                                                 : std::string(FILE_GetShowDir()) + "/orvale.it";
-    if (SYSWIN_Options.headless) {
-      MUSIC_Render* render = MUSIC_RenderOpen(music.c_str());
-      if (!render) {
-        fprintf(stderr, "prismar: the music %s cannot be played, the show ends\n", music.c_str());
-        SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
-        return false;
-      }
-      MUSIC_RenderClose(render);
-    } else if (!MUSIC_Load(music.c_str())) {
+    if (!MUSIC_Load(music.c_str())) {
       SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
       return false;
     }
@@ -386,6 +406,14 @@ bool DEMO_Load() {
     if (!s->load()) {
       // The step reported its own error; nothing after it runs.
       fprintf(stderr, "prismar: loading %s failed, the show ends\n", s->name);
+      SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+      return false;
+    }
+  }
+  if (SYSWIN_Options.headless) {
+    StepTimer t("music check (waited for)");
+    if (!musicCheck.Passed()) {
+      fprintf(stderr, "prismar: the music %s cannot be played, the show ends\n", music.c_str());
       SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
       return false;
     }
