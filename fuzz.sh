@@ -32,12 +32,17 @@ bash "$here/tests/fuzz/seeds.sh" "$san/fuzz/seeds" "$here/build/show" "$here/bui
 run_one() {
   local h="$1" dir="$san/fuzz"
   mkdir -p "$dir/corpus/$h" "$dir/findings/$h" "$dir/logs"
-  # A 60 s bound for one input: a GIF of a few bytes may rightly describe a 16384 x 16384
-  # picture, which takes the sanitizer build half a minute to decode and convert.
+  # A 60 s bound for one input, far above what any input takes: the harnesses skip the GIFs
+  # that describe huge pictures (a few bytes may rightly describe 16384 x 16384) and clips of
+  # more frames than they play.
   # Leak checks stay off: every block of GetMem is held by its arena, so the checker could not
   # report one, and the scan after each run that keeps a block would cost most of the time.
+  # Inputs up to 16 KB hold the seeds and what the loaders read; a clip of the three frames
+  # its harness opens takes under 8 KB, so its inputs stop there.
+  local max_len=16384
+  [ "$h" != clip ] || max_len=8192
   "$dir/fuzz_$h" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=512 \
-    -max_len=16384 -detect_leaks=0 -dict="$here/tests/fuzz/dict/$h.dict" \
+    -max_len="$max_len" -detect_leaks=0 -dict="$here/tests/fuzz/dict/$h.dict" \
     -artifact_prefix="$dir/findings/$h/" -print_final_stats=1 \
     "$dir/corpus/$h" "$dir/seeds/$h" > "$dir/logs/$h.log" 2>&1 || true
 }

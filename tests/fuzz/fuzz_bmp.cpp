@@ -2,5 +2,5 @@
 #include "fuzz_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzz::LoadPicture("data\\picture.bmp", data, size, BMP_Load);
+  return fuzz::LoadPicture("data\\picture.bmp", data, size, fuzz::kAnyPixels, BMP_Load);
 }

@@ -18,14 +18,22 @@ find "$data" -maxdepth 1 -iname '*.gif' -size -12k -exec cp {} "$out/gif/" \;
 cp "$data/flare.tga" "$data/sol1.tga" "$out/tga/"
 cp "$extra/prismar.tgf" "$out/script/"
 head -c 4096 "$extra/GUI.POS" > "$out/pos/show_head.pos"
-cp "$data/palo1.zmc" "$data/video.col" "$out/clip/"
-head -c 20000 "$data/palo1.zmc" > "$out/clip/palo1_cut.zmc"
+# Clips of 1, 2 and 3 frames of a show clip (the harness opens clips of up to 3 frames) made
+# by the tool's encoder, and the palette.
+cp "$data/video.col" "$out/clip/"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+"$tool" zmc frames "$data/palo1.zmc" "$work/frames" >/dev/null
+f="$work/frames/frame00"
+"$tool" zmc encode "$out/clip/one.zmc" "${f}00.png" >/dev/null
+"$tool" zmc encode "$out/clip/two.zmc" "${f}00.png" "${f}01.png" >/dev/null
+"$tool" zmc encode "$out/clip/three.zmc" "${f}00.png" "${f}10.png" "${f}20.png" >/dev/null
 
 # The image harness takes a first byte: its low bits pick the extension (gif, tga, bmp), bit
 # 2 the depth (8 or 32).
 prefix() { { printf "\\x$(printf %02x "$1")"; cat "$2"; } > "$3"; }
 n=0
-for f in "$here"/seeds/gif/* "$data/PARTR.GIF" "$data/tobar.gif"; do
+for f in "$here"/seeds/gif/* "$data/PARTR.GIF" "$data/part.gif"; do
   prefix 0 "$f" "$out/image/g8_$n"; prefix 4 "$f" "$out/image/g32_$n"; n=$((n + 1))
 done
 for f in "$here"/seeds/tga/* "$data/flare.tga"; do
@@ -34,13 +42,14 @@ done
 for f in "$here"/seeds/bmp/*; do
   prefix 2 "$f" "$out/image/b8_$n"; prefix 6 "$f" "$out/image/b32_$n"; n=$((n + 1))
 done
-# The font: the show's font picture, and a small GIF that is too small for the cells.
-prefix 0 "$data/fontzm01.gif" "$out/font/fontzm01"
+# The font: small fonts of each format (cells of 4 x 5 pixels; the show's font picture is
+# above what the harness cuts) and a GIF that is too small for the cells.
+prefix 0 "$here/seeds/font/cells.gif" "$out/font/cells_gif"
 prefix 0 "$here/seeds/gif/tiny.gif" "$out/font/tiny"
+prefix 1 "$here/seeds/font/cells.tga" "$out/font/cells_tga"
+prefix 2 "$here/seeds/font/cells.bmp" "$out/font/cells_bmp"
 
 # Archives: a few small members, one of them compressed, and an empty one.
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/a/data" "$work/b"
 cp "$extra/prismar.tgf" "$work/a/"
 cp "$data/video.col" "$data/PARTR.GIF" "$work/a/data/"
