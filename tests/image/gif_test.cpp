@@ -214,6 +214,25 @@ TEST(Gif, ZeroAndOversizedPicturesAreRefusedBeforeAnyAllocation) {
   }
 }
 
+// A few bytes may describe the largest picture: the pixels the data does not reach are 0.
+// (The fuzzing harnesses skip such pictures for their cost; this keeps them loaded.)
+TEST(Gif, AFewBytesMayDescribeTheLargestPicture) {
+  RawGif g = CodedGif(3, 1, 2, {1, 2, 3});
+  g.width = IMAGE_MaxSide;
+  g.height = IMAGE_MaxSide;
+  Bytes file = BuildGif(g);
+  ASSERT_LT(file.size(), 64u);
+  TImage* image = Load(file, "huge.gif");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width, IMAGE_MaxSide);
+  EXPECT_EQ(image->Height, IMAGE_MaxSide);
+  const size_t pixels = (size_t)IMAGE_MaxSide * IMAGE_MaxSide;
+  EXPECT_EQ(Bytes(image->Bits, image->Bits + 4), (Bytes{1, 2, 3, 0}));
+  EXPECT_EQ(image->Bits[pixels / 2], 0);
+  EXPECT_EQ(image->Bits[pixels - 1], 0);
+  IMAGE_Free(image);
+}
+
 TEST(Gif, AFileThatEndsInsideTheImageDataIsRefused) {
   Bytes pixels = RandomBytes(64 * 64, 13, 16);
   Bytes file = BuildGif(CodedGif(64, 64, 4, pixels));
