@@ -33,6 +33,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 src_dir="$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")"
 build_dir="$(cd "$build" && pwd)"
+# The compiler, whatever type the cache gave it (a preset may set it as a plain string).
+cxx="$(sed -n -E 's/^CMAKE_CXX_COMPILER:[A-Z]+=//p' "$build/CMakeCache.txt")"
+[ -n "$cxx" ] || { echo "$me: no C++ compiler in $build/CMakeCache.txt" >&2; exit 2; }
 
 # The files, one absolute path a line, outside the source and build trees.
 {
@@ -57,7 +60,6 @@ build_dir="$(cd "$build" && pwd)"
     done
   done
   # Libraries on the link lines; -lNAME as the compiler finds it.
-  cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:FILEPATH=//p' "$build/CMakeCache.txt")"
   sed -n 's/^  LINK_LIBRARIES = //p' "$build/build.ninja" | tr ' ' '\n' | sort -u | while read -r item; do
     case "$item" in
       /*) echo "$item" ;;
