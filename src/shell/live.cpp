@@ -410,8 +410,13 @@ bool LIVE_FindScript(const char* given, std::string* path) {
   }
   int32_t size = FILE_Size(f);
   std::vector<char> text(size > 0 ? (size_t)size : 0);
-  if (size > 0) FILE_Read(text.data(), 1, (uint32_t)size, f);
+  bool whole = size <= 0 || FILE_ReadExact(text.data(), 1, (uint32_t)size, f);
   FILE_Close(f);
+  // A short read would leave the maker a cut script under the name.
+  if (!whole) {
+    SYSWIN_Error("Can't read GUIO File %s: it ended before its %d bytes", "prismar.tgf", (int)size);
+    return false;
+  }
   for (const std::string& at : {beside, std::string("prismar.tgf")}) {
     // A script already there is the maker's: taken as it is, never written over.
     if (stat(at.c_str(), &st) == 0) {
