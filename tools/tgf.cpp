@@ -112,16 +112,23 @@ int Usage(FILE* out) {
 // Whether one of the actions in `after` ("A|B|...") starts at or before `t`: actions fire
 // before the sequences of their iteration, so an action at the same time counts.
 bool RanBefore(const char* after, int32_t t) {
+  std::string list = std::string("|") + after + "|";
+  for (char& c : list) c = (char)toupper((unsigned char)c);
   for (GUIO_Node* n = GUIO_ActionList.head; n; n = n->next) {
     const GUIO_Entry* e = (const GUIO_Entry*)n->Payload();
     if (e->Start > t) continue;
     std::string name = GUIO_NameOf(e->Function);
-    std::string list = std::string("|") + after + "|";
     for (char& c : name) c = (char)toupper((unsigned char)c);
-    for (char& c : list) c = (char)toupper((unsigned char)c);
     if (list.find("|" + name + "|") != std::string::npos) return true;
   }
   return false;
+}
+
+// An action list "A|B|..." as the messages say it: "A or B or ...".
+std::string Alternatives(const char* after) {
+  std::string text = after;
+  for (size_t i = 0; (i = text.find('|', i)) != std::string::npos;) text.replace(i, 1, " or ");
+  return text;
 }
 
 // Reports every sequence (once per name) whose first call comes before any of the actions it
@@ -137,10 +144,8 @@ int CheckOrder(const char* path) {
     if (first < GUIO_StartTime) first = GUIO_StartTime;
     if (first >= e->End || RanBefore(info->after, first)) return;
     named.insert(name);
-    std::string needs = info->after;
-    for (size_t i = 0; (i = needs.find('|', i)) != std::string::npos;) needs.replace(i, 1, " or ");
     fprintf(stderr, "%s: %s at %.3f s needs %s to run before it, and it never does\n", path, name,
-            first / 1000.0, needs.c_str());
+            first / 1000.0, Alternatives(info->after).c_str());
     reported++;
   };
   for (GUIO_Node* n = GUIO_BaseList.head; n; n = n->next) look((const GUIO_Entry*)n->Payload());
@@ -212,8 +217,7 @@ int Names(bool longForm) {
       continue;
     }
     printf("%s (%s, %s): %s\n", r->name, i->kind == GUIO_ACTION ? "action" : "sequence", i->part, i->what);
-    std::string after = i->after;
-    for (size_t k = 0; (k = after.find('|', k)) != std::string::npos;) after.replace(k, 1, " or ");
+    std::string after = Alternatives(i->after);
     printf("    needs %s%s%s\n", i->needs, after.empty() ? "" : "; after ", after.c_str());
   }
   return 0;

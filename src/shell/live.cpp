@@ -361,27 +361,28 @@ void Wrap(const std::string& text, size_t width, std::string lines[], int* count
   for (size_t at = 0; at < text.size() && *count < max; at += width) lines[(*count)++] = text.substr(at, width);
 }
 
+// The colour of a line the overlay shows at the top (errors, warnings, a save that took),
+// from its first character; 0 for the status lines at the bottom.
+uint32_t TopColour(char mark) {
+  switch (mark) {
+    case '!': return 0xFF5050;
+    case '?': return 0xFFE040;
+    case '+': return 0x60FF60;
+    default: return 0;
+  }
+}
+
 void ShowOverlay() {
   std::string lines[24];
   int n = 0;
   LIVE_OverlayLines(lines, &n, 24);
-  // Errors and warnings at the top in red and yellow; the status at the bottom.
   int top = 0, bottom = 0;
-  for (int i = 0; i < n; i++) {
-    if (lines[i].compare(0, 1, "!") == 0)
-      OVERLAY_AddColour(2, 12 + 9 * top++, lines[i].c_str() + 1, 0xFF5050);
-    else if (lines[i].compare(0, 1, "?") == 0)
-      OVERLAY_AddColour(2, 12 + 9 * top++, lines[i].c_str() + 1, 0xFFE040);
-    else if (lines[i].compare(0, 1, "+") == 0)
-      OVERLAY_AddColour(2, 12 + 9 * top++, lines[i].c_str() + 1, 0x60FF60);
+  for (int i = 0; i < n; i++) bottom += TopColour(lines[i][0]) == 0;
+  for (int i = 0, row = 0; i < n; i++) {
+    if (uint32_t colour = TopColour(lines[i][0]))
+      OVERLAY_AddColour(2, 12 + 9 * top++, lines[i].c_str() + 1, colour);
     else
-      bottom++;
-  }
-  int row = 0;
-  for (int i = 0; i < n; i++) {
-    if (lines[i][0] == '!' || lines[i][0] == '?' || lines[i][0] == '+') continue;
-    OVERLAY_Add(2, 240 - 9 * (bottom - row), lines[i].c_str());
-    row++;
+      OVERLAY_Add(2, 240 - 9 * (bottom - row++), lines[i].c_str());
   }
 }
 }  // namespace
@@ -409,8 +410,13 @@ bool LIVE_FindScript(const char* given, std::string* path) {
   }
   int32_t size = FILE_Size(f);
   std::vector<char> text(size > 0 ? (size_t)size : 0);
-  if (size > 0) FILE_Read(text.data(), 1, (uint32_t)size, f);
+  bool whole = size <= 0 || FILE_ReadExact(text.data(), 1, (uint32_t)size, f);
   FILE_Close(f);
+  // A short read would leave the maker a cut script under the name.
+  if (!whole) {
+    SYSWIN_Error("Can't read GUIO File %s: it ended before its %d bytes", "prismar.tgf", (int)size);
+    return false;
+  }
   for (const std::string& at : {beside, std::string("prismar.tgf")}) {
     // A script already there is the maker's: taken as it is, never written over.
     if (stat(at.c_str(), &st) == 0) {
