@@ -140,7 +140,7 @@ int CheckOrder(const char* path) {
     const char* name = GUIO_NameOf(e->Function);
     const GUIO_Info* info = GUIO_FindInfo(name);
     if (!info || !*info->after || named.count(name)) return;
-    int32_t first = e->Start + e->Delay;
+    int32_t first = GUIO_AddTime(e->Start, e->Delay);
     if (first < GUIO_StartTime) first = GUIO_StartTime;
     if (first >= e->End || RanBefore(info->after, first)) return;
     named.insert(name);

@@ -587,7 +587,7 @@ void LIVE_OverlayLines(std::string lines[], int* count, int max) {
   const int32_t t = GUIO_Clock;
   for (GUIO_Node* n = GUIO_BaseList.head; n; n = n->next) {
     const GUIO_Entry* e = (const GUIO_Entry*)n->Payload();
-    if (e->Start + e->Delay <= t && t < e->End) {
+    if (GUIO_Runs(e, t)) {
       snprintf(buf, sizeof buf, "base %s %d%%", GUIO_NameOf(e->Function), Percent(e, t));
       add(buf);
     }
@@ -596,7 +596,7 @@ void LIVE_OverlayLines(std::string lines[], int* count, int max) {
   for (GUIO_Node* n = GUIO_LayerList.head; n; n = n->next) {
     const GUIO_LayerEntry* le = (const GUIO_LayerEntry*)n->Payload();
     const GUIO_Entry* e = &le->entry;
-    if (e->Start + e->Delay <= t && t < e->End) {
+    if (GUIO_Runs(e, t)) {
       if (++layers > 8) continue;
       snprintf(buf, sizeof buf, "L%d %s %d%%", (int)(int32_t)le->layer, GUIO_NameOf(e->Function), Percent(e, t));
       add(buf);
