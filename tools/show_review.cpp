@@ -39,6 +39,7 @@ struct ReviewState {
   double thumbStep = 250.0;  // milliseconds between thumbnails
   double nextThumb = 0.0;
   std::vector<uint32_t> previous;
+  std::vector<uint32_t> current;     // this frame's copy; swapped with previous, never reallocated
   std::vector<int> frameBase;          // per frame: the base sequence that drew it
   std::vector<uint8_t> frameSame;      // per frame: identical to the frame before
   std::vector<int32_t> frameTime;
@@ -66,8 +67,6 @@ void Snapshot() {
   PROGRESS_Begin(&s.progress, "review", (uint64_t)std::ceil(seconds * s.run.rate), s.run.rate, 0.0);
 }
 
-bool Runs(const GUIO_Entry* e, int32_t t) { return e->Start + e->Delay <= t && t < e->End; }
-
 // Watches every frame as the frame end is about to present it.
 void OnFrame() {
   ReviewState& s = g_review;
@@ -78,16 +77,16 @@ void OnFrame() {
   for (GUIO_Node* n = GUIO_BaseList.head; n; n = n->next) {
     const GUIO_Entry* e = (const GUIO_Entry*)n->Payload();
     auto it = s.baseOf.find(e);
-    if (it != s.baseOf.end() && Runs(e, t)) base = it->second;
+    if (it != s.baseOf.end() && GUIO_Runs(e, t)) base = it->second;
   }
   const uint32_t* frame = GBL_MainView ? GBL_MainView->Bits : nullptr;
   const int32_t pitch = GBL_MainView ? GBL_MainView->Pitch : 320;
   if (frame) {
     const double luma = REVIEW_PictureLuma(frame, pitch);
-    bool same = false;
-    std::vector<uint32_t> now((size_t)320 * 240);
+    std::vector<uint32_t>& now = s.current;
+    now.resize((size_t)320 * 240);
     for (int y = 0; y < 240; y++) memcpy(&now[(size_t)y * 320], frame + (size_t)y * pitch, 320 * 4);
-    same = !s.previous.empty() && s.previous == now;
+    const bool same = !s.previous.empty() && s.previous == now;
     s.previous.swap(now);
     s.frameBase.push_back(base);
     s.frameSame.push_back(same ? 1 : 0);
@@ -106,7 +105,7 @@ void OnFrame() {
       for (GUIO_Node* n = GUIO_LayerList.head; n; n = n->next) {
         const GUIO_LayerEntry* le = (const GUIO_LayerEntry*)n->Payload();
         auto it = s.layerName.find(le);
-        if (it != s.layerName.end() && Runs(&le->entry, t)) th.layers.push_back(it->second);
+        if (it != s.layerName.end() && GUIO_Runs(&le->entry, t)) th.layers.push_back(it->second);
       }
       th.pixels.resize((size_t)REVIEW_ThumbW * REVIEW_ThumbH);
       for (int y = 0; y < REVIEW_ThumbH; y++)

@@ -17,6 +17,7 @@
 #include "files/concat.h"
 #include "files/concat_build.h"
 #include "files/cox.h"
+#include "files/diskread.h"
 #include "tool.h"
 
 namespace fs = std::filesystem;
@@ -77,19 +78,10 @@ class Progress {
 };
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) {
-    fprintf(stderr, "tdf: cannot read %s: %s\n", path.c_str(), strerror(errno));
-    return false;
-  }
-  out->clear();
-  uint8_t buf[1 << 16];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  bool ok = !ferror(f);
-  fclose(f);
-  if (!ok) fprintf(stderr, "tdf: cannot read %s\n", path.c_str());
-  return ok;
+  FILE_DiskRead r = FILE_ReadDisk(path.c_str(), out, (size_t)-1);
+  if (r == FILE_DISK_CANT_OPEN) fprintf(stderr, "tdf: cannot read %s: %s\n", path.c_str(), strerror(errno));
+  if (r == FILE_DISK_READ_ERROR) fprintf(stderr, "tdf: cannot read %s\n", path.c_str());
+  return r == FILE_DISK_OK;
 }
 
 // Opens the archive at a path given on the command line (not a show name).

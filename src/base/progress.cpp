@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
+
+#include "base/profile.h"
 
 namespace {
 
@@ -24,10 +25,8 @@ void Clock(double seconds, bool tenths, char* text, size_t size) {
 
 }  // namespace
 
-double PROGRESS_Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+// The profile's monotonic clock, in seconds: one clock for every figure the program prints.
+double PROGRESS_Now() { return (double)PROFILE_Now() * 1e-9; }
 
 void PROGRESS_Begin(PROGRESS_Line* p, const char* label, uint64_t total, double fps,
                     double startSeconds) {

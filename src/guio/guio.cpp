@@ -65,7 +65,7 @@ void RunSequences(GUIO_List* list, int32_t t) {
   for (GUIO_Node* n = list->head; n;) {
     GUIO_Node* next = n->next;
     GUIO_Entry* e = (GUIO_Entry*)n->Payload();
-    if (GUIO_AddTime(e->Start, e->Delay) <= t && t < e->End) {
+    if (GUIO_Runs(e, t)) {
       if (list == &GUIO_BaseList) g_frameBase = e;
       Call(e->Function, GUIO_Progress(e, t));
     } else if (e->End <= t)
@@ -85,6 +85,10 @@ int32_t GUIO_ClampTime(double ms) {
 int32_t GUIO_AddTime(int32_t a, int32_t b) {
   int64_t sum = (int64_t)a + b;
   return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : (int32_t)sum;
+}
+
+bool GUIO_Runs(const GUIO_Entry* e, int32_t t) {
+  return GUIO_AddTime(e->Start, e->Delay) <= t && t < e->End;
 }
 
 void NOTHING(float t) {

@@ -30,6 +30,9 @@ extern GUIO_List GUIO_LayerList;     // GUIO_LayerEntry, ascending layer, newest
 int32_t GUIO_ClampTime(double ms);
 int32_t GUIO_AddTime(int32_t a, int32_t b);
 
+// Whether an entry draws at show time t: from its start and delay up to (not including) its end.
+bool GUIO_Runs(const GUIO_Entry* entry, int32_t t);
+
 // The registered name of a function (the first record that holds it), or "NOTHING".
 const char* GUIO_NameOf(PublicFunction function);
 

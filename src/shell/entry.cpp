@@ -178,6 +178,12 @@ bool Seconds(const char* name, const char* text, double* out) {
   return true;
 }
 
+// An option without a value that sets one of the run's flags.
+template <bool SYSWIN_RunOptions::*Flag>
+int OptFlag(const char*, const char* const*, ParseState*) {
+  SYSWIN_Options.*Flag = true;
+  return kGoOn;
+}
 int OptHelp(const char*, const char* const*, ParseState*) {
   PrintHelp();
   return SYSWIN_EXIT_OK;
@@ -221,10 +227,6 @@ int OptScript(const char*, const char* const* v, ParseState*) {
   SYSWIN_Options.scriptFile = v[0];
   return kGoOn;
 }
-int OptMute(const char*, const char* const*, ParseState*) {
-  SYSWIN_Options.mute = true;
-  return kGoOn;
-}
 int OptFrames(const char*, const char* const* v, ParseState*) {
   SYSWIN_Options.framesDir = v[0];
   SYSWIN_Options.headless = true;
@@ -245,29 +247,9 @@ int OptFrom(const char* name, const char* const* v, ParseState*) {
 int OptTo(const char* name, const char* const* v, ParseState*) {
   return Seconds(name, v[0], &SYSWIN_Options.to) ? kGoOn : SYSWIN_EXIT_USAGE;
 }
-int OptOverwrite(const char*, const char* const*, ParseState*) {
-  SYSWIN_Options.overwrite = true;
-  return kGoOn;
-}
 int OptGrab(const char* name, const char* const* v, ParseState*) {
   if (!Seconds(name, v[0], &SYSWIN_Options.grabTime)) return SYSWIN_EXIT_USAGE;
   SYSWIN_Options.grabFile = v[1];
-  return kGoOn;
-}
-int OptRecordPositions(const char*, const char* const*, ParseState*) {
-  SYSWIN_Options.recordPositions = true;
-  return kGoOn;
-}
-int OptBench(const char*, const char* const*, ParseState*) {
-  SYSWIN_Options.bench = true;
-  return kGoOn;
-}
-int OptPlain(const char*, const char* const*, ParseState*) {
-  SYSWIN_Options.plain = true;
-  return kGoOn;
-}
-int OptJson(const char*, const char* const*, ParseState*) {
-  SYSWIN_Options.json = true;
   return kGoOn;
 }
 int OptLive(const char*, const char* const* v, ParseState*) {
@@ -290,17 +272,17 @@ const OptionRow kOptions[] = {
     {"--start", 1, "SECONDS", OptStart},
     {"--data", 1, "DIR", OptData},
     {"--script", 1, "FILE", OptScript},
-    {"--mute", 0, "", OptMute},
+    {"--mute", 0, "", OptFlag<&SYSWIN_RunOptions::mute>},
     {"--frames", 1, "DIR", OptFrames},
     {"--fps", 1, "N", OptFps},
     {"--from", 1, "SECONDS", OptFrom},
     {"--to", 1, "SECONDS", OptTo},
-    {"--overwrite", 0, "", OptOverwrite},
+    {"--overwrite", 0, "", OptFlag<&SYSWIN_RunOptions::overwrite>},
     {"--grab", 2, "SECONDS FILE.png", OptGrab},
-    {"--record-positions", 0, "", OptRecordPositions},
-    {"--bench", 0, "", OptBench},
-    {"--plain", 0, "", OptPlain},
-    {"--json", 0, "", OptJson},
+    {"--record-positions", 0, "", OptFlag<&SYSWIN_RunOptions::recordPositions>},
+    {"--bench", 0, "", OptFlag<&SYSWIN_RunOptions::bench>},
+    {"--plain", 0, "", OptFlag<&SYSWIN_RunOptions::plain>},
+    {"--json", 0, "", OptFlag<&SYSWIN_RunOptions::json>},
     {"--live", -1, "SCRIPT", OptLive},
     {"--trace", 0, "", OptTrace},
 };

@@ -39,11 +39,18 @@ void FRAME_SetProgress(const char* label, uint64_t totalMs) {
   g_progressOn = true;
 }
 
-void FRAME_EndProgress(const char* word) {
-  if (!g_progressOn) return;
+namespace {
+// The show clock's milliseconds so far; the total was an estimate and grows when passed.
+void CountProgress() {
   uint64_t done = GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0;
   if (done > g_progress.total) g_progress.total = done;
   PROGRESS_Update(&g_progress, done);
+}
+}  // namespace
+
+void FRAME_EndProgress(const char* word) {
+  if (!g_progressOn) return;
+  CountProgress();
   PROGRESS_End(&g_progress, word);
   g_progressOn = false;
 }
@@ -103,11 +110,7 @@ void FRAME_End() {
   }
   VIDEO_Present();
   VIDEO_Pace();  // one present per display refresh; the counter below sees the presented rate
-  if (g_progressOn) {
-    uint64_t done = GUIO_Clock > 0 ? (uint64_t)GUIO_Clock : 0;
-    if (done > g_progress.total) g_progress.total = done;  // the total was an estimate
-    PROGRESS_Update(&g_progress, done);
-  }
+  if (g_progressOn) CountProgress();
   FRAME_CountFps();
   // F11 switches every SIMD path, the 2D and warp kernels too; they change only here, between
   // two frames, so no drawing ever runs on a half-switched set.

@@ -376,14 +376,14 @@ void SYSR_PrepareObjects(const TRVector* origin);
 void SYSR_Render(TRCamera* camera, int32_t width, int32_t height, int32_t reserved,
                  int32_t stepX, int32_t stepY, uint32_t* pixels);
 
-// Cell size (>= 1) and splat mode (0, 1, 2) keep their values between calls; other values are
-// refused and leave the setting as it was.
 // Threads that cast the sample rows of a render (1: the calling thread alone). The pixels are
 // the same for any number: the rows are cast in parallel, the splats are written in row order
 // on the calling thread. Worlds with cubes, blobs or texture-driven transparency or reflection
 // flags are always cast on the calling thread. The default is the machine's cores, at most 4.
 void SYSR_SetRenderThreads(int32_t threads);
 int32_t SYSR_GetRenderThreads();
+// Cell size (>= 1) and splat mode (0, 1, 2) keep their values between calls; other values are
+// refused and leave the setting as it was.
 void SYSR_SetCellSize(int32_t size);
 int32_t SYSR_GetCellSize();
 void SYSR_SetSplatMode(int32_t mode);
