@@ -137,6 +137,12 @@ bool EXPORT_ScalerSetup(EXPORT_Scaler* s, int32_t srcW, int32_t srcH, int32_t ds
     NearestMap(srcH, areaH, &s->rowIndex);
     s->colWeight.clear();
     s->rowWeight.clear();
+    s->colFull.resize((size_t)dstW);
+    s->rowFull.resize((size_t)dstH);
+    for (int32_t x = 0; x < dstW; x++)
+      s->colFull[(size_t)x] = (x >= areaX && x < areaX + areaW) ? s->colIndex[(size_t)(x - areaX)] : srcW;
+    for (int32_t y = 0; y < dstH; y++)
+      s->rowFull[(size_t)y] = (y >= areaY && y < areaY + areaH) ? s->rowIndex[(size_t)(y - areaY)] : srcH;
   }
   return true;
 }
@@ -300,14 +306,9 @@ void NearestYuv(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, u
       us[i] = ChromaU(k, p);
       vs[i] = ChromaV(k, p);
     }
-  // Full-width maps: a bar column or row points at the black column or row.
-  std::vector<int32_t> colMap((size_t)dw), rowMap((size_t)dh);
-  for (int32_t x = 0; x < dw; x++)
-    colMap[(size_t)x] = (x >= s->areaX && x < s->areaX + s->areaW) ? s->colIndex[(size_t)(x - s->areaX)] : sw;
-  for (int32_t y = 0; y < dh; y++)
-    rowMap[(size_t)y] = (y >= s->areaY && y < s->areaY + s->areaH) ? s->rowIndex[(size_t)(y - s->areaY)] : sh;
-  const int32_t* cols = colMap.data();
-  const int32_t* rows = rowMap.data();
+  // The full-width maps of the setup: a bar column or row points at the black column or row.
+  const int32_t* cols = s->colFull.data();
+  const int32_t* rows = s->rowFull.data();
 
   uint8_t* yp = planes[0];
   const int32_t yPitch = pitches[0];

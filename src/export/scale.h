@@ -15,6 +15,9 @@ struct EXPORT_Scaler {
   // Bilinear: the left/top source index, and the weight of the next one in 1/256.
   std::vector<int32_t> colIndex, rowIndex;
   std::vector<uint16_t> colWeight, rowWeight;
+  // Nearest: the source column / row of every picture column / row; the bars outside the area
+  // point one past the view (srcW, srcH), where the YUV path keeps a black edge.
+  std::vector<int32_t> colFull, rowFull;
 };
 
 // Sets the scaler up for a src view into a dst picture with the view in the given area

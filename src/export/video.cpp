@@ -320,8 +320,9 @@ bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int
   Slot& slot = v->slots[(size_t)k];
   slot.width = v->scaler.srcW;
   slot.height = v->scaler.srcH;
-  slot.view.assign((size_t)slot.width * slot.height, 0);
+  slot.view.resize((size_t)slot.width * slot.height);
   int32_t w = std::min(width, slot.width), h = std::min(height, slot.height);
+  if (w < slot.width || h < slot.height) std::fill(slot.view.begin(), slot.view.end(), 0u);
   for (int32_t y = 0; y < h; y++)
     memcpy(&slot.view[(size_t)y * slot.width], view + (size_t)y * pitch, (size_t)w * 4);
   slot.frame = v->submitted;

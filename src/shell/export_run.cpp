@@ -341,6 +341,12 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
     return argv[++*i];
   };
   long n;
+  // A whole number lo..hi for the option, or a message naming what it needs.
+  auto whole = [&](const char* v, const char* what, long lo, long hi) {
+    if (ParseInt(v, &n) && n >= lo && n <= hi) return true;
+    fprintf(stderr, "prismar: %s needs %s from %ld to %ld, not '%s'\n", a, what, lo, hi, v);
+    return false;
+  };
   const char* v;
   if (!strcmp(a, "--export")) {
     if (!(v = value("FILE.mp4"))) return -1;
@@ -370,10 +376,7 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
     X.sizeGiven = true;
   } else if (!strcmp(a, "--scale")) {
     if (!(v = value("K"))) return -1;
-    if (!ParseInt(v, &n) || n < 1 || n > 25) {
-      fprintf(stderr, "prismar: --scale needs a whole factor from 1 to 25, not '%s'\n", v);
-      return -1;
-    }
+    if (!whole(v, "a whole factor", 1, 25)) return -1;
     o.outWidth = 320 * (int32_t)n;
     o.outHeight = 240 * (int32_t)n;
     X.sizeGiven = true;
@@ -381,10 +384,7 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
     o.bilinear = true;
   } else if (!strcmp(a, "--crf")) {
     if (!(v = value("Q"))) return -1;
-    if (!ParseInt(v, &n) || n < 0 || n > 51) {
-      fprintf(stderr, "prismar: --crf needs a quality from 0 to 51, not '%s'\n", v);
-      return -1;
-    }
+    if (!whole(v, "a quality", 0, 51)) return -1;
     X.crf = (int32_t)n;
   } else if (!strcmp(a, "--audio-rate")) {
     if (!(v = value("HZ"))) return -1;
@@ -397,10 +397,7 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
     X.audioRate = (int32_t)n;
   } else if (!strcmp(a, "--threads")) {
     if (!(v = value("N"))) return -1;
-    if (!ParseInt(v, &n) || n < 1 || n > 64) {
-      fprintf(stderr, "prismar: --threads needs a count from 1 to 64, not '%s'\n", v);
-      return -1;
-    }
+    if (!whole(v, "a count", 1, 64)) return -1;
     X.encoderThreads = (int32_t)n;
   } else if (!strcmp(a, "--preset")) {
     static const char* kPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",

@@ -38,6 +38,14 @@ std::string ShowDir() {
   return env ? env : std::string(PRISMAR_TEST_BINARY_DIR) + "/show";
 }
 bool HaveShow() { return fs::exists(kProgram) && fs::exists(ShowDir() + "/orvale.tdf") && fs::exists(ShowDir() + "/orvale.it"); }
+// Only a build without the content generator has no show to run: the test is skipped there.
+#define SKIP_WITHOUT_SHOW()                                                                      \
+  do {                                                                                           \
+    if (!HaveShow()) {                                                                           \
+      ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no program or generated show in " << PRISMAR_TEST_BINARY_DIR; \
+      GTEST_SKIP() << "the content build is off: no generated show";                            \
+    }                                                                                            \
+  } while (0)
 
 std::string MakeTempDir(const char* prefix) {
   std::string templ = std::string("/tmp/") + prefix + "XXXXXX";
@@ -112,10 +120,7 @@ void BestLag(const std::vector<float>& a, const std::vector<float>& b, size_t fr
 // would; its pictures against PNG frames of the same size and span, its sound against
 // libopenmpt's own render from where the position table starts the music.
 TEST(ExportRun, TwoSecondsFrom30sMatchFramesAndMusic) {
-  if (!HaveShow()) {
-    ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no program or generated show in " << PRISMAR_TEST_BINARY_DIR;
-    GTEST_SKIP() << "the content build is off: no generated show";
-  }
+  SKIP_WITHOUT_SHOW();
   const std::string dir = MakeTempDir("prismar-export-");
   CommandRun run = Prismar("--export '" + dir + "/show.mp4' --export-audio '" + dir +
                            "/music.wav' --from 30 --to 32 --preset ultrafast");
@@ -221,10 +226,7 @@ TEST(ExportRun, TwoSecondsFrom30sMatchFramesAndMusic) {
 }
 
 TEST(ExportFiles, AudioAloneAndMatroska) {
-  if (!HaveShow()) {
-    ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no program or generated show";
-    GTEST_SKIP() << "the content build is off: no generated show";
-  }
+  SKIP_WITHOUT_SHOW();
   std::string dir = MakeTempDir("prismar-export-");
   CommandRun flac = Prismar("--export-audio '" + dir + "/m.flac' --from 30 --to 30.5 --audio-rate 44100");
   ASSERT_EQ(flac.status, 0) << flac.out;
@@ -247,10 +249,7 @@ TEST(ExportFiles, AudioAloneAndMatroska) {
 }
 
 TEST(ExportFiles, FailuresLeaveNothingBehind) {
-  if (!HaveShow()) {
-    ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no program or generated show";
-    GTEST_SKIP() << "the content build is off: no generated show";
-  }
+  SKIP_WITHOUT_SHOW();
   std::string dir = MakeTempDir("prismar-export-");
   fs::create_directory(dir + "/taken.mp4");  // a name that a file can't take
   struct {
@@ -287,10 +286,7 @@ TEST(ExportFiles, FailuresLeaveNothingBehind) {
 }
 
 TEST(ExportStop, CtrlCLeavesAPlayableFile) {
-  if (!HaveShow()) {
-    ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no program or generated show";
-    GTEST_SKIP() << "the content build is off: no generated show";
-  }
+  SKIP_WITHOUT_SHOW();
   std::string dir = MakeTempDir("prismar-export-");
   std::string command = "exec '" + kProgram + "' --data '" + ShowDir() + "' --export '" + dir +
                         "/stopped.mp4' --from 20 --to 80 --preset ultrafast > '" + dir + "/log.txt' 2>&1";
