@@ -21,6 +21,7 @@ struct Kernels {
   void (*Glow8)(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
   void (*Glow32)(uint32_t*, int32_t, int32_t, int32_t, int32_t);
   void (*SpriteAdd32)(uint32_t*, const uint32_t*, int32_t, int32_t, int32_t);
+  void (*Rays)(int32_t, int32_t, uint32_t*, const uint32_t*, int32_t, int32_t, uint8_t);
   bool simd;
 };
 
@@ -28,13 +29,13 @@ constexpr Kernels kPlain = {
     GFX_CrossFadePlain,  GFX_AveragePlain,      GFX_LightenMaskPlain, GFX_LightenMaskBluePlain,
     GFX_DarkenMaskPlain, GFX_MaskGreenPlain,    GFX_MaskRedBoostPlain, GFX_MaskRedPlain,
     GFX_AddBytesPlain,   GFX_GrayTo32Plain,     GFX_LetterboxPlain,   GFX_Glow8Plain,
-    GFX_Glow32Plain,     GFX_SpriteAdd32Plain, false};
+    GFX_Glow32Plain,     GFX_SpriteAdd32Plain, GFX_RaysPlain,        false};
 #if GFX_HAVE_SSE2
 constexpr Kernels kSse2 = {
     GFX_CrossFadeSse2,  GFX_AverageSse2,      GFX_LightenMaskSse2, GFX_LightenMaskBlueSse2,
     GFX_DarkenMaskSse2, GFX_MaskGreenSse2,    GFX_MaskRedBoostSse2, GFX_MaskRedSse2,
     GFX_AddBytesSse2,   GFX_GrayTo32Sse2,     GFX_LetterboxPlain,   GFX_Glow8Sse2,
-    GFX_Glow32Sse2,     GFX_SpriteAdd32Sse2, true};
+    GFX_Glow32Sse2,     GFX_SpriteAdd32Sse2, GFX_RaysSse2,        true};
 #endif
 
 // The module's one state: the forms in use. It starts as the plain forms (valid even before the
@@ -151,4 +152,9 @@ void GFX_Glow32(uint32_t* buffer, int32_t y0, int32_t y1, int8_t c) {
 void GFX_SpriteAdd32(uint32_t* dst, const uint32_t* sprite, int32_t cx, int32_t cy, int32_t size) {
   if (!dst || !sprite) return;
   g_kernels.SpriteAdd32(dst, sprite, cx, cy, size);
+}
+
+void GFX_Rays(int32_t lightX, int32_t lightY, uint32_t* dst, const uint32_t* src) {
+  if (!dst || !src) return;
+  g_kernels.Rays(lightX, lightY, dst, src, GBL_Width, GBL_Height, GFX_RaySeed);
 }

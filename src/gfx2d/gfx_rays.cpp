@@ -1,29 +1,25 @@
 // Light rays: bright source pixels near the light smear outward along a line to every border
-// pixel, fading with distance.
+// pixel, fading with distance. Plain form; the SSE2 form is in gfx_rays_sse2.cpp.
 #include "gfx2d/gfx.h"
+#include "gfx2d/gfx_simd.h"
 #include "video/view.h"
 
 uint8_t GFX_RaySeed = 0;
 
 namespace {
 const int32_t kRowPixels = 320;
-}
 
-void GFX_Ray(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, const uint32_t* src) {
-  if (!dst || !src) return;
-  const int64_t dx = (int64_t)x1 - x0, dy = (int64_t)y1 - y0;
-  const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
-  const int64_t n = ax > ay ? ax : ay;
-  if (n == 0) return;
-  // 16.16 position and steps (integer division truncates toward zero).
-  const int64_t sx = dx * 65536 / n, sy = dy * 65536 / n;
-  int64_t x = (int64_t)x0 * 65536, y = (int64_t)y0 * 65536;
-  int32_t accR = GFX_RaySeed, accG = GFX_RaySeed, accB = GFX_RaySeed;
-  const int32_t width = GBL_Width < kRowPixels ? GBL_Width : kRowPixels;
-  for (int64_t i = 0; i < n; i++, x += sx, y += sy) {
+// One ray over a view width x height pixels (rows kRowPixels apart).
+void RayPlain(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, const uint32_t* src,
+              int32_t width, int32_t height, uint8_t seed) {
+  GFX_RaySteps steps;
+  if (!GFX_PlanRay(x0, y0, x1, y1, &steps)) return;
+  int64_t x = steps.x, y = steps.y;
+  int32_t accR = seed, accG = seed, accB = seed;
+  for (int64_t i = 0; i < steps.n; i++, x += steps.sx, y += steps.sy) {
     const int64_t px = x >> 16, py = y >> 16;
     // Pixels off the view are neither read nor written (the light may sit outside it).
-    if (px < 0 || px >= width || py < 0 || py >= GBL_Height) continue;
+    if (px < 0 || px >= width || py < 0 || py >= height) continue;
     const int64_t at = py * kRowPixels + px;
     const uint32_t q = src[at];
     const int64_t fade = 2 * i;  // a byte adds only while it is brighter than 2i
@@ -36,16 +32,37 @@ void GFX_Ray(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, cons
                  (uint8_t)(b > 255 ? 255 : b));
   }
 }
+}  // namespace
 
-void GFX_Rays(int32_t lightX, int32_t lightY, uint32_t* dst, const uint32_t* src) {
+bool GFX_PlanRay(int32_t x0, int32_t y0, int32_t x1, int32_t y1, GFX_RaySteps* steps) {
+  const int64_t dx = (int64_t)x1 - x0, dy = (int64_t)y1 - y0;
+  const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+  const int64_t n = ax > ay ? ax : ay;
+  if (n == 0) return false;
+  // 16.16 position and steps (integer division truncates toward zero).
+  steps->n = n;
+  steps->sx = dx * 65536 / n;
+  steps->sy = dy * 65536 / n;
+  steps->x = (int64_t)x0 * 65536;
+  steps->y = (int64_t)y0 * 65536;
+  return true;
+}
+
+void GFX_Ray(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, const uint32_t* src) {
   if (!dst || !src) return;
-  const int32_t w = GBL_Width, h = GBL_Height;
-  for (int32_t x = 0; x < w; x++) {
-    GFX_Ray(lightX, lightY, x, 0, dst, src);
-    GFX_Ray(lightX, lightY, x, h - 1, dst, src);
+  RayPlain(x0, y0, x1, y1, dst, src, GBL_Width < kRowPixels ? GBL_Width : kRowPixels, GBL_Height,
+           GFX_RaySeed);
+}
+
+void GFX_RaysPlain(int32_t lightX, int32_t lightY, uint32_t* dst, const uint32_t* src,
+                   int32_t width, int32_t height, uint8_t seed) {
+  const int32_t w = width < kRowPixels ? width : kRowPixels;
+  for (int32_t x = 0; x < width; x++) {
+    RayPlain(lightX, lightY, x, 0, dst, src, w, height, seed);
+    RayPlain(lightX, lightY, x, height - 1, dst, src, w, height, seed);
   }
-  for (int32_t y = 0; y < h; y++) {
-    GFX_Ray(lightX, lightY, 0, y, dst, src);
-    GFX_Ray(lightX, lightY, w - 1, y, dst, src);
+  for (int32_t y = 0; y < height; y++) {
+    RayPlain(lightX, lightY, 0, y, dst, src, w, height, seed);
+    RayPlain(lightX, lightY, width - 1, y, dst, src, w, height, seed);
   }
 }

@@ -43,6 +43,17 @@ bool GFX_ClipSprite(int32_t cx, int32_t cy, int32_t size, GFX_SpriteClip* clip);
 void GFX_SpriteAdd32Plain(uint32_t* dst, const uint32_t* sprite, int32_t cx, int32_t cy,
                           int32_t size);
 
+// The steps of one light ray (GFX_Ray): n steps of (sx, sy) from (x, y), all 16.16. False for a
+// ray of no steps. Shared by both forms, so they walk the same pixels.
+struct GFX_RaySteps {
+  int64_t n, sx, sy, x, y;
+};
+bool GFX_PlanRay(int32_t x0, int32_t y0, int32_t x1, int32_t y1, GFX_RaySteps* steps);
+// GFX_Rays over a view of width x height (rows 320 pixels apart), the accumulators starting at
+// seed.
+void GFX_RaysPlain(int32_t lightX, int32_t lightY, uint32_t* dst, const uint32_t* src,
+                   int32_t width, int32_t height, uint8_t seed);
+
 #if GFX_HAVE_SSE2
 void GFX_CrossFadeSse2(void* dst, const void* a, const void* b, int32_t t, int32_t bytes);
 void GFX_AverageSse2(void* dst, const void* src, int32_t words);
@@ -62,6 +73,9 @@ void GFX_Glow32Sse2(uint32_t* buffer, int32_t width, int32_t y0, int32_t y1, int
 // plain form reads), a row wider than the sprite is fetched once for all the rows that repeat it.
 void GFX_SpriteAdd32Sse2(uint32_t* dst, const uint32_t* sprite, int32_t cx, int32_t cy,
                          int32_t size);
+// A ray's step at a time, its colour bytes in 16-bit lanes.
+void GFX_RaysSse2(int32_t lightX, int32_t lightY, uint32_t* dst, const uint32_t* src,
+                  int32_t width, int32_t height, uint8_t seed);
 #endif
 
 // Picks the forms the GFX_ operations use: the SIMD forms when wanted and the processor has

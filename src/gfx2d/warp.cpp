@@ -26,67 +26,24 @@ bool warp_detail::InteriorFits() {
 
 namespace {
 
-// v * 256 truncated to 64 bits and kept in 32 (values a 64-bit integer cannot hold, and NaN,
-// give the processor's integer indefinite, whose low 32 bits are 0), then clamped to the view.
-uint32_t Coordinate(double v, int32_t limit) {
-  const double scaled = v * 256.0;
-  int64_t whole = INT64_MIN;
-  if (scaled > -9.2e18 && scaled < 9.2e18) whole = (int64_t)scaled;
-  const uint32_t kept = (uint32_t)(uint64_t)whole;
-  return kept >= (uint32_t)limit * 256u ? (uint32_t)(limit - 1) * 256u : kept;
-}
-
-enum Generator { GEN_ZOOM, GEN_WAVE, GEN_PULL, GEN_PUSH };
-
-// Fills a table for a w x h view whose interior fits one.
-void FillFor(WARP_Entry* table, int32_t w, int32_t h, Generator gen, double cx, double cy, double c,
-             double phase) {
-  const double minR = (gen == GEN_ZOOM || gen == GEN_WAVE) ? 0.01 : 0.0001;
-  WARP_Entry* e = table;
-  for (int32_t y = 1; y <= h - 2; y++) {
-    for (int32_t x = 1; x <= w - 2; x++, e++) {
-      double dx = x - cx, dy = y - cy;
-      if (gen == GEN_WAVE) {
-        dx += 0.5;
-        dy += 0.5;
-      }
-      double r = std::sqrt(dx * dx + dy * dy);
-      if (r < minR) r = minR;
-      double sx, sy;
-      switch (gen) {
-        case GEN_ZOOM:
-          sx = x + dx / r - dx / c;
-          sy = y + dy / r - dy / c;
-          break;
-        case GEN_WAVE:
-          sx = x + std::cos(phase + dy / 5) * dx / r - dx / c;
-          sy = y + std::sin(phase + dx / 5) * dy / r - dy / c;
-          break;
-        case GEN_PULL:
-          sx = x - c * dx / r;
-          sy = y - c * dy / r;
-          break;
-        default:
-          sx = x + c * dx / r;
-          sy = y + c * dy / r;
-          break;
-      }
-      e->X = Coordinate(sx, w);
-      e->Y = Coordinate(sy, h);
-    }
-  }
-}
-
-void Fill(WARP_Entry* table, Generator gen, double cx, double cy, double c, double phase) {
+// The per-frame fills take the form the 2D library picked; the fills at load run beside the
+// loading on threads of their own and take the plain one (both give the same entries).
+void Fill(WARP_Entry* table, WARP_Generator gen, double cx, double cy, double c, double phase) {
   if (!table || !warp_detail::InteriorFits()) return;
-  FillFor(table, GBL_Width, GBL_Height, gen, cx, cy, c, phase);
+#if GFX_HAVE_SSE2
+  if (GFX_SimdInUse()) {
+    WARP_FillSse2(table, GBL_Width, GBL_Height, gen, cx, cy, c, phase);
+    return;
+  }
+#endif
+  WARP_FillPlain(table, GBL_Width, GBL_Height, gen, cx, cy, c, phase);
 }
 
 // Tables filled at load for the one-off actions that fill them again later with the same
 // values: such a fill becomes a copy. They are filled beside the loading, on a thread of their
 // own, so the start-up does not wait for them; the first use waits if it must.
 struct Kept {
-  Generator gen;
+  WARP_Generator gen;
   double cx, cy, c, phase;
   int32_t w, h;
   std::vector<WARP_Entry> entries;
@@ -97,7 +54,7 @@ struct Kept {
 };
 std::vector<std::unique_ptr<Kept>> g_kept;
 
-void Make(WARP_Entry* table, Generator gen, double cx, double cy, double c, double phase) {
+void Make(WARP_Entry* table, WARP_Generator gen, double cx, double cy, double c, double phase) {
   if (!table || !warp_detail::InteriorFits()) return;
   for (const std::unique_ptr<Kept>& k : g_kept)
     if (k->gen == gen && k->cx == cx && k->cy == cy && k->c == c && k->phase == phase &&
@@ -109,24 +66,24 @@ void Make(WARP_Entry* table, Generator gen, double cx, double cy, double c, doub
   Fill(table, gen, cx, cy, c, phase);
 }
 
-void Keep(Generator gen, double cx, double cy, double c, double phase) {
+void Keep(WARP_Generator gen, double cx, double cy, double c, double phase) {
   if (!warp_detail::InteriorFits()) return;
   std::unique_ptr<Kept> k(new Kept{gen, cx, cy, c, phase, GBL_Width, GBL_Height, {}, {}});
   k->entries.resize((size_t)(GBL_Width - 2) * (GBL_Height - 2));
   Kept* p = k.get();
   try {
-    p->filler = std::thread([p] { FillFor(p->entries.data(), p->w, p->h, p->gen, p->cx, p->cy, p->c, p->phase); });
+    p->filler = std::thread([p] { WARP_FillPlain(p->entries.data(), p->w, p->h, p->gen, p->cx, p->cy, p->c, p->phase); });
   } catch (...) {
-    FillFor(p->entries.data(), p->w, p->h, p->gen, p->cx, p->cy, p->c, p->phase);  // no thread: now
+    WARP_FillPlain(p->entries.data(), p->w, p->h, p->gen, p->cx, p->cy, p->c, p->phase);  // no thread: now
   }
   g_kept.push_back(std::move(k));
 }
 
 }  // namespace
 
-void WARP_KeepWave(float cx, float cy, float c, float phase) { Keep(GEN_WAVE, cx, cy, c, phase); }
-void WARP_KeepPull(float cx, float cy, float c) { Keep(GEN_PULL, cx, cy, c, 0); }
-void WARP_KeepPush(float cx, float cy, float c) { Keep(GEN_PUSH, cx, cy, c, 0); }
+void WARP_KeepWave(float cx, float cy, float c, float phase) { Keep(WARP_GEN_WAVE, cx, cy, c, phase); }
+void WARP_KeepPull(float cx, float cy, float c) { Keep(WARP_GEN_PULL, cx, cy, c, 0); }
+void WARP_KeepPush(float cx, float cy, float c) { Keep(WARP_GEN_PUSH, cx, cy, c, 0); }
 
 bool WARP_Init() {
   WARP_ZoomTable = (WARP_Entry*)GetMem(WARP_TableBytes);
@@ -151,12 +108,12 @@ void WARP_Free() {
   g_kept.shrink_to_fit();
 }
 
-void WARP_MakeZoom(float cx, float cy, float c) { Make(WARP_ZoomTable, GEN_ZOOM, cx, cy, c, 0); }
+void WARP_MakeZoom(float cx, float cy, float c) { Make(WARP_ZoomTable, WARP_GEN_ZOOM, cx, cy, c, 0); }
 void WARP_MakeWave(float cx, float cy, float c, float phase) {
-  Make(WARP_ZoomTable, GEN_WAVE, cx, cy, c, phase);
+  Make(WARP_ZoomTable, WARP_GEN_WAVE, cx, cy, c, phase);
 }
-void WARP_MakePull(float cx, float cy, float c) { Make(WARP_PullTable, GEN_PULL, cx, cy, c, 0); }
-void WARP_MakePush(float cx, float cy, float c) { Make(WARP_PushTable, GEN_PUSH, cx, cy, c, 0); }
+void WARP_MakePull(float cx, float cy, float c) { Make(WARP_PullTable, WARP_GEN_PULL, cx, cy, c, 0); }
+void WARP_MakePush(float cx, float cy, float c) { Make(WARP_PushTable, WARP_GEN_PUSH, cx, cy, c, 0); }
 
 uint32_t WARP_Fetch(const uint32_t* src, uint32_t sx, uint32_t sy) {
   if (!src || GBL_Width <= 0 || GBL_Height <= 0) return 0;

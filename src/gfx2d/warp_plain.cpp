@@ -1,5 +1,5 @@
-// The warp appliers, plain forms: the bilinear fetch and the streak combines one colour byte at
-// a time.
+// The warp appliers and the table fill, plain forms: the bilinear fetch and the streak combines
+// one colour byte at a time, the entries one by one.
 #include "gfx2d/warp_simd.h"
 
 namespace {
@@ -47,6 +47,14 @@ struct Copy {
 };
 
 }  // namespace
+
+void WARP_FillPlain(WARP_Entry* table, int32_t w, int32_t h, WARP_Generator gen, double cx,
+                    double cy, double c, double phase) {
+  WARP_Entry* e = table;
+  for (int32_t y = 1; y <= h - 2; y++)
+    for (int32_t x = 1; x <= w - 2; x++, e++)
+      *e = warp_detail::MakeEntry(gen, x, y, w, h, cx, cy, c, phase);
+}
 
 void WARP_ApplyPlain(const WARP_Entry* table, const uint32_t* src, uint32_t* dst, int32_t w,
                      int32_t h) {

@@ -1,13 +1,26 @@
-// The two forms of the warp appliers, and the visiting orders and the plain fetch they share.
-// WARP_Apply and the streak appliers of warp.h take the form the 2D library picked at start-up
-// (GFX_SimdInUse); both forms give the same pixels, which the tests hold.
+// The two forms of the warp appliers and of the table fills, and the visiting orders, the plain
+// fetch and the entry arithmetic they share. WARP_Apply, the streak appliers and the generators
+// of warp.h take the form the 2D library picked at start-up (GFX_SimdInUse); both forms give
+// the same pixels and the same entries, which the tests hold.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "gfx2d/gfx_simd.h"
 #include "gfx2d/warp.h"
 
 enum WARP_StreakMode { WARP_PULL_ADD, WARP_PULL_AVERAGE, WARP_PUSH_ADD };
+enum WARP_Generator { WARP_GEN_ZOOM, WARP_GEN_WAVE, WARP_GEN_PULL, WARP_GEN_PUSH };
+
+// Fill a table for a w x h view whose interior fits one, as the generators of warp.h describe.
+// The SSE2 form works two entries at a time in double precision for zoom, pull and push (the
+// same operations in the same order, so the same roundings); the wave is filled plainly.
+void WARP_FillPlain(WARP_Entry* table, int32_t w, int32_t h, WARP_Generator gen, double cx,
+                    double cy, double c, double phase);
+#if GFX_HAVE_SSE2
+void WARP_FillSse2(WARP_Entry* table, int32_t w, int32_t h, WARP_Generator gen, double cx,
+                   double cy, double c, double phase);
+#endif
 
 // Over the interior of a w x h buffer (rows w pixels apart) whose interior fits a table.
 void WARP_ApplyPlain(const WARP_Entry* table, const uint32_t* src, uint32_t* dst, int32_t w,
@@ -25,6 +38,54 @@ namespace warp_detail {
 
 // The current view's interior fits a table and has at least one pixel.
 bool InteriorFits();
+
+// v * 256 truncated to 64 bits and kept in 32 (values a 64-bit integer cannot hold, and NaN,
+// give the processor's integer indefinite, whose low 32 bits are 0), then clamped to the view.
+inline uint32_t Coordinate(double v, int32_t limit) {
+  const double scaled = v * 256.0;
+  int64_t whole = INT64_MIN;
+  if (scaled > -9.2e18 && scaled < 9.2e18) whole = (int64_t)scaled;
+  const uint32_t kept = (uint32_t)(uint64_t)whole;
+  return kept >= (uint32_t)limit * 256u ? (uint32_t)(limit - 1) * 256u : kept;
+}
+
+// The smallest distance from the centre each generator divides by.
+inline double MinRadius(WARP_Generator gen) {
+  return (gen == WARP_GEN_ZOOM || gen == WARP_GEN_WAVE) ? 0.01 : 0.0001;
+}
+
+// The entry of interior pixel (x, y) of a w x h view.
+inline WARP_Entry MakeEntry(WARP_Generator gen, int32_t x, int32_t y, int32_t w, int32_t h,
+                            double cx, double cy, double c, double phase) {
+  double dx = x - cx, dy = y - cy;
+  if (gen == WARP_GEN_WAVE) {
+    dx += 0.5;
+    dy += 0.5;
+  }
+  double r = std::sqrt(dx * dx + dy * dy);
+  const double minR = MinRadius(gen);
+  if (r < minR) r = minR;
+  double sx, sy;
+  switch (gen) {
+    case WARP_GEN_ZOOM:
+      sx = x + dx / r - dx / c;
+      sy = y + dy / r - dy / c;
+      break;
+    case WARP_GEN_WAVE:
+      sx = x + std::cos(phase + dy / 5) * dx / r - dx / c;
+      sy = y + std::sin(phase + dx / 5) * dy / r - dy / c;
+      break;
+    case WARP_GEN_PULL:
+      sx = x - c * dx / r;
+      sy = y - c * dy / r;
+      break;
+    default:
+      sx = x + c * dx / r;
+      sy = y + c * dy / r;
+      break;
+  }
+  return WARP_Entry{Coordinate(sx, w), Coordinate(sy, h)};
+}
 
 // The bilinear fetch of warp.h on a w x h source.
 inline uint32_t FetchPlain(const uint32_t* src, int32_t w, int32_t h, uint32_t sx, uint32_t sy) {

@@ -7,6 +7,8 @@
 #if GFX_HAVE_SSE2
 #include <emmintrin.h>
 
+#include <vector>
+
 namespace {
 
 // The fetch of warp.h; the result is in the low four bytes, the fourth byte 0. The four pixels
@@ -72,7 +74,184 @@ struct Average {
   }
 };
 
+// Two entries from their source positions (double lanes): each coordinate * 256 truncated and
+// clamped as warp_detail::Coordinate does, stored X, Y, X, Y. False, with nothing stored, when
+// a coordinate is beyond what the 32-bit conversion holds (it gives the integer indefinite):
+// the caller then makes the pair with the scalar form.
+inline bool StoreEntries(WARP_Entry* e, __m128d sx, __m128d sy, __m128i bound, __m128i last) {
+  const __m128d scale = _mm_set1_pd(256.0);
+  const __m128i whole = _mm_unpacklo_epi32(_mm_cvttpd_epi32(_mm_mul_pd(sx, scale)),
+                                           _mm_cvttpd_epi32(_mm_mul_pd(sy, scale)));
+  const __m128i indefinite = _mm_set1_epi32(INT32_MIN);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, indefinite))) return false;
+  // kept >= limit * 256 as unsigned numbers: compared with the sign bits flipped (bound holds
+  // the limits so flipped).
+  const __m128i below = _mm_cmpgt_epi32(bound, _mm_xor_si128(whole, indefinite));
+  _mm_storeu_si128((__m128i*)e, _mm_or_si128(_mm_and_si128(below, whole), _mm_andnot_si128(below, last)));
+  return true;
+}
+
+// The limits of a w x h view for StoreEntries: the bounds with their sign bits flipped, and the
+// clamped values.
+struct Limits {
+  __m128i bound, last;
+  Limits(int32_t w, int32_t h) {
+    const uint32_t bx = (uint32_t)w * 256u ^ 0x80000000u, by = (uint32_t)h * 256u ^ 0x80000000u;
+    bound = _mm_set_epi32((int32_t)by, (int32_t)bx, (int32_t)by, (int32_t)bx);
+    last = _mm_set_epi32((int32_t)((uint32_t)(h - 1) * 256u), (int32_t)((uint32_t)(w - 1) * 256u),
+                         (int32_t)((uint32_t)(h - 1) * 256u), (int32_t)((uint32_t)(w - 1) * 256u));
+  }
+};
+
 }  // namespace
+
+namespace {
+
+// The widest interior the mirrored fill takes (its offset rows live on the stack).
+constexpr int32_t kMirrorRow = 1024;
+
+// The distances of the mirrored fill, sqrt(|dx|^2 + |dy|^2) raised to the least radius, rows of
+// |dx| = 0 .. maxA (and one more, for the pairs) for |dy| = 0 .. maxK: they do not depend on
+// the strength, so a streak that changes its strength every frame about the same centre takes
+// them from here. Kept for the last centre and view; made again (the store grows only) when
+// they change.
+struct Distances {
+  int32_t w = 0, h = 0, icx = 0, icy = 0, stride = 0;
+  double minR = 0;
+  std::vector<double> r;
+  const double* For(int32_t w_, int32_t h_, int32_t icx_, int32_t icy_, double minR_,
+                    int32_t maxA, int32_t maxK) {
+    if (w_ == w && h_ == h && icx_ == icx && icy_ == icy && minR_ == minR && !r.empty())
+      return r.data();
+    w = w_, h = h_, icx = icx_, icy = icy_, minR = minR_;
+    stride = (maxA + 2 + 1) & ~1;
+    r.assign((size_t)stride * (size_t)(maxK + 1), 0.0);
+    const __m128d least = _mm_set1_pd(minR), two = _mm_set1_pd(2.0);
+    for (int32_t k = 0; k <= maxK; k++) {
+      const __m128d dy = _mm_set1_pd((double)k), dy2 = _mm_mul_pd(dy, dy);
+      __m128d a = _mm_set_pd(1.0, 0.0);
+      for (int32_t i = 0; i <= maxA; i += 2, a = _mm_add_pd(a, two))
+        _mm_storeu_pd(r.data() + (size_t)k * stride + i,
+                      _mm_max_pd(least, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), dy2))));
+    }
+    return r.data();
+  }
+};
+Distances g_distances;
+
+// Two entries of one row from their source positions; a pair the 32-bit conversion cannot hold
+// is made by the scalar form.
+inline void StorePair(WARP_Entry* e, __m128d sx, __m128d sy, const Limits& limits,
+                      WARP_Generator gen, int32_t x, int32_t y, int32_t w, int32_t h, double cx,
+                      double cy, double c) {
+  if (StoreEntries(e, sx, sy, limits.bound, limits.last)) return;
+  e[0] = warp_detail::MakeEntry(gen, x, y, w, h, cx, cy, c, 0);
+  e[1] = warp_detail::MakeEntry(gen, x + 1, y, w, h, cx, cy, c, 0);
+}
+
+// Pull and push about a whole-pixel centre inside the interior. The offsets c * dx / r and
+// c * dy / r depend on |dx| and |dy| alone: negating a factor or the dividend negates the
+// rounded result, and x - (-q) is x + q. So one row of offsets, for |dy| = k and |dx| = 0, 1,
+// ..., serves both rows y = cy +- k and both sides of the centre in each, and the divisions are
+// paid about once per quadrant pixel instead of twice per pixel.
+bool FillMirrored(WARP_Entry* table, int32_t w, int32_t h, WARP_Generator gen, double cx,
+                  double cy, double c) {
+  if (!(cx >= 1 && cx <= w - 2 && cy >= 1 && cy <= h - 2) || w - 2 > kMirrorRow) return false;
+  const int32_t icx = (int32_t)cx, icy = (int32_t)cy;
+  if (icx != cx || icy != cy) return false;
+  const int32_t maxA = icx - 1 > w - 2 - icx ? icx - 1 : w - 2 - icx;
+  const int32_t maxK = icy - 1 > h - 2 - icy ? icy - 1 : h - 2 - icy;
+  alignas(16) double qx[kMirrorRow + 2], qy[kMirrorRow + 2];
+  const double* radii = g_distances.For(w, h, icx, icy, warp_detail::MinRadius(gen), maxA, maxK);
+  const size_t stride = (size_t)g_distances.stride;
+  const __m128d vc = _mm_set1_pd(c);
+  const __m128d two = _mm_set1_pd(2.0);
+  const bool pull = gen == WARP_GEN_PULL;
+  const Limits limits(w, h);
+  // x - q is x + (-q), and -q flips the sign bit: the side of the centre picks the sign.
+  const __m128d sign = _mm_set1_pd(-0.0), none = _mm_setzero_pd();
+  const __m128d signRight = pull ? sign : none, signLeft = pull ? none : sign;
+  for (int32_t k = 0; k <= maxK; k++) {
+    const __m128d dy = _mm_set1_pd((double)k);
+    const double* rk = radii + (size_t)k * stride;
+    __m128d a = _mm_set_pd(1.0, 0.0);
+    for (int32_t i = 0; i <= maxA; i += 2, a = _mm_add_pd(a, two)) {
+      const __m128d r = _mm_loadu_pd(rk + i);
+      _mm_store_pd(qx + i, _mm_div_pd(_mm_mul_pd(vc, a), r));
+      _mm_store_pd(qy + i, _mm_div_pd(_mm_mul_pd(vc, dy), r));
+    }
+    const int32_t rows[2] = {icy + k, icy - k};
+    for (int32_t n = 0; n < (k ? 2 : 1); n++) {
+      const int32_t y = rows[n];
+      if (y < 1 || y > h - 2) continue;
+      // Pull subtracts c * dy / r: below the centre (dy >= 0) the offset, above it its negation.
+      const __m128d signY = (pull == (y >= icy)) ? sign : none;
+      const __m128d vy = _mm_set1_pd((double)y);
+      WARP_Entry* row = table + (int64_t)(y - 1) * (w - 2);
+      // Left of the centre, x = 1 .. icx - 1, |dx| = icx - x falls as x rises.
+      int32_t x = 1;
+      __m128d vx = _mm_set_pd(2.0, 1.0);
+      for (; x + 1 <= icx - 1; x += 2, vx = _mm_add_pd(vx, two)) {
+        const int32_t i = icx - x - 1;  // |dx| of x + 1; x has i + 1
+        const __m128d ox = _mm_shuffle_pd(_mm_loadu_pd(qx + i), _mm_loadu_pd(qx + i), 1);
+        const __m128d oy = _mm_shuffle_pd(_mm_loadu_pd(qy + i), _mm_loadu_pd(qy + i), 1);
+        const __m128d sx = _mm_add_pd(vx, _mm_xor_pd(ox, signLeft));
+        const __m128d sy = _mm_add_pd(vy, _mm_xor_pd(oy, signY));
+        StorePair(row + (x - 1), sx, sy, limits, gen, x, y, w, h, cx, cy, c);
+      }
+      for (; x <= icx - 1; x++) row[x - 1] = warp_detail::MakeEntry(gen, x, y, w, h, cx, cy, c, 0);
+      // The centre column and right of it, |dx| = x - icx rising with x.
+      vx = _mm_set_pd((double)(x + 1), (double)x);
+      for (; x + 1 <= w - 2; x += 2, vx = _mm_add_pd(vx, two)) {
+        const int32_t i = x - icx;
+        const __m128d ox = _mm_loadu_pd(qx + i), oy = _mm_loadu_pd(qy + i);
+        const __m128d sx = _mm_add_pd(vx, _mm_xor_pd(ox, signRight));
+        const __m128d sy = _mm_add_pd(vy, _mm_xor_pd(oy, signY));
+        StorePair(row + (x - 1), sx, sy, limits, gen, x, y, w, h, cx, cy, c);
+      }
+      for (; x <= w - 2; x++) row[x - 1] = warp_detail::MakeEntry(gen, x, y, w, h, cx, cy, c, 0);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void WARP_FillSse2(WARP_Entry* table, int32_t w, int32_t h, WARP_Generator gen, double cx,
+                   double cy, double c, double phase) {
+  if (gen == WARP_GEN_WAVE) {
+    WARP_FillPlain(table, w, h, gen, cx, cy, c, phase);
+    return;
+  }
+  if (gen != WARP_GEN_ZOOM && FillMirrored(table, w, h, gen, cx, cy, c)) return;
+  const __m128d vcx = _mm_set1_pd(cx), vc = _mm_set1_pd(c), two = _mm_set1_pd(2.0);
+  const __m128d minR = _mm_set1_pd(warp_detail::MinRadius(gen));
+  const Limits limits(w, h);
+  WARP_Entry* e = table;
+  for (int32_t y = 1; y <= h - 2; y++) {
+    const __m128d vy = _mm_set1_pd((double)y), dy = _mm_set1_pd(y - cy);
+    const __m128d dy2 = _mm_mul_pd(dy, dy);
+    __m128d vx = _mm_set_pd(2.0, 1.0);
+    int32_t x = 1;
+    for (; x + 1 <= w - 2; x += 2, e += 2, vx = _mm_add_pd(vx, two)) {
+      const __m128d dx = _mm_sub_pd(vx, vcx);
+      // r = sqrt(dx^2 + dy^2), raised to the least radius (a NaN radius stays NaN).
+      const __m128d r = _mm_max_pd(minR, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2)));
+      __m128d sx, sy;
+      if (gen == WARP_GEN_ZOOM) {
+        sx = _mm_sub_pd(_mm_add_pd(vx, _mm_div_pd(dx, r)), _mm_div_pd(dx, vc));
+        sy = _mm_sub_pd(_mm_add_pd(vy, _mm_div_pd(dy, r)), _mm_div_pd(dy, vc));
+      } else {
+        const __m128d ox = _mm_div_pd(_mm_mul_pd(vc, dx), r);
+        const __m128d oy = _mm_div_pd(_mm_mul_pd(vc, dy), r);
+        sx = gen == WARP_GEN_PULL ? _mm_sub_pd(vx, ox) : _mm_add_pd(vx, ox);
+        sy = gen == WARP_GEN_PULL ? _mm_sub_pd(vy, oy) : _mm_add_pd(vy, oy);
+      }
+      StorePair(e, sx, sy, limits, gen, x, y, w, h, cx, cy, c);
+    }
+    for (; x <= w - 2; x++, e++) *e = warp_detail::MakeEntry(gen, x, y, w, h, cx, cy, c, phase);
+  }
+}
 
 void WARP_ApplySse2(const WARP_Entry* table, const uint32_t* src, uint32_t* dst, int32_t w,
                     int32_t h) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "gfx2d/gfx.h"
@@ -240,5 +241,54 @@ TEST(Gfx2dRays, RaysStopOneStepShortOfTheBorder) {
   GFX_RaySeed = 0;
   VIEW_Free(v);
 }
+
+#if GFX_HAVE_SSE2
+// Both forms of the rays give the same bytes: lights inside, on the edges of and far outside
+// views of several sizes, seeds from 0 to 255, over random sources with runs of bright and of
+// dark pixels (the accumulators grow their most and not at all) and random destinations whose
+// fourth bytes must survive. The view rows are 320 pixels apart whatever the width.
+TEST(Gfx2dRaysSimd, FormsGiveThePlainBytes) {
+  std::mt19937 rng(31);
+  struct Shape {
+    int w, h;
+  } shapes[] = {{320, 240}, {200, 150}, {400, 60}, {1, 1}, {320, 2}};
+  struct Light {
+    int x, y;
+  } lights[] = {{160, 120}, {0, 120}, {320, 120}, {319, 239}, {-40, -30}, {100, 60},
+                {5000, -7000}, {-3000, 3}};
+  for (const Shape& sh : shapes) {
+    const int n = 320 * sh.h;
+    Guarded<uint32_t> src(n), a(n), b(n);
+    src.Randomize(rng);
+    for (int i = 0; i < n; i++) {
+      const int run = (i / 37) % 3;  // bright, dark, random
+      if (run == 0) src[i] |= 0x00F0F0F0u;
+      if (run == 1) src[i] &= 0xFF0F0F0Fu;
+    }
+    for (const Light& l : lights)
+      for (int seed : {0, 7, 255}) {
+        a.Randomize(rng);
+        std::memcpy(b.data(), a.data(), a.bytes());
+        GFX_RaysPlain(l.x, l.y, a.data(), src.data(), sh.w, sh.h, (uint8_t)seed);
+        GFX_RaysSse2(l.x, l.y, b.data(), src.data(), sh.w, sh.h, (uint8_t)seed);
+        ASSERT_EQ(a.Copy(), b.Copy()) << sh.w << "x" << sh.h << " light " << l.x << ", " << l.y
+                                      << " seed " << seed;
+      }
+    EXPECT_TRUE(src.GuardsIntact() && a.GuardsIntact() && b.GuardsIntact());
+  }
+  // GFX_Rays takes the chosen form over the current view with GFX_RaySeed.
+  View* v = MakeCurrentView(kW, kH);
+  Guarded<uint32_t> a(kW * kH), b(kW * kH);
+  for (int i = 0; i < kW * kH; i++) a[i] = b[i] = (uint32_t)rng();
+  Guarded<uint32_t> src(kW * kH);
+  src.Randomize(rng);
+  GFX_RaySeed = 9;
+  GFX_Rays(77, 120, a.data(), src.data());
+  GFX_RaysPlain(77, 120, b.data(), src.data(), kW, kH, 9);
+  EXPECT_EQ(a.Copy(), b.Copy());
+  GFX_RaySeed = 0;
+  VIEW_Free(v);
+}
+#endif
 
 }  // namespace

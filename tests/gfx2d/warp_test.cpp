@@ -263,6 +263,50 @@ TEST(Gfx2dWarpSimd, FormsGiveThePlainPixels) {
     ASSERT_TRUE(src.GuardsIntact() && a.GuardsIntact() && b.GuardsIntact());
   }
 }
+
+// Both forms of the fills give the same entries for every generator: centres on, between and
+// off the pixels, strengths that put sources inside, on the edges and far outside the view (past
+// what 32 bits hold), zero, infinite and NaN values, over odd and even widths.
+TEST(Gfx2dWarpSimd, FillsGiveThePlainEntries) {
+  const double inf = INFINITY, nan = NAN;
+  struct Values {
+    double cx, cy, c;
+  } values[] = {{160, 100, 100},  {160, 100, 37.25},  {160, 120, 1.5},   {150.5, 110.25, 2.5},
+                {-50, 400, 1e6},  {160, 120, 1e9},    {160, 120, -3e7},  {160, 120, 0},
+                {160, 120, 1e-9}, {160, 120, inf},    {160, 120, nan},   {nan, 120, 10},
+                {160, inf, 10},   {0.1, 0.1, 99.99}, {319, 239, 0.001}, {1e10, -1e10, 5}};
+  struct Shape {
+    int w, h;
+  } shapes[] = {{320, 240}, {37, 61}, {3, 3}, {4, 5}};
+  const WARP_Generator gens[] = {WARP_GEN_ZOOM, WARP_GEN_WAVE, WARP_GEN_PULL, WARP_GEN_PUSH};
+  for (const Shape& sh : shapes) {
+    const size_t n = (size_t)(sh.w - 2) * (sh.h - 2);
+    std::vector<WARP_Entry> plain(n + 1), simd(n + 1);
+    for (WARP_Generator gen : gens)
+      for (const Values& v : values) {
+        // A sentinel past the last entry shows that neither form writes beyond the interior.
+        plain[n] = simd[n] = WARP_Entry{0xDEADBEEFu, 0xFEEDFACEu};
+        WARP_FillPlain(plain.data(), sh.w, sh.h, gen, v.cx, v.cy, v.c, 0.75);
+        WARP_FillSse2(simd.data(), sh.w, sh.h, gen, v.cx, v.cy, v.c, 0.75);
+        ASSERT_EQ(0, memcmp(plain.data(), simd.data(), (n + 1) * sizeof(WARP_Entry)))
+            << sh.w << "x" << sh.h << " generator " << gen << " centre " << v.cx << ", " << v.cy
+            << " c " << v.c;
+        EXPECT_EQ(simd[n].X, 0xDEADBEEFu);
+      }
+  }
+  // The plain form is what the generators give without SIMD.
+  View* view = MakeCurrentView(W, H);
+  ASSERT_TRUE(WARP_Init());
+  const size_t n = (size_t)(W - 2) * (H - 2);
+  std::vector<WARP_Entry> plain(n);
+  WARP_FillPlain(plain.data(), W, H, WARP_GEN_PULL, 160, 100, 62.5, 0);
+  WARP_MakePull(160, 100, 62.5f);
+  EXPECT_EQ(0, memcmp(plain.data(), WARP_PullTable, n * sizeof(WARP_Entry)));
+  // One hand-checked entry: (200, 100) pulled 62.5 pixels towards (160, 100).
+  EXPECT_EQ(WARP_PullTable[(100 - 1) * (W - 2) + (200 - 1)].X, (uint32_t)(137.5 * 256));
+  WARP_Free();
+  VIEW_Free(view);
+}
 #endif
 
 }  // namespace
