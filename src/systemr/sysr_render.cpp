@@ -10,7 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/syswin.h"
 #include "systemr/sysr_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ---------------------------------------------------------------------------------------
 // Camera
@@ -142,6 +147,138 @@ inline bool CastRay(const TRVector& d, const TRVector& origin, int32_t count, ui
   return true;
 }
 
+// The spheres of a world whose objects are all the library's own spheres, laid out for the
+// four-ray form below. Filled once per render from the prepared records (each worker from its
+// copies); the store is kept and only grows.
+struct SphereSet {
+  int32_t count = 0;
+  std::vector<float> ocx, ocy, ocz, c;
+  std::vector<uint8_t> visible;
+  std::vector<TRObject*> objects;
+  void Fill(const TRWorld* w) {
+    count = w->ObjectCount;
+    const size_t n = (size_t)count;
+    if (ocx.size() < n) {
+      ocx.resize(n), ocy.resize(n), ocz.resize(n), c.resize(n), visible.resize(n);
+      objects.resize(n);
+    }
+    for (size_t i = 0; i < n; i++) {
+      TRObject* o = w->Objects[i];
+      objects[i] = o;
+      ocx[i] = o->Sphere.OC.x, ocy[i] = o->Sphere.OC.y, ocz[i] = o->Sphere.OC.z;
+      c[i] = o->Sphere.C;
+      visible[i] = (o->Flags & VISIBLE) ? 1 : 0;
+    }
+  }
+};
+
+// Whether every object of the world is a sphere with the library's own intersection (the
+// four-ray form works on the sphere records directly). The caller has made sure the world can
+// be cast on copies, so the surface colours are the library's too and touch nothing the
+// intersections read.
+bool AllSpheres(const TRWorld* w) {
+  if (w->ObjectCount == 0) return false;
+  for (uint32_t i = 0; i < w->ObjectCount; i++) {
+    const TRObject* o = w->Objects[i];
+    if (!o || o->Kind != SYSR_SPHERE || o->Ops.IntersectPrimary != SYSR_SphereIntersectPrimary)
+      return false;
+  }
+  return true;
+}
+
+#if defined(__SSE2__)
+// Four rays against every sphere at once, one ray per lane: per lane the operations of CastRay
+// with SYSR_SpherePrimaryObj and SYSR_SelectRoot, in their order, so the same roundings, the
+// same nearest hit and the same ties (only a strictly nearer hit replaces the best). The
+// surface colours are then taken ray by ray in order. The calling thread's state is left as
+// four CastRay calls leave it: the per-ray values of the last ray, each sphere's Inside from the
+// last ray that met its quadric, and the selection of the last ray.
+void CastPacket(const TRVector d[4], const TRVector& origin, const SphereSet& s, uint8_t hits[4],
+                uint32_t colours[4]) {
+  const __m128 dx = _mm_setr_ps(d[0].x, d[1].x, d[2].x, d[3].x);
+  const __m128 dy = _mm_setr_ps(d[0].y, d[1].y, d[2].y, d[3].y);
+  const __m128 dz = _mm_setr_ps(d[0].z, d[1].z, d[2].z, d[3].z);
+  const __m128 a = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+  const __m128 invA = _mm_div_ps(_mm_set1_ps(1.0f), a);
+  const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f), edge = _mm_set1_ps(0.0001f);
+  __m128 best = _mm_set1_ps(SYSR_MAX_DISTANCE);
+  __m128i bestId = _mm_setzero_si128();
+  bool anyVisible = false;
+  for (int32_t i = 0; i < s.count; i++) {
+    if (!s.visible[(size_t)i]) continue;
+    anyVisible = true;
+    const __m128 b = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.ocx[(size_t)i]), dx),
+                                           _mm_mul_ps(_mm_set1_ps(s.ocy[(size_t)i]), dy)),
+                                _mm_mul_ps(_mm_set1_ps(s.ocz[(size_t)i]), dz));
+    const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(_mm_set1_ps(s.c[(size_t)i]), a));
+    const __m128 met = _mm_cmpgt_ps(disc, zero);  // false for NaN, as !(disc > 0) misses
+    const int metBits = _mm_movemask_ps(met);
+    if (!metBits) continue;
+    const __m128 root = _mm_sqrt_ps(disc);
+    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(root, b), invA);
+    const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_xor_ps(b, sign), root), invA);
+    const __m128 lt = _mm_cmplt_ps(t1, t2);
+    const __m128 nearT = _mm_or_ps(_mm_and_ps(lt, t1), _mm_andnot_ps(lt, t2));
+    const __m128 farT = _mm_or_ps(_mm_and_ps(lt, t2), _mm_andnot_ps(lt, t1));
+    const __m128 nearIn = _mm_cmple_ps(nearT, edge), farIn = _mm_cmple_ps(farT, edge);
+    const __m128 t = _mm_or_ps(_mm_and_ps(nearIn, farT), _mm_andnot_ps(nearIn, nearT));
+    const __m128 hit = _mm_andnot_ps(_mm_and_ps(nearIn, farIn), met);
+    const __m128 inside = _mm_and_ps(hit, nearIn);
+    const __m128i nearer = _mm_castps_si128(_mm_and_ps(hit, _mm_cmplt_ps(t, best)));
+    best = _mm_or_ps(_mm_and_ps(_mm_castsi128_ps(nearer), t), _mm_andnot_ps(_mm_castsi128_ps(nearer), best));
+    bestId = _mm_or_si128(_mm_and_si128(nearer, _mm_set1_epi32(i + 1)), _mm_andnot_si128(nearer, bestId));
+    const int last = metBits >= 8 ? 3 : metBits >= 4 ? 2 : metBits >= 2 ? 1 : 0;
+    s.objects[(size_t)i]->Inside = (_mm_movemask_ps(inside) >> last) & 1;
+  }
+  alignas(16) float bests[4], as[4], invs[4];
+  alignas(16) int32_t ids[4];
+  _mm_store_ps(bests, best);
+  _mm_store_ps(as, a);
+  _mm_store_ps(invs, invA);
+  _mm_store_si128((__m128i*)ids, bestId);
+  for (int k = 0; k < 4; k++) {
+    hits[k] = 0;
+    if (!ids[k] || !(bests[k] < SYSR_MAX_DISTANCE)) continue;
+    const float t = bests[k];
+    TRVector point{origin.x + t * d[k].x, origin.y + t * d[k].y, origin.z + t * d[k].z};
+    SYSR_SelectObject((uint16_t)ids[k]);
+    TRColor c{0, 0, 0, 0};
+    SYSR_SurfaceColor(&c, &point);
+    colours[k] = (uint32_t)c.B | ((uint32_t)c.G << 8) | ((uint32_t)c.R << 16) | ((uint32_t)c.A << 24);
+    hits[k] = 1;
+  }
+  SYSR_State.DirLenSq = as[3];
+  SYSR_State.InvDirLenSq = invs[3];
+  if (anyVisible) SYSR_State.DirLenMark = 1;
+  if (!hits[3]) SYSR_SelectObject((uint16_t)s.count);
+}
+#endif
+
+// The sample row from the direction d, columns samples colStep apart: hit flags and colours,
+// four rays at a time when the set is given.
+inline void CastRow(TRVector d, const TRVector& colStep, const TRVector& origin, int32_t count,
+                    int32_t columns, const SphereSet* spheres, uint8_t* hits, uint32_t* colours) {
+  int32_t c = 0;
+#if defined(__SSE2__)
+  if (spheres) {
+    for (; c + 4 <= columns; c += 4) {
+      TRVector dirs[4];
+      for (int k = 0; k < 4; k++) {
+        dirs[k] = d;
+        d = TRVector{d.x + colStep.x, d.y + colStep.y, d.z + colStep.z};
+      }
+      CastPacket(dirs, origin, *spheres, hits + c, colours + c);
+    }
+  }
+#else
+  (void)spheres;
+#endif
+  for (; c < columns; c++) {
+    hits[c] = CastRay(d, origin, count, &colours[c]) ? 1 : 0;
+    d = TRVector{d.x + colStep.x, d.y + colStep.y, d.z + colStep.z};
+  }
+}
+
 // One frame's rows for the workers: the grid, the first direction of every row, and where each
 // sample's colour goes (0 marks a miss in `hit`).
 struct RowJob {
@@ -149,6 +286,7 @@ struct RowJob {
   TRVector origin, colStep;
   const TRVector* rowDirs;
   int32_t rows, columns, count;
+  bool packets;  // the world is all spheres and the SIMD forms are chosen: four rays at a time
   uint32_t* colours;
   uint8_t* hits;
   std::atomic<int32_t> next;
@@ -207,16 +345,14 @@ void CastRows(RowJob* job) {
   const SYSR_ModuleState saved = SYSR_State;
   SYSR_State = *job->state;
   SYSR_State.World = w;
+  static thread_local SphereSet spheres;
+  if (job->packets) spheres.Fill(w);
   for (;;) {
     const int32_t r = job->next.fetch_add(1);
     if (r >= job->rows) break;
-    TRVector d = job->rowDirs[r];
-    uint32_t* colours = job->colours + (size_t)r * job->columns;
-    uint8_t* hits = job->hits + (size_t)r * job->columns;
-    for (int32_t c = 0; c < job->columns; c++) {
-      hits[c] = CastRay(d, job->origin, count, &colours[c]) ? 1 : 0;
-      d = TRVector{d.x + job->colStep.x, d.y + job->colStep.y, d.z + job->colStep.z};
-    }
+    CastRow(job->rowDirs[r], job->colStep, job->origin, count, job->columns,
+            job->packets ? &spheres : nullptr, job->hits + (size_t)r * job->columns,
+            job->colours + (size_t)r * job->columns);
   }
   SYSR_State = saved;
 }
@@ -329,6 +465,15 @@ void SYSR_Render(TRCamera* camera, int32_t width, int32_t height, int32_t reserv
   if (width <= 0 || height <= 0) return;
   const int32_t rows = (height + stepY - 1) / stepY, columns = (width + stepX - 1) / stepX;
 
+  // Worlds of spheres alone cast four rays at a time in the SIMD form (SYSWIN_UseMMX, read once
+  // for the whole frame); the plain form casts them one by one.
+#if defined(__SSE2__)
+  const bool packets = SYSWIN_UseMMX.load(std::memory_order_relaxed) != 0 && count > 0 &&
+                       CopiesSuffice(w) && AllSpheres(w);
+#else
+  const bool packets = false;
+#endif
+
   // Enough intersections to be worth waking the workers (the ring of spheres and the 100 x 100
   // ellipsoids are; the coarse tunnel and plane grids are not), and a world they can copy.
   if (count > 0 && (int64_t)rows * columns * count >= 20000 && rows >= 2 && SYSR_GetRenderThreads() > 1 &&
@@ -354,6 +499,7 @@ void SYSR_Render(TRCamera* camera, int32_t width, int32_t height, int32_t reserv
     job.rows = rows;
     job.columns = columns;
     job.count = count;
+    job.packets = packets;
     job.colours = g_pool.colours.data();
     job.hits = g_pool.hits.data();
     job.next = 0;
@@ -380,10 +526,23 @@ void SYSR_Render(TRCamera* camera, int32_t width, int32_t height, int32_t reserv
     return;
   }
 
+  static thread_local SphereSet spheres;
+  if (packets) spheres.Fill(w);
   TRVector rowDir = camera->Corner;
   for (int32_t y = 0; y < height; y += stepY) {
     TRVector d = rowDir;
-    for (int32_t x = 0; x < width; x += stepX) {
+    int32_t x = 0;
+    // Four samples are cast, then splatted in order: the casts read nothing the splats write.
+    for (; packets && x + 3 * stepX < width; x += 4 * stepX) {
+      uint8_t hits[4];
+      uint32_t colours[4];
+      CastRow(d, colStep, origin, count, 4, &spheres, hits, colours);
+      for (int k = 0; k < 4; k++) {
+        if (hits[k]) Splat(pixels, y * SYSR_FRAME_WIDTH + x + k * stepX, vertical, colours[k]);
+        d = TRVector{d.x + colStep.x, d.y + colStep.y, d.z + colStep.z};
+      }
+    }
+    for (; x < width; x += stepX) {
       uint32_t colour;
       if (CastRay(d, origin, count, &colour)) Splat(pixels, y * SYSR_FRAME_WIDTH + x, vertical, colour);
       d = TRVector{d.x + colStep.x, d.y + colStep.y, d.z + colStep.z};

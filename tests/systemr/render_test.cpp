@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "base/syswin.h"
 #include "sysr_test_util.h"
 
 using namespace sysr_test;
@@ -163,6 +165,121 @@ TEST(SysrRender, MissesAndEmptyWorldsLeaveTheView) {
   SYSR_Render(cam, 320, 240, 1, 2, 2, frame.data());
   EXPECT_EQ(frame, before);
   EXPECT_EQ(g_calls, 0u);
+}
+
+// Worlds of spheres alone are cast four rays at a time in the SIMD form. Both forms give the
+// same frame and leave the same state (every sphere's Inside, the selected object) over random
+// clouds of spheres: some hidden, two coincident (ties keep the lower id), one behind the
+// camera, one around it or touching it, one textured and one marbled; grids whose rows are not
+// a multiple of four samples; one thread and several.
+TEST(SysrRender, SphereWorldsCastFourRaysAtOnceAsOneByOne) {
+  const uint8_t mmxBefore = SYSWIN_UseMMX;
+  const int32_t threadsBefore = SYSR_GetRenderThreads();
+  static uint32_t texture[128 * 128];
+  for (int i = 0; i < 128 * 128; i++) texture[i] = (uint32_t)i * 2654435761u;
+  static TRTextureLayer marble = {};
+  marble.Kind = SYSR_LAYER_STRIPES;
+  marble.RampCount = 2;
+  marble.Ramp[0] = {0.0f, 1.0f, 0.2f, 0.1f, 1.0f};
+  marble.Ramp[1] = {1.0f, 0.1f, 0.3f, 0.9f, 1.0f};
+  marble.Size = 0.7f;
+  marble.Noise = {0.5f, 1.3f, 2};
+  marble.Turbulence[0] = marble.Turbulence[1] = marble.Turbulence[2] = 1.2f;
+  std::mt19937 rng(5);
+  auto uniform = [&](float lo, float hi) {
+    return lo + (hi - lo) * (float)(rng() % 100000) / 100000.0f;
+  };
+  struct Grid {
+    int32_t w, h, step, threads;
+  } grids[] = {{320, 240, 2, 1}, {320, 240, 2, 4}, {317, 220, 3, 1}, {100, 100, 1, 3}, {13, 9, 1, 1}};
+  for (int world = 0; world < 6; world++) {
+    FreshWorld();
+    TRCamera* cam = SYSR_NewCamera();
+    SYSR_ActivateCamera(cam);
+    const float dist = 256.0f, fov = 70.0f;
+    const float camX = uniform(-2, 2), camY = uniform(-2, 2);
+    const float camZ = world == 0 ? 500.0f : uniform(-12, -6);
+    SYSR_SetCamera(camX, camY, camZ, 0, 0, 0, 0, 1, 0, dist, fov);
+    const int count = 8 + (int)(rng() % 12);
+    for (int k = 0; k < count; k++) {
+      TRObject* o = SYSR_NewSphere();
+      AddAndSelect(o);
+      float x = uniform(-4, 4), y = uniform(-3, 3), z = uniform(-2, 4), r = uniform(0.3f, 1.5f);
+      // Around the camera (rays start inside), or with the camera on its surface (the near
+      // root about 0, inside or not ray by ray).
+      if (k == 1 && world % 2) x = camX, y = camY, z = camZ, r = 30.0f;
+      if (k == 1 && !(world % 2)) x = camX + 0.75f, y = camY, z = camZ, r = 0.75f;
+      if (k == 2) z = camZ - 4;                    // behind it
+      if (k == 4) {                                // the same sphere as number 3
+        const TRObject* twin = SYSR_GetWorld()->Objects[3];
+        x = twin->Position.x, y = twin->Position.y, z = twin->Position.z, r = twin->Sphere.Radius;
+      }
+      SYSR_SetSphere(x, y, z, r, 1, 1);
+      SYSR_SetColor((int32_t)(rng() % 255), (int32_t)(rng() % 255), (int32_t)(rng() % 255));
+      if (k % 5 == 2 && k > 2) o->Flags &= ~VISIBLE;
+      if (k == 5) SYSR_SetTexture(texture);
+      if (k == 6) SYSR_SetLayers(&marble);
+    }
+    SYSR_AllocNoiseTables();
+    for (const Grid& g : grids) {
+      SYSR_UpdateCamera(g.w, g.h);
+      SYSR_SetRenderThreads(g.threads);
+      std::vector<uint32_t> frames[2];
+      std::vector<int32_t> insides[2];
+      TRObject* selected[2];
+      for (int form = 0; form < 2; form++) {
+        SYSWIN_UseMMX = (uint8_t)form;
+        for (int k = 0; k < count; k++) SYSR_GetWorld()->Objects[k]->Inside = 7;
+        frames[form].assign(kSize, 0x12345678u);
+        SYSR_Render(cam, g.w, g.h, 1, g.step, g.step, frames[form].data());
+        for (int k = 0; k < count; k++) insides[form].push_back(SYSR_GetWorld()->Objects[k]->Inside);
+        selected[form] = SYSR_GetObject();
+      }
+      const std::string what = "world " + std::to_string(world) + ", " + std::to_string(g.w) +
+                               "x" + std::to_string(g.h) + " step " + std::to_string(g.step) +
+                               ", " + std::to_string(g.threads) + " threads";
+      ASSERT_EQ(frames[0], frames[1]) << what;
+      EXPECT_EQ(insides[0], insides[1]) << what;
+      EXPECT_EQ(selected[0], selected[1]) << what;
+      EXPECT_NE(frames[0], std::vector<uint32_t>(kSize, 0x12345678u)) << what;
+    }
+  }
+  // One packet of four rays from a camera on a sphere's surface: the two rays turned into the
+  // sphere start inside it and hit its far side, the two turned away meet its quadric only
+  // behind the camera. The state afterwards is the last ray's: that sphere's Inside 0 and no
+  // hit, so the selection is the last object.
+  FreshWorld();
+  TRCamera* cam = SYSR_NewCamera();
+  SYSR_ActivateCamera(cam);
+  const float dist = 256.0f, fov = 70.0f;
+  SYSR_SetCamera(0, 0, 0, 0, 0, 10, 0, 1, 0, dist, fov);
+  SYSR_UpdateCamera(4, 1);
+  SYSR_SetRenderThreads(1);
+  TRObject* touching = SYSR_NewSphere();
+  AddAndSelect(touching);
+  SYSR_SetSphere(0.5f, 0, 0, 0.5f, 1, 1);
+  SYSR_SetColor(200, 100, 50);
+  AddAndSelect(SYSR_NewSphere());
+  SYSR_SetSphere(0, 50, 0, 1, 1, 1);  // out of sight
+  std::vector<uint32_t> frames[2];
+  int32_t insides[2];
+  TRObject* selected[2];
+  for (int form = 0; form < 2; form++) {
+    SYSWIN_UseMMX = (uint8_t)form;
+    touching->Inside = 7;
+    frames[form].assign(kSize, 0);
+    SYSR_Render(cam, 4, 1, 1, 1, 1, frames[form].data());
+    insides[form] = touching->Inside;
+    selected[form] = SYSR_GetObject();
+  }
+  EXPECT_EQ(frames[0], frames[1]);
+  EXPECT_EQ(insides[0], insides[1]);
+  EXPECT_EQ(selected[0], selected[1]);
+  int lit = 0;
+  for (int x = 0; x < 4; x++) lit += frames[0][x] != 0;
+  EXPECT_EQ(lit, 2) << "two rays into the sphere";
+  SYSWIN_UseMMX = mmxBefore;
+  SYSR_SetRenderThreads(threadsBefore);
 }
 
 // --- interpolation ---
