@@ -6,51 +6,6 @@ namespace {
 inline float Radians(float degrees) { return degrees * TW3D_PI / 180.0f; }
 }  // namespace
 
-TW3D_Vector* VECTOR_Set(TW3D_Vector* v, float x, float y, float z) {
-  v->x = x;
-  v->y = y;
-  v->z = z;
-  return v;
-}
-
-void VECTOR_Sub(TW3D_Vector* out, const TW3D_Vector* a, const TW3D_Vector* b) {
-  out->x = a->x - b->x;
-  out->y = a->y - b->y;
-  out->z = a->z - b->z;
-}
-
-void VECTOR_Lerp(TW3D_Vector* out, const TW3D_Vector* a, const TW3D_Vector* b, float t) {
-  out->x = a->x + t * (b->x - a->x);
-  out->y = a->y + t * (b->y - a->y);
-  out->z = a->z + t * (b->z - a->z);
-}
-
-float VECTOR_Dot(const TW3D_Vector* a, const TW3D_Vector* b) {
-  return a->x * b->x + a->y * b->y + a->z * b->z;
-}
-
-float VECTOR_Length(const TW3D_Vector* v) { return std::sqrt(VECTOR_Dot(v, v)); }
-
-void VECTOR_Normalize(TW3D_Vector* v) {
-  float len2 = VECTOR_Dot(v, v);
-  if (!(len2 > 0.0f)) return;  // zero (or NaN): nothing to scale
-  float inv = 1.0f / std::sqrt(len2);
-  if (!std::isfinite(inv)) return;
-  v->x *= inv;
-  v->y *= inv;
-  v->z *= inv;
-}
-
-void MATRIX_Transform(TW3D_Vector* out, const TW3D_Vector* p, const TW3D_Matrix* m) {
-  const float* r = m->m;
-  float x = r[0] * p->x + r[1] * p->y + r[2] * p->z + r[3];
-  float y = r[4] * p->x + r[5] * p->y + r[6] * p->z + r[7];
-  float z = r[8] * p->x + r[9] * p->y + r[10] * p->z + r[11];
-  out->x = x;
-  out->y = y;
-  out->z = z;
-}
-
 void MATRIX_Multiply(TW3D_Matrix* out, const TW3D_Matrix* a, const TW3D_Matrix* b) {
   TW3D_Matrix r;
   for (int i = 0; i < 3; i++) {
@@ -136,22 +91,4 @@ void MATRIX_InvertRigid(TW3D_Matrix* out, const TW3D_Matrix* m) {
 void MATRIX_Identity(TW3D_Matrix* out) {
   for (float& v : out->m) v = 0.0f;
   out->m[0] = out->m[5] = out->m[10] = 1.0f;
-}
-
-void PLANE_FromPoints(TW3D_Plane* plane, const TW3D_Vector* p0, const TW3D_Vector* p1,
-                      const TW3D_Vector* p2) {
-  TW3D_Vector e1, e2;
-  VECTOR_Sub(&e1, p1, p0);
-  VECTOR_Sub(&e2, p2, p0);
-  TW3D_Vector n = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
-                   e1.x * e2.y - e1.y * e2.x};
-  VECTOR_Normalize(&n);
-  plane->nx = n.x;
-  plane->ny = n.y;
-  plane->nz = n.z;
-  plane->d = VECTOR_Dot(&n, p0);
-}
-
-float PLANE_Distance(const TW3D_Plane* plane, const TW3D_Vector* p) {
-  return plane->nx * p->x + plane->ny * p->y + plane->nz * p->z - plane->d;
 }
