@@ -41,18 +41,26 @@ struct TW3D_DrawNode {
   float key;
 };
 
+// The nodes are taken from the pool in insertion order and put in key order when the list is
+// drawn (or DRAWLIST_Order is called): a stable sort of their keys, or, when a key is NaN, the
+// binary tree the list always meant, built in insertion order, whose order NaN keys decide by
+// where they meet it.
 struct TW3D_DrawList {
   uint8_t* pool;
   uint8_t* recordStart;  // where the record being written begins
   uint8_t* writePos;     // where its next field goes
   TW3D_DrawNode* nodes;
   TW3D_DrawNode* nextNode;
-  TW3D_DrawNode* root;
-  TW3D_DrawNode* head;  // smallest key, drawn first
+  TW3D_DrawNode* root;  // the tree, built only for NaN keys
+  TW3D_DrawNode* head;  // smallest key, drawn first (after DRAWLIST_Order)
   TW3D_DrawNode* tail;  // largest key, drawn last
   uint8_t* poolEnd;
   TW3D_DrawNode* nodesEnd;
   uint32_t dropped;  // records refused since the last reset: no node or pool room left
+  bool ordered;      // head .. tail chain every node
+  bool nanKey;       // a key is NaN
+  uint32_t* sortKeys;     // 2 x node count: the sort's keys and node numbers, two buffers each
+  uint32_t* sortNumbers;
 };
 
 TW3D_DrawList* DRAWLIST_New(uint32_t nodeCount, uint32_t poolBytes);
@@ -60,11 +68,13 @@ void DRAWLIST_Reset(TW3D_DrawList* list);
 // Starts a record at the record start: the mode pointer and then bytes of triangle data.
 // When no node or not enough pool is left the record is dropped and counted: false.
 bool DRAWLIST_Write(TW3D_DrawList* list, TW3D_RenderMode mode, const void* data, uint32_t bytes);
-// Links the record just written under key; the record start moves past it. Without a written
+// Takes the record just written under key; the record start moves past it. Without a written
 // record it does nothing.
 void DRAWLIST_Insert(TW3D_DrawList* list, float key);
-// Calls every record's mode from the smallest key to the largest; of equal keys the one
-// inserted later is drawn first.
+// Chains the nodes head .. tail (next, prev) from the smallest key to the largest; of equal
+// keys the one inserted later comes first.
+void DRAWLIST_Order(TW3D_DrawList* list);
+// Calls every record's mode in that order.
 void DRAWLIST_Flush(TW3D_DrawList* list);
 void DRAWLIST_Free(TW3D_DrawList* list);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "e3d_helpers.h"
@@ -40,6 +43,71 @@ TEST(DrawList, AscendingKeysEqualKeysReverseInsertion) {
   for (size_t i = 1; i < g_drawn.size(); i++) {
     auto key = [](int id) { return id < 50 ? id : 150 - id; };
     EXPECT_LE(key(g_drawn[i - 1]), key(g_drawn[i]));
+  }
+  DRAWLIST_Free(list);
+}
+
+// Many keys with ties, both zeros and both infinities: ascending, of equal keys (+0 and -0 are
+// equal) the later first; the chain runs both ways and Order is idempotent; more records after
+// a flush join the order.
+TEST(DrawList, SortedKeysMatchAStableOrderOfTheLaterFirst) {
+  TW3D_DrawList* list = DRAWLIST_New(5000, 100000);
+  ASSERT_NE(list, nullptr);
+  std::mt19937 rng(3);
+  const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY, 1e-38f, -1e-38f, 1e-45f, 3.5f};
+  std::vector<float> keys;
+  for (int i = 0; i < 3000; i++) {
+    const uint32_t r = rng() % 10;
+    float key = r < 2   ? specials[rng() % 8]
+                : r < 6 ? (float)((int)(rng() % 41) - 20) / 4.0f  // many ties
+                        : std::ldexp((float)(rng() % 100000) - 50000.0f, (int)(rng() % 60) - 30);
+    keys.push_back(key);
+    Add(list, i, key);
+  }
+  auto expected = [&](size_t count) {
+    std::vector<int> order;
+    for (int i = (int)count - 1; i >= 0; i--) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+    return order;
+  };
+  g_drawn.clear();
+  DRAWLIST_Flush(list);
+  EXPECT_EQ(g_drawn, expected(keys.size()));
+  DRAWLIST_Order(list);
+  std::vector<int> backwards;
+  for (TW3D_DrawNode* n = list->tail; n; n = n->prev) backwards.push_back(*(const int*)(n->record + sizeof(TW3D_RenderMode)));
+  std::reverse(backwards.begin(), backwards.end());
+  EXPECT_EQ(backwards, g_drawn);
+  for (int i = 3000; i < 3100; i++) {
+    keys.push_back(keys[(size_t)i - 3000]);
+    Add(list, i, keys.back());
+  }
+  g_drawn.clear();
+  DRAWLIST_Flush(list);
+  EXPECT_EQ(g_drawn, expected(keys.size()));
+  DRAWLIST_Free(list);
+}
+
+// A NaN key is greater than nothing and nothing is greater than it: it goes left wherever it
+// meets the tree, and a key meeting it goes left of it. The tree's shape decides, worked by
+// hand here.
+TEST(DrawList, NaNKeysTakeTheTreesPlaces) {
+  TW3D_DrawList* list = DRAWLIST_New(100, 10000);
+  struct Case {
+    std::vector<float> keys;
+    std::vector<int> drawn;
+  } cases[] = {
+      // 2 is the root; NaN goes left of it; 1 goes left of 2, then left of NaN; 3 right of 2.
+      {{2, NAN, 1, 3}, {2, 1, 0, 3}},
+      // NaN is the root; 1 goes left of it; 2 goes left of NaN, then right of 1.
+      {{NAN, 1, 2}, {1, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    DRAWLIST_Reset(list);
+    for (size_t i = 0; i < c.keys.size(); i++) Add(list, (int)i, c.keys[i]);
+    g_drawn.clear();
+    DRAWLIST_Flush(list);
+    EXPECT_EQ(g_drawn, c.drawn);
   }
   DRAWLIST_Free(list);
 }

@@ -73,6 +73,7 @@ class Drawers : public ::testing::Test {
   }
   std::vector<const TW3D_FlatTriangle*> Records() {
     std::vector<const TW3D_FlatTriangle*> out;
+    DRAWLIST_Order(list);
     for (TW3D_DrawNode* n = list->head; n; n = n->next)
       out.push_back((const TW3D_FlatTriangle*)(n->record + sizeof(TW3D_RenderMode)));
     return out;
