@@ -4,13 +4,23 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/syswin.h"
 #include "engine3d/blob3d_tables.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 struct Blob3DState {
   int32_t nx, ny, nz;
   int32_t* edges;  // 12 vertex numbers per cell of one slice, -1: not made yet
+  // The SIMD form's vertex numbers by grid edge, nx * ny each: x and y edges of the slice's
+  // lower and upper faces and the z edges between them; and one bit per sample (below the
+  // threshold) for every row of the grid. Made only for rows of at most 64 samples.
+  int32_t* layers;
+  uint64_t* masks;
   float* field;
   float sx, sy, sz, ox, oy, oz, meanScale;
   float threshold;
@@ -163,6 +173,147 @@ void Polygonize() {
   }
 }
 
+#if defined(__SSE2__)
+// The SIMD form. The samples are classified four at a time into one bit mask per grid row; the
+// masks of a cell row's four sample rows give every cell's corner index at once and the cells
+// with a surface through them, and only those are visited, in the plain form's order. A
+// vertex is kept per grid edge rather than handed from cell to cell: every cell that shares an
+// edge the surface crosses has corners on both sides, so the plain form visits all of them and
+// hands the vertex to each, and no cell asks for an edge the surface does not cross (the edge
+// table names exactly the edges whose corners differ). The same vertices, faces and drops
+// come out, in the same order.
+template <bool Smooth>
+void PolygonizeMasks() {
+  TW3D_Object& m = B.mesh;
+  m.vertexCount = 0;
+  m.faceCount = 0;
+  B.dropped = 0;
+  if (!B.field || !B.layers || !B.masks || !m.vertices || !m.faces || !m.planes) return;
+  const int32_t nx = B.nx, ny = B.ny, nz = B.nz;
+  const float thr = B.threshold;
+  const __m128 vthr = _mm_set1_ps(thr);
+  for (int32_t row = 0; row < ny * nz; row++) {
+    const float* f = B.field + (size_t)row * nx;
+    uint64_t mask = 0;
+    int32_t x = 0;
+    for (; x + 4 <= nx; x += 4)
+      mask |= (uint64_t)_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(f + x), vthr)) << x;
+    for (; x < nx; x++)
+      if (f[x] < thr) mask |= 1ull << x;
+    B.masks[row] = mask;
+  }
+  const size_t layer = (size_t)nx * ny;
+  int32_t* xLow = B.layers;
+  int32_t* yLow = xLow + layer;
+  int32_t* xHigh = yLow + layer;
+  int32_t* yHigh = xHigh + layer;
+  int32_t* zMid = yHigh + layer;
+  std::memset(xLow, 0xFF, 2 * layer * sizeof(int32_t));  // -1: not made yet
+  const uint64_t cellBits = (1ull << (nx - 1)) - 1;
+
+  for (int32_t k = 0; k <= nz - 2; k++) {
+    if (k > 0) {
+      // The upper face's edges are the next slice's lower face.
+      int32_t* t = xLow;
+      xLow = xHigh;
+      xHigh = t;
+      t = yLow;
+      yLow = yHigh;
+      yHigh = t;
+    }
+    std::memset(xHigh, 0xFF, layer * sizeof(int32_t));
+    std::memset(yHigh, 0xFF, layer * sizeof(int32_t));
+    std::memset(zMid, 0xFF, layer * sizeof(int32_t));
+    for (int32_t j = 0; j <= ny - 2; j++) {
+      const uint64_t m00 = B.masks[(size_t)k * ny + j], m10 = B.masks[(size_t)k * ny + j + 1];
+      const uint64_t m01 = B.masks[(size_t)(k + 1) * ny + j];
+      const uint64_t m11 = B.masks[(size_t)(k + 1) * ny + j + 1];
+      const uint64_t any = m00 | m10 | m01 | m11, all = m00 & m10 & m01 & m11;
+      // A cell's corners are all below (index 255) or none is (index 0): nothing to make.
+      uint64_t cells = (any | any >> 1) & ~(all & all >> 1) & cellBits;
+      while (cells) {
+        const int32_t i = __builtin_ctzll(cells);
+        cells &= cells - 1;
+        const int index = (int)((m10 >> i) & 1) | (int)((m10 >> (i + 1)) & 1) << 1 |
+                          (int)((m00 >> (i + 1)) & 1) << 2 | (int)((m00 >> i) & 1) << 3 |
+                          (int)((m11 >> i) & 1) << 4 | (int)((m11 >> (i + 1)) & 1) << 5 |
+                          (int)((m01 >> (i + 1)) & 1) << 6 | (int)((m01 >> i) & 1) << 7;
+        float vals[8];
+        for (int c = 0; c < 8; c++)
+          vals[c] = Sample(i + kCornerSample[c][0], j + kCornerSample[c][1], k + kCornerSample[c][2]);
+        // The grid edge of each cell edge (corner numbering of kCornerSample).
+        const size_t at = (size_t)j * nx + i, up = at + (size_t)nx;
+        int32_t* slot[12] = {&xLow[up],  &yLow[at + 1],  &xLow[at],      &yLow[at],
+                             &xHigh[up], &yHigh[at + 1], &xHigh[at],     &yHigh[at],
+                             &zMid[up],  &zMid[up + 1],  &zMid[at + 1],  &zMid[at]};
+        int32_t ce[12];
+        const uint32_t edgeMask = BLOB3D_EdgeTable[index];
+        for (int e = 0; e < 12; e++) {
+          if ((edgeMask & (1u << e)) && *slot[e] == -1) *slot[e] = MakeVertex<Smooth>(i, j, k, e, vals);
+          ce[e] = *slot[e];
+        }
+        const uint8_t* tri = BLOB3D_TriTable[index];
+        for (int t = 0; t < 15 && tri[t] != 255; t += 3) {
+          int32_t a = ce[tri[t]], b = ce[tri[t + 2]], c = ce[tri[t + 1]];
+          if (a < 0 || b < 0 || c < 0) continue;  // a vertex that found no room
+          if (m.faceCount >= B.maxFaces) {
+            B.dropped++;
+            continue;
+          }
+          uint32_t f = m.faceCount;
+          TW3D_Plane* plane = &m.planes[f];
+          PLANE_FromPoints(plane, &m.vertices[a], &m.vertices[b], &m.vertices[c]);
+          if (!(PLANE_Distance(plane, &B.eye) > 0.0f)) continue;  // the slot is reused
+          m.faces[f].a = (uint16_t)a;
+          m.faces[f].b = (uint16_t)b;
+          m.faces[f].c = (uint16_t)c;
+          m.faces[f].texture = Smooth ? B.texture : nullptr;
+          m.faceCount++;
+        }
+      }
+    }
+  }
+}
+
+// Adds one metaball's row x0 <= x < x1 four samples at a time: per lane the plain form's
+// operations in its order, and a sample outside the radius keeps its value untouched.
+void AddRowSse2(float* row, int32_t x0, int32_t x1, float dy, float dz, const TW3D_Blob& b) {
+  const float dyy = dy * dy, dzz = dz * dz;
+  const __m128 vdyy = _mm_set1_ps(dyy), vdzz = _mm_set1_ps(dzz), vcx = _mm_set1_ps(b.cx);
+  const __m128 r2 = _mm_set1_ps(b.radius2), inv = _mm_set1_ps(b.invRadius2);
+  const __m128 strength = _mm_set1_ps(b.strength), four = _mm_set1_ps(4.0f);
+  __m128 vx = _mm_setr_ps((float)x0, (float)(x0 + 1), (float)(x0 + 2), (float)(x0 + 3));
+  int32_t x = x0;
+  for (; x + 4 <= x1; x += 4, vx = _mm_add_ps(vx, four)) {
+    const __m128 dx = _mm_sub_ps(vx, vcx);
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), vdyy), vdzz);
+    const __m128 inside = _mm_cmplt_ps(d2, r2);
+    if (!_mm_movemask_ps(inside)) continue;
+    const __m128 t = _mm_mul_ps(_mm_sub_ps(r2, d2), inv);
+    const __m128 v = _mm_loadu_ps(row + x);
+    const __m128 sum = _mm_add_ps(v, _mm_mul_ps(strength, _mm_mul_ps(t, t)));
+    _mm_storeu_ps(row + x, _mm_or_ps(_mm_and_ps(inside, sum), _mm_andnot_ps(inside, v)));
+  }
+  for (; x < x1; x++) {
+    float dx = (float)x - b.cx;
+    float d2 = dx * dx + dyy + dzz;
+    if (d2 < b.radius2) {
+      float t = (b.radius2 - d2) * b.invRadius2;
+      row[x] += b.strength * (t * t);
+    }
+  }
+}
+#endif
+
+// The SIMD forms are taken with the MMX switch.
+inline bool UseSimd() {
+#if defined(__SSE2__)
+  return SYSWIN_UseMMX.load(std::memory_order_relaxed) != 0;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 bool BLOB3D_Init(uint32_t nx, uint32_t ny, uint32_t nz, uint32_t maxVertices, uint32_t maxFaces) {
@@ -184,6 +335,14 @@ bool BLOB3D_Init(uint32_t nx, uint32_t ny, uint32_t nz, uint32_t maxVertices, ui
   if (!(B.field = (float*)GetMem((uint32_t)(samples * sizeof(float))))) {
     SYSWIN_Error("Not enough memory for Blob3D data buffer");
     return false;
+  }
+  if (nx <= 64) {
+    B.layers = (int32_t*)GetMem((uint32_t)(cells * 5 * sizeof(int32_t)));
+    B.masks = (uint64_t*)GetMem((uint32_t)((uint64_t)ny * nz * sizeof(uint64_t)));
+    if (!B.layers || !B.masks) {
+      SYSWIN_Error("Not enough memory for Blob3D edges buffer");
+      return false;
+    }
   }
   if (!(m.vertices = (TW3D_Vector*)GetMem(maxVertices * (uint32_t)sizeof(TW3D_Vector)))) {
     SYSWIN_Error("Not enough memory for Blob3D vtx buffer");
@@ -216,8 +375,12 @@ bool BLOB3D_Init(uint32_t nx, uint32_t ny, uint32_t nz, uint32_t maxVertices, ui
 void BLOB3D_Free() {
   FreeMem(B.edges);
   FreeMem(B.field);
+  FreeMem(B.layers);
+  FreeMem(B.masks);
   B.edges = nullptr;
   B.field = nullptr;
+  B.layers = nullptr;
+  B.masks = nullptr;
   OBJECT_Free(&B.mesh);
   B.nx = B.ny = B.nz = 0;
   B.maxVertices = B.maxFaces = 0;
@@ -270,11 +433,20 @@ void BLOB3D_AddField(const TW3D_Blob* blobs, uint32_t count) {
     int32_t x0 = b.x0 > 0 ? b.x0 : 0, x1 = b.x1 < B.nx ? b.x1 : B.nx;
     int32_t y0 = b.y0 > 0 ? b.y0 : 0, y1 = b.y1 < B.ny ? b.y1 : B.ny;
     int32_t z0 = b.z0 > 0 ? b.z0 : 0, z1 = b.z1 < B.nz ? b.z1 : B.nz;
+    const bool simd = UseSimd();
     for (int32_t z = z0; z < z1; z++) {
       float dz = (float)z - b.cz;
       for (int32_t y = y0; y < y1; y++) {
         float dy = (float)y - b.cy;
         float* row = B.field + ((size_t)z * B.ny + y) * B.nx;
+#if defined(__SSE2__)
+        if (simd) {
+          AddRowSse2(row, x0, x1, dy, dz, b);
+          continue;
+        }
+#else
+        (void)simd;
+#endif
         for (int32_t x = x0; x < x1; x++) {
           float dx = (float)x - b.cx;
           float d2 = dx * dx + dy * dy + dz * dz;
@@ -292,8 +464,18 @@ void BLOB3D_ClearField() {
   if (B.field) std::memset(B.field, 0, (size_t)B.nx * B.ny * B.nz * sizeof(float));
 }
 
-void BLOB3D_Polygonize() { Polygonize<false>(); }
-void BLOB3D_PolygonizeSmooth() { Polygonize<true>(); }
+void BLOB3D_Polygonize() {
+#if defined(__SSE2__)
+  if (UseSimd() && B.layers) return PolygonizeMasks<false>();
+#endif
+  Polygonize<false>();
+}
+void BLOB3D_PolygonizeSmooth() {
+#if defined(__SSE2__)
+  if (UseSimd() && B.layers) return PolygonizeMasks<true>();
+#endif
+  Polygonize<true>();
+}
 
 void BLOB3D_SetThreshold(float threshold) { B.threshold = threshold; }
 void BLOB3D_SetCellSize(float x, float y, float z) { B.cell = TW3D_Vector{x, y, z}; }

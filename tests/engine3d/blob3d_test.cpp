@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numeric>
+#include <random>
 #include <set>
+#include <string>
 #include <vector>
+
+#include "base/syswin.h"
 
 #include "e3d_helpers.h"
 #include "engine3d/blob3d.h"
@@ -205,12 +210,99 @@ TEST(Blob3DInit, RefusesGridsItCannotMake) {
   EXPECT_EQ(BLOB3D_GetObject()->faceCount, 0u);
 }
 
+// The two forms of the field and of the polygonizer (the MMX switch picks them) give the same
+// bits: every sample of the field, and every vertex, normal, (u, v), face, plane and drop count
+// of the mesh, over grids from 24^3 to thin ones whose rows fill 64 bits, random metaballs
+// (negative strengths too), thresholds from inside to outside the field, eyes on every side,
+// and arrays too small for the surface.
+TEST(Blob3DForms, PlainAndSimdGiveTheSameFieldAndMesh) {
+  const uint8_t before = SYSWIN_UseMMX;
+  std::mt19937 rng(11);
+  auto uniform = [&](float lo, float hi) {
+    return lo + (hi - lo) * (float)(rng() % 100000) / 100000.0f;
+  };
+  struct Grid {
+    uint32_t nx, ny, nz, vertices, faces;
+  } grids[] = {{24, 24, 24, 10000, 10000}, {5, 7, 6, 10000, 10000}, {64, 3, 5, 10000, 10000},
+               {33, 9, 4, 10000, 10000},   {24, 24, 24, 300, 200},   {2, 2, 2, 10, 10}};
+  for (const Grid& g : grids) {
+    ASSERT_TRUE(BLOB3D_Init(g.nx, g.ny, g.nz, g.vertices, g.faces));
+    BLOB3D_SetBounds(-30, -30, -30, 30, 30, 30);
+    BLOB3D_SetCellSize(15, 12, 17);
+    BLOB3D_SetTexture((TW3D_Texture*)&rng);  // only stored in the faces
+    const size_t samples = (size_t)g.nx * g.ny * g.nz;
+    for (int round = 0; round < 6; round++) {
+      TW3D_Blob blobs[20] = {};
+      const int count = 1 + (int)(rng() % 20);
+      for (int n = 0; n < count; n++) {
+        BLOB3D_SetRadius(&blobs[n], uniform(2, 25), uniform(-20, 60));
+        BLOB3D_SetCentre(&blobs[n], uniform(-35, 35), uniform(-35, 35), uniform(-35, 35));
+      }
+      std::vector<float> fields[2];
+      for (int form = 0; form < 2; form++) {
+        SYSWIN_UseMMX = (uint8_t)form;
+        BLOB3D_ClearField();
+        // Samples no metaball reaches keep whatever they held, -0 and NaN included.
+        BLOB3D_GetField()[0] = -0.0f;
+        BLOB3D_GetField()[samples - 1] = NAN;
+        BLOB3D_AddField(blobs, (uint32_t)count);
+        fields[form].assign(BLOB3D_GetField(), BLOB3D_GetField() + samples);
+      }
+      ASSERT_EQ(0, std::memcmp(fields[0].data(), fields[1].data(), samples * sizeof(float)))
+          << g.nx << "x" << g.ny << "x" << g.nz << " round " << round;
+      const float thresholds[] = {uniform(1, 40), uniform(20, 60), -1.0f, 1e9f};
+      for (float threshold : thresholds)
+        for (bool smooth : {false, true}) {
+          TW3D_Vector eye = {uniform(-2000, 2000), uniform(-2000, 2000), uniform(-2000, 2000)};
+          BLOB3D_SetEye(&eye);
+          BLOB3D_SetThreshold(threshold);
+          std::vector<uint8_t> meshes[2];
+          uint32_t counts[2][3];
+          for (int form = 0; form < 2; form++) {
+            SYSWIN_UseMMX = (uint8_t)form;
+            smooth ? BLOB3D_PolygonizeSmooth() : BLOB3D_Polygonize();
+            const TW3D_Object* o = BLOB3D_GetObject();
+            counts[form][0] = o->vertexCount;
+            counts[form][1] = o->faceCount;
+            counts[form][2] = BLOB3D_Dropped();
+            auto keep = [&](const void* p, size_t bytes) {
+              meshes[form].insert(meshes[form].end(), (const uint8_t*)p, (const uint8_t*)p + bytes);
+            };
+            keep(o->vertices, o->vertexCount * sizeof(TW3D_Vector));
+            if (smooth) {
+              keep(o->normals, o->vertexCount * sizeof(TW3D_Vector));
+              keep(o->uv, o->vertexCount * 2 * sizeof(float));
+            }
+            keep(o->faces, o->faceCount * sizeof(TW3D_Face));
+            keep(o->planes, o->faceCount * sizeof(TW3D_Plane));
+          }
+          const std::string what = std::to_string(g.nx) + "x" + std::to_string(g.ny) + "x" +
+                                   std::to_string(g.nz) + " round " + std::to_string(round) +
+                                   " threshold " + std::to_string(threshold) +
+                                   (smooth ? " smooth" : " flat");
+          ASSERT_EQ(std::vector<uint32_t>(counts[0], counts[0] + 3),
+                    std::vector<uint32_t>(counts[1], counts[1] + 3)) << what;
+          ASSERT_EQ(meshes[0], meshes[1]) << what;
+        }
+    }
+    BLOB3D_Free();
+  }
+  SYSWIN_UseMMX = before;
+}
+
 TEST(Blob3DTables, StandardTables) {
   const uint16_t first[] = {0x0, 0x109, 0x203, 0x30a, 0x406};
   for (int i = 0; i < 5; i++) EXPECT_EQ(BLOB3D_EdgeTable[i], first[i]);
   EXPECT_EQ(BLOB3D_TriTable[0][0], 255);
   const uint8_t row3[] = {1, 8, 3, 9, 8, 1, 255};
   for (int i = 0; i < 7; i++) EXPECT_EQ(BLOB3D_TriTable[3][i], row3[i]);
+  // An edge is in the mask exactly when its two corners lie on different sides (the polygonizer
+  // shares an edge's vertex among the cells around it on that ground).
+  for (int i = 0; i < 256; i++)
+    for (int e = 0; e < 12; e++) {
+      const int a = BLOB3D_EdgeCorners[e][0], b = BLOB3D_EdgeCorners[e][1];
+      EXPECT_EQ((BLOB3D_EdgeTable[i] >> e) & 1, ((i >> a) ^ (i >> b)) & 1) << i << " edge " << e;
+    }
   // Each row uses exactly the edges its edge mask names.
   for (int i = 0; i < 256; i++) {
     uint16_t used = 0;
