@@ -48,12 +48,15 @@ struct RasterState {
 };
 RasterState R;
 
-// ceil(v) as an integer, held to +-2^30 (NaN gives -2^30) so no conversion overflows.
+// ceil(v) as an integer, held to +-2^30 (NaN gives -2^30) so no conversion overflows. Inside
+// the limits the truncation is ceil(v) or one less (a positive fraction was cut off); outside
+// them ceil(v) is beyond the limit too.
 inline int32_t CeilInt(float v) {
-  float c = std::ceil(v);
-  if (!(c > (float)-kCoordLimit)) return -kCoordLimit;
-  if (c > (float)kCoordLimit) return kCoordLimit;
-  return (int32_t)c;
+  if (v > (float)-kCoordLimit && v < (float)kCoordLimit) {
+    const int32_t i = (int32_t)v;
+    return i + ((float)i < v ? 1 : 0);
+  }
+  return v >= (float)kCoordLimit ? kCoordLimit : -kCoordLimit;
 }
 
 // Float to 16.16 (the value already scaled by 65536): truncated, or rounded to the nearest
@@ -107,6 +110,34 @@ void RunRows(int32_t yEnd) {
     R.row += pitch;
     R.y++;
   }
+}
+
+// The rows of an untextured mode, as RunRows walks them, with the span written in place of the
+// fill callback and the edges kept in registers.
+template <typename Span>
+void RunRowsWith(int32_t yEnd, const Span& span) {
+  if (R.y >= yEnd) return;
+  const int32_t width = GBL_Width, pitch = GBL_Pitch;
+  uint32_t* row = GBL_Bits + (intptr_t)R.y * pitch;
+  float ax = R.edgeA.x, bx = R.edgeB.x;
+  const float adx = R.edgeA.dx, bdx = R.edgeB.dx;
+  int32_t y = R.y;
+  while (y < yEnd) {
+    int32_t xl = CeilInt(ax), xr = CeilInt(bx);
+    if (xl < 0) xl = 0;
+    if (xl > width) xl = width;
+    if (xr > width) xr = width;
+    if (xr < 0) xr = 0;
+    span(row + xl, xr - xl);
+    bx += bdx;
+    ax += adx;
+    row += pitch;
+    y++;
+  }
+  R.edgeA.x = ax;
+  R.edgeB.x = bx;
+  R.row = row;
+  R.y = y;
 }
 
 // --- callbacks of the textured modes ---
@@ -206,16 +237,6 @@ void SetAttributes(const float* groups, int count) {
   R.attr[2] = groups + 2 * count;
 }
 
-void DrawUntextured(const void* record, Callback fill) {
-  const TW3D_FlatTriangle* t = (const TW3D_FlatTriangle*)record;
-  SetVertices(t->xy);
-  R.attrCount = 0;
-  R.colour = t->colour;
-  R.edgeSetup = nullptr;
-  R.gradientSetup = nullptr;
-  R.spanFill = fill;
-  RASTER_Triangle();
-}
 
 }  // namespace
 
@@ -231,7 +252,11 @@ void RASTER_SetTextureMask(uint32_t width, uint32_t height) {
   R.maskA = RASTER_TextureMask(width, height);
 }
 
-void RASTER_Triangle() {
+namespace {
+
+// RASTER_Triangle's walk, the rows run by rows(yEnd).
+template <typename Rows>
+void Triangle(const Rows& rows) {
   if (!GBL_Bits || GBL_Width <= 0 || GBL_Height <= 0) return;
   const float* v[3] = {R.v[0], R.v[1], R.v[2]};
   for (int i = 0; i < 3; i++)
@@ -261,7 +286,7 @@ void RASTER_Triangle() {
   SetupEdge(&R.edgeB, top, n1, nullptr);
   int middle = v[n1][1] < v[n2][1] ? n1 : n2;
   int32_t yMid = CeilInt(v[middle][1]);
-  RunRows(yMid < height ? yMid : height);
+  rows(yMid < height ? yMid : height);
 
   int32_t yBottom = CeilInt(v[bottom][1]);
   if (yBottom > height) yBottom = height;
@@ -270,17 +295,61 @@ void RASTER_Triangle() {
       SetupEdge(&R.edgeB, n1, bottom, nullptr);
     else
       SetupEdge(&R.edgeA, n2, bottom, R.edgeSetup);
-    RunRows(yBottom);
+    rows(yBottom);
   }
 }
 
-void RASTER_Flat(const void* record) {
-  DrawUntextured(record, UseMmx() ? FillFlatMmx : FillFlatPlain);
+struct OutlineSpan {
+  uint32_t colour;
+  void operator()(uint32_t* dst, int32_t len) const {
+    if (len <= 0) return;
+    dst[0] = colour;
+    dst[len - 1] = colour;
+  }
+};
+struct FlatSpan {
+  uint32_t colour;
+  bool mmx;
+  void operator()(uint32_t* dst, int32_t len) const {
+    mmx ? RASTER_SpanFlatMmx(dst, len, colour) : RASTER_SpanFlatPlain(dst, len, colour);
+  }
+};
+struct HalfSpan {
+  uint32_t colour;
+  void operator()(uint32_t* dst, int32_t len) const { RASTER_SpanHalf(dst, len, colour); }
+};
+
+// The state is set up as for RunRows and the fill (so RASTER_Triangle draws the same again);
+// the rows write the span directly.
+template <typename Span>
+void DrawUntextured(const void* record, Callback fill, const Span& span) {
+  const TW3D_FlatTriangle* t = (const TW3D_FlatTriangle*)record;
+  SetVertices(t->xy);
+  R.attrCount = 0;
+  R.colour = t->colour;
+  R.edgeSetup = nullptr;
+  R.gradientSetup = nullptr;
+  R.spanFill = fill;
+  Triangle([&](int32_t yEnd) { RunRowsWith(yEnd, span); });
 }
 
-void RASTER_Half(const void* record) { DrawUntextured(record, FillHalf); }
+}  // namespace
 
-void RASTER_Outline(const void* record) { DrawUntextured(record, FillOutline); }
+void RASTER_Triangle() { Triangle(RunRows); }
+
+void RASTER_Flat(const void* record) {
+  const bool mmx = UseMmx();
+  DrawUntextured(record, mmx ? FillFlatMmx : FillFlatPlain,
+                 FlatSpan{((const TW3D_FlatTriangle*)record)->colour, mmx});
+}
+
+void RASTER_Half(const void* record) {
+  DrawUntextured(record, FillHalf, HalfSpan{((const TW3D_FlatTriangle*)record)->colour});
+}
+
+void RASTER_Outline(const void* record) {
+  DrawUntextured(record, FillOutline, OutlineSpan{((const TW3D_FlatTriangle*)record)->colour});
+}
 
 void RASTER_Texture(const void* record) {
   const TW3D_TextureTriangle* t = (const TW3D_TextureTriangle*)record;
