@@ -182,6 +182,77 @@ void Polygonize() {
 // hands the vertex to each, and no cell asks for an edge the surface does not cross (the edge
 // table names exactly the edges whose corners differ). The same vertices, faces and drops
 // come out, in the same order.
+// The faces of the SIMD form, gathered in making order and turned into planes four at a time:
+// per lane the operations of PLANE_FromPoints (with VECTOR_Normalize) and PLANE_Distance in their
+// order. Then, in order, each is kept or dropped as the plain form does it face by face.
+struct FaceBatch {
+  static constexpr int kSize = 64;
+  int32_t count = 0;
+  int32_t a[kSize], b[kSize], c[kSize];
+  alignas(16) float nx[kSize], ny[kSize], nz[kSize], d[kSize], dist[kSize];
+
+  void Planes(const TW3D_Vector* v, const TW3D_Vector& eye) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 infinity = _mm_set1_ps(INFINITY), sign = _mm_set1_ps(-0.0f);
+    const __m128 ex = _mm_set1_ps(eye.x), ey = _mm_set1_ps(eye.y), ez = _mm_set1_ps(eye.z);
+    for (int i = 0; i < count; i += 4) {
+      alignas(16) float p[9][4];
+      for (int k = 0; k < 4; k++) {
+        // Lanes past the count repeat the last face (their results are not used).
+        const int f = i + k < count ? i + k : count - 1;
+        const TW3D_Vector &p0 = v[a[f]], &p1 = v[b[f]], &p2 = v[c[f]];
+        p[0][k] = p0.x, p[1][k] = p0.y, p[2][k] = p0.z;
+        p[3][k] = p1.x, p[4][k] = p1.y, p[5][k] = p1.z;
+        p[6][k] = p2.x, p[7][k] = p2.y, p[8][k] = p2.z;
+      }
+      const __m128 x0 = _mm_load_ps(p[0]), y0 = _mm_load_ps(p[1]), z0 = _mm_load_ps(p[2]);
+      const __m128 e1x = _mm_sub_ps(_mm_load_ps(p[3]), x0), e1y = _mm_sub_ps(_mm_load_ps(p[4]), y0);
+      const __m128 e1z = _mm_sub_ps(_mm_load_ps(p[5]), z0);
+      const __m128 e2x = _mm_sub_ps(_mm_load_ps(p[6]), x0), e2y = _mm_sub_ps(_mm_load_ps(p[7]), y0);
+      const __m128 e2z = _mm_sub_ps(_mm_load_ps(p[8]), z0);
+      __m128 n0 = _mm_sub_ps(_mm_mul_ps(e1y, e2z), _mm_mul_ps(e1z, e2y));
+      __m128 n1 = _mm_sub_ps(_mm_mul_ps(e1z, e2x), _mm_mul_ps(e1x, e2z));
+      __m128 n2 = _mm_sub_ps(_mm_mul_ps(e1x, e2y), _mm_mul_ps(e1y, e2x));
+      const __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, n0), _mm_mul_ps(n1, n1)), _mm_mul_ps(n2, n2));
+      const __m128 inv = _mm_div_ps(one, _mm_sqrt_ps(len2));
+      // Scaled only when the length is above 0 and its reciprocal finite.
+      const __m128 scale = _mm_and_ps(_mm_cmpgt_ps(len2, zero), _mm_cmplt_ps(_mm_andnot_ps(sign, inv), infinity));
+      n0 = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(n0, inv)), _mm_andnot_ps(scale, n0));
+      n1 = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(n1, inv)), _mm_andnot_ps(scale, n1));
+      n2 = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(n2, inv)), _mm_andnot_ps(scale, n2));
+      const __m128 dd = _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, x0), _mm_mul_ps(n1, y0)), _mm_mul_ps(n2, z0));
+      const __m128 dist4 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, ex), _mm_mul_ps(n1, ey)), _mm_mul_ps(n2, ez)), dd);
+      _mm_store_ps(nx + i, n0);
+      _mm_store_ps(ny + i, n1);
+      _mm_store_ps(nz + i, n2);
+      _mm_store_ps(d + i, dd);
+      _mm_store_ps(dist + i, dist4);
+    }
+  }
+
+  template <bool Smooth>
+  void Emit() {
+    TW3D_Object& m = B.mesh;
+    if (!count) return;
+    Planes(m.vertices, B.eye);
+    for (int i = 0; i < count; i++) {
+      if (m.faceCount >= B.maxFaces) {
+        B.dropped++;
+        continue;
+      }
+      const uint32_t f = m.faceCount;
+      m.planes[f] = TW3D_Plane{nx[i], ny[i], nz[i], d[i]};
+      if (!(dist[i] > 0.0f)) continue;  // the slot is reused
+      m.faces[f].a = (uint16_t)a[i];
+      m.faces[f].b = (uint16_t)b[i];
+      m.faces[f].c = (uint16_t)c[i];
+      m.faces[f].texture = Smooth ? B.texture : nullptr;
+      m.faceCount++;
+    }
+    count = 0;
+  }
+};
+
 template <bool Smooth>
 void PolygonizeMasks() {
   TW3D_Object& m = B.mesh;
@@ -210,6 +281,7 @@ void PolygonizeMasks() {
   int32_t* zMid = yHigh + layer;
   std::memset(xLow, 0xFF, 2 * layer * sizeof(int32_t));  // -1: not made yet
   const uint64_t cellBits = (1ull << (nx - 1)) - 1;
+  FaceBatch faces;
 
   for (int32_t k = 0; k <= nz - 2; k++) {
     if (k > 0) {
@@ -256,23 +328,17 @@ void PolygonizeMasks() {
         for (int t = 0; t < 15 && tri[t] != 255; t += 3) {
           int32_t a = ce[tri[t]], b = ce[tri[t + 2]], c = ce[tri[t + 1]];
           if (a < 0 || b < 0 || c < 0) continue;  // a vertex that found no room
-          if (m.faceCount >= B.maxFaces) {
-            B.dropped++;
-            continue;
-          }
-          uint32_t f = m.faceCount;
-          TW3D_Plane* plane = &m.planes[f];
-          PLANE_FromPoints(plane, &m.vertices[a], &m.vertices[b], &m.vertices[c]);
-          if (!(PLANE_Distance(plane, &B.eye) > 0.0f)) continue;  // the slot is reused
-          m.faces[f].a = (uint16_t)a;
-          m.faces[f].b = (uint16_t)b;
-          m.faces[f].c = (uint16_t)c;
-          m.faces[f].texture = Smooth ? B.texture : nullptr;
-          m.faceCount++;
+          faces.a[faces.count] = a;
+          faces.b[faces.count] = b;
+          faces.c[faces.count] = c;
+          faces.count++;
         }
+        // A cell makes at most five faces.
+        if (faces.count > FaceBatch::kSize - 5) faces.Emit<Smooth>();
       }
     }
   }
+  faces.Emit<Smooth>();
 }
 
 // Adds one metaball's row x0 <= x < x1 four samples at a time: per lane the plain form's
