@@ -252,8 +252,13 @@ TEST(Blob3DForms, PlainAndSimdGiveTheSameFieldAndMesh) {
           << g.nx << "x" << g.ny << "x" << g.nz << " round " << round;
       const float thresholds[] = {uniform(1, 40), uniform(20, 60), -1.0f, 1e9f};
       for (float threshold : thresholds)
-        for (bool smooth : {false, true}) {
+        for (int look = 0; look < 4; look++) {
+          const bool smooth = look % 2;
+          // Eyes far off, and eyes on a vertex of the mesh: the faces around it are seen edge
+          // on, and their distances come down to the last rounding.
           TW3D_Vector eye = {uniform(-2000, 2000), uniform(-2000, 2000), uniform(-2000, 2000)};
+          const TW3D_Object* mesh = BLOB3D_GetObject();
+          if (look >= 2 && mesh->vertexCount) eye = mesh->vertices[rng() % mesh->vertexCount];
           BLOB3D_SetEye(&eye);
           BLOB3D_SetThreshold(threshold);
           std::vector<uint8_t> meshes[2];
