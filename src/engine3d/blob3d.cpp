@@ -196,20 +196,21 @@ struct FaceBatch {
     const __m128 infinity = _mm_set1_ps(INFINITY), sign = _mm_set1_ps(-0.0f);
     const __m128 ex = _mm_set1_ps(eye.x), ey = _mm_set1_ps(eye.y), ez = _mm_set1_ps(eye.z);
     for (int i = 0; i < count; i += 4) {
-      alignas(16) float p[9][4];
-      for (int k = 0; k < 4; k++) {
-        // Lanes past the count repeat the last face (their results are not used).
-        const int f = i + k < count ? i + k : count - 1;
-        const TW3D_Vector &p0 = v[a[f]], &p1 = v[b[f]], &p2 = v[c[f]];
-        p[0][k] = p0.x, p[1][k] = p0.y, p[2][k] = p0.z;
-        p[3][k] = p1.x, p[4][k] = p1.y, p[5][k] = p1.z;
-        p[6][k] = p2.x, p[7][k] = p2.y, p[8][k] = p2.z;
-      }
-      const __m128 x0 = _mm_load_ps(p[0]), y0 = _mm_load_ps(p[1]), z0 = _mm_load_ps(p[2]);
-      const __m128 e1x = _mm_sub_ps(_mm_load_ps(p[3]), x0), e1y = _mm_sub_ps(_mm_load_ps(p[4]), y0);
-      const __m128 e1z = _mm_sub_ps(_mm_load_ps(p[5]), z0);
-      const __m128 e2x = _mm_sub_ps(_mm_load_ps(p[6]), x0), e2y = _mm_sub_ps(_mm_load_ps(p[7]), y0);
-      const __m128 e2z = _mm_sub_ps(_mm_load_ps(p[8]), z0);
+      // Lanes past the count repeat the last face (their results are not used).
+      const int f0 = i, f1 = i + 1 < count ? i + 1 : count - 1;
+      const int f2 = i + 2 < count ? i + 2 : count - 1, f3 = i + 3 < count ? i + 3 : count - 1;
+      const TW3D_Vector *a0 = &v[a[f0]], *a1 = &v[a[f1]], *a2 = &v[a[f2]], *a3 = &v[a[f3]];
+      const TW3D_Vector *b0 = &v[b[f0]], *b1 = &v[b[f1]], *b2 = &v[b[f2]], *b3 = &v[b[f3]];
+      const TW3D_Vector *c0 = &v[c[f0]], *c1 = &v[c[f1]], *c2 = &v[c[f2]], *c3 = &v[c[f3]];
+      const __m128 x0 = _mm_setr_ps(a0->x, a1->x, a2->x, a3->x);
+      const __m128 y0 = _mm_setr_ps(a0->y, a1->y, a2->y, a3->y);
+      const __m128 z0 = _mm_setr_ps(a0->z, a1->z, a2->z, a3->z);
+      const __m128 e1x = _mm_sub_ps(_mm_setr_ps(b0->x, b1->x, b2->x, b3->x), x0);
+      const __m128 e1y = _mm_sub_ps(_mm_setr_ps(b0->y, b1->y, b2->y, b3->y), y0);
+      const __m128 e1z = _mm_sub_ps(_mm_setr_ps(b0->z, b1->z, b2->z, b3->z), z0);
+      const __m128 e2x = _mm_sub_ps(_mm_setr_ps(c0->x, c1->x, c2->x, c3->x), x0);
+      const __m128 e2y = _mm_sub_ps(_mm_setr_ps(c0->y, c1->y, c2->y, c3->y), y0);
+      const __m128 e2z = _mm_sub_ps(_mm_setr_ps(c0->z, c1->z, c2->z, c3->z), z0);
       __m128 n0 = _mm_sub_ps(_mm_mul_ps(e1y, e2z), _mm_mul_ps(e1z, e2y));
       __m128 n1 = _mm_sub_ps(_mm_mul_ps(e1z, e2x), _mm_mul_ps(e1x, e2z));
       __m128 n2 = _mm_sub_ps(_mm_mul_ps(e1x, e2y), _mm_mul_ps(e1y, e2x));
