@@ -269,6 +269,23 @@ WARP_PAIR(WARP_PullAdd, WarpStreak, WARP_StreakPlain, WARP_StreakSse2, WARP_PULL
 WARP_PAIR(WARP_PullAverage, WarpStreak, WARP_StreakPlain, WARP_StreakSse2, WARP_PULL_AVERAGE);
 WARP_PAIR(WARP_PushAdd, WarpStreak, WARP_StreakPlain, WARP_StreakSse2, WARP_PUSH_ADD);
 
+// The pull table BRUJA_IN fills every frame (a whole-pixel centre, the strength changing), and
+// the same strength about a centre between pixels (the fill without the mirrored rows).
+void WarpFill(benchmark::State& state,
+              void (*fn)(WARP_Entry*, int32_t, int32_t, WARP_Generator, double, double, double, double),
+              double cx) {
+  if (!WarpReady()) return state.SkipWithError("no warp tables");
+  float c = 100;
+  for (auto _ : state) {
+    fn(WARP_PullTable, kW, kH, WARP_GEN_PULL, cx, 100, c, 0);
+    c = c > 1 ? c - 0.577f : 100;
+    benchmark::ClobberMemory();
+  }
+  Pixels(state, (kW - 2) * (kH - 2));
+}
+WARP_PAIR(WARP_FillPull, WarpFill, WARP_FillPlain, WARP_FillSse2, 160.0);
+WARP_PAIR(WARP_FillPullOffCentre, WarpFill, WARP_FillPlain, WARP_FillSse2, 160.5);
+
 void BM_Rays(benchmark::State& state) {
   MakeView();
   Frame& f = TheFrame();
@@ -278,5 +295,18 @@ void BM_Rays(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Rays)->Name("GFX_Rays");
+
+// Both forms of the rays over the random frame, the light where LOGOINI_LUZ sweeps it.
+void Rays(benchmark::State& state,
+          void (*fn)(int32_t, int32_t, uint32_t*, const uint32_t*, int32_t, int32_t, uint8_t)) {
+  Frame& f = TheFrame();
+  int32_t x = 0;
+  for (auto _ : state) {
+    fn(x, 120, f.dst.data(), f.a.data(), kW, kH, 100);
+    x = (x + 7) % 321;
+    benchmark::ClobberMemory();
+  }
+}
+WARP_PAIR(GFX_RaysForms, Rays, GFX_RaysPlain, GFX_RaysSse2);
 
 }  // namespace
