@@ -139,9 +139,18 @@ void VisitBlock(const WARP_Entry* table, uint32_t* dst, int32_t w, int32_t xFrom
 // upper-left, upper-right, lower-left, lower-right; the centre row and column belong to the
 // upper and the left ones. Outward visits each quadrant from the centre, inward from its outer
 // corner.
-template <typename Op>
+// VisitBlock as a visitor of blocks.
+struct RowByRow {
+  template <typename Op>
+  void operator()(const WARP_Entry* table, uint32_t* dst, int32_t w, int32_t xFrom, int32_t xTo,
+                  int32_t yFrom, int32_t yTo, const Op& op) const {
+    VisitBlock(table, dst, w, xFrom, xTo, yFrom, yTo, op);
+  }
+};
+
+template <typename Op, typename Blocks = RowByRow>
 void VisitQuadrants(const WARP_Entry* table, uint32_t* dst, int32_t w, int32_t h, int32_t cx,
-                    int32_t cy, bool outward, const Op& op) {
+                    int32_t cy, bool outward, const Op& op, const Blocks& blocks = Blocks()) {
   const int32_t top = 20, bottom = h - 21, left = 1, right = w - 2;
   if (top > bottom || left > right) return;
   const int32_t upEnd = cy < bottom ? cy : bottom;        // upper rows: top .. upEnd
@@ -162,7 +171,7 @@ void VisitQuadrants(const WARP_Entry* table, uint32_t* dst, int32_t w, int32_t h
   const Span* cols[2] = {&lft, &rgt};
   for (const Span* r : rows)
     for (const Span* c : cols)
-      if (!r->empty && !c->empty) VisitBlock(table, dst, w, c->from, c->to, r->from, r->to, op);
+      if (!r->empty && !c->empty) blocks(table, dst, w, c->from, c->to, r->from, r->to, op);
 }
 
 }  // namespace warp_detail

@@ -258,14 +258,167 @@ void WARP_ApplySse2(const WARP_Entry* table, const uint32_t* src, uint32_t* dst,
   warp_detail::VisitRows(table, dst, w, h, Copy{src, w, h});
 }
 
+namespace {
+
+// In place, a streak whose sources lie a pixel or so back along the row (a pull or push of
+// small strength) makes each pixel wait for the one before it. Such a block is walked four
+// rows at a time, each row kRowLag columns behind the one before it, so that four of those
+// chains run side by side -- but only where every pixel then finds each of its four source
+// pixels exactly as the row-by-row order leaves it: already drawn if that order has drawn it,
+// not yet drawn if not. The four rows are checked before they are walked so; rows that fail
+// the check, and every block whose sources lie further back, are walked row by row.
+constexpr int32_t kRowGroup = 4, kRowLag = 2;
+
+struct Corners {
+  int32_t row0, row1, col0, col1;
+};
+// The source pixels of an entry, as Fetch reads them.
+inline Corners CornersOf(const WARP_Entry& e, int32_t w, int32_t h) {
+  uint32_t col = e.X >> 8, row = e.Y >> 8;
+  if (col > (uint32_t)(w - 1)) col = (uint32_t)(w - 1);
+  if (row > (uint32_t)(h - 1)) row = (uint32_t)(h - 1);
+  return Corners{(int32_t)row, (int32_t)row + (row + 1 < (uint32_t)h ? 1 : 0), (int32_t)col,
+                 (int32_t)col + (col + 1 < (uint32_t)w ? 1 : 0)};
+}
+
+struct Interleaved {
+  const uint32_t* src;
+  int32_t h;
+
+  // Rows y0, y0 + sy, ... of the block (u counts columns from xFrom in the walking order).
+  struct Group {
+    const WARP_Entry* table;
+    int32_t w, h, xFrom, sx, len, y0, sy;
+    const WARP_Entry& At(int32_t i, int32_t u) const {
+      const int32_t x = xFrom + u * sx, y = y0 + i * sy;
+      return table[(int64_t)(y - 1) * (w - 2) + (x - 1)];
+    }
+    int32_t RowIndex(int32_t r) const { return (r - y0) * sy; }
+    int32_t ColumnIndex(int32_t c) const { return (c - xFrom) * sx; }
+
+    // Pixels half-way along and at the end of the first row (away from the streak's centre,
+    // where every source is near) read a pixel at most two columns away in their own row.
+    bool Chained() const {
+      const int32_t probes[2] = {len / 2, len - 1};
+      for (int32_t u : probes) {
+        const Corners k = CornersOf(At(0, u), w, h);
+        const bool ownRow = RowIndex(k.row0) == 0 || RowIndex(k.row1) == 0;
+        const int32_t a = ColumnIndex(k.col0) - u, b = ColumnIndex(k.col1) - u;
+        if (ownRow && ((a >= -2 && a <= 2) || (b >= -2 && b <= 2))) return true;
+      }
+      return false;
+    }
+
+    // Every source pixel in another row of the group is drawn by the time the interleaved walk
+    // reads it exactly when the row-by-row walk has drawn it. When row i reads column u_c of
+    // row j (both inside the group and the block), the interleaved walk has drawn row j up to
+    // column u_i + (i - j) * lag if it is an earlier row, and up to u_i - (j - i) * lag - 1 if
+    // a later one; the row-by-row walk has drawn all of an earlier row and none of a later
+    // one. Checked a little more strictly, four pixels at a time: a pixel with a source row
+    // among the group's earlier rows may reach at most lag columns ahead with either source
+    // column, one with a source row among the later rows at most lag columns back.
+    bool Independent() const {
+      const __m128i lag = _mm_set1_epi32(kRowLag);
+      const __m128i lastCol = _mm_set1_epi32(w - 1), lastRow = _mm_set1_epi32(h - 1);
+      const __m128i vsy = _mm_set1_epi32(sy), vsx = _mm_set1_epi32(sx);
+      const __m128i vy0 = _mm_set1_epi32(y0), vx0 = _mm_set1_epi32(xFrom);
+      // v * s for s = +-1.
+      auto times = [](__m128i v, __m128i s) { return _mm_sub_epi32(_mm_xor_si128(v, s), s); };
+      const __m128i sMaskY = _mm_srai_epi32(vsy, 31), sMaskX = _mm_srai_epi32(vsx, 31);
+      __m128i bad = _mm_setzero_si128();
+      for (int32_t i = 0; i < kRowGroup; i++) {
+        const __m128i vi = _mm_set1_epi32(i);
+        const __m128i earliest = _mm_set1_epi32(-i - 1), latest = _mm_set1_epi32(kRowGroup - i);
+        int32_t u = 0;
+        for (; u + 4 <= len; u += 4) {
+          // The four entries in memory order, and their column indices in the walking order.
+          const int32_t xLow = sx > 0 ? xFrom + u : xFrom - u - 3;
+          const WARP_Entry* e = &At(i, 0) + (xLow - xFrom);
+          const __m128 a = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)e));
+          const __m128 b = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)(e + 2)));
+          const __m128i X = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+          const __m128i Y = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+          const __m128i vu = sx > 0 ? _mm_setr_epi32(u, u + 1, u + 2, u + 3)
+                                    : _mm_setr_epi32(u + 3, u + 2, u + 1, u);
+          // Fetch's corners: held to the last column and row, the neighbour only inside.
+          __m128i col = _mm_srli_epi32(X, 8), row = _mm_srli_epi32(Y, 8);
+          const __m128i colOver = _mm_cmpgt_epi32(col, lastCol), rowOver = _mm_cmpgt_epi32(row, lastRow);
+          col = _mm_or_si128(_mm_and_si128(colOver, lastCol), _mm_andnot_si128(colOver, col));
+          row = _mm_or_si128(_mm_and_si128(rowOver, lastRow), _mm_andnot_si128(rowOver, row));
+          const __m128i col1 = _mm_sub_epi32(col, _mm_cmplt_epi32(col, lastCol));
+          const __m128i row1 = _mm_sub_epi32(row, _mm_cmplt_epi32(row, lastRow));
+          const __m128i dj0 = _mm_sub_epi32(times(_mm_sub_epi32(row, vy0), sMaskY), vi);
+          const __m128i dj1 = _mm_sub_epi32(times(_mm_sub_epi32(row1, vy0), sMaskY), vi);
+          const __m128i du0 = _mm_sub_epi32(times(_mm_sub_epi32(col, vx0), sMaskX), vu);
+          const __m128i du1 = _mm_sub_epi32(times(_mm_sub_epi32(col1, vx0), sMaskX), vu);
+          const __m128i zero = _mm_setzero_si128();
+          const __m128i earlier = _mm_or_si128(
+              _mm_and_si128(_mm_cmpgt_epi32(dj0, earliest), _mm_cmplt_epi32(dj0, zero)),
+              _mm_and_si128(_mm_cmpgt_epi32(dj1, earliest), _mm_cmplt_epi32(dj1, zero)));
+          const __m128i later = _mm_or_si128(
+              _mm_and_si128(_mm_cmpgt_epi32(dj0, zero), _mm_cmplt_epi32(dj0, latest)),
+              _mm_and_si128(_mm_cmpgt_epi32(dj1, zero), _mm_cmplt_epi32(dj1, latest)));
+          const __m128i ahead = _mm_or_si128(_mm_cmpgt_epi32(du0, lag), _mm_cmpgt_epi32(du1, lag));
+          const __m128i back = _mm_or_si128(_mm_cmplt_epi32(_mm_add_epi32(du0, lag), zero),
+                                            _mm_cmplt_epi32(_mm_add_epi32(du1, lag), zero));
+          bad = _mm_or_si128(bad, _mm_or_si128(_mm_and_si128(earlier, ahead), _mm_and_si128(later, back)));
+        }
+        for (; u < len; u++) {
+          const Corners k = CornersOf(At(i, u), w, h);
+          const int32_t dj[2] = {RowIndex(k.row0) - i, RowIndex(k.row1) - i};
+          const int32_t du[2] = {ColumnIndex(k.col0) - u, ColumnIndex(k.col1) - u};
+          const bool earlier = (dj[0] >= -i && dj[0] <= -1) || (dj[1] >= -i && dj[1] <= -1);
+          const bool later = (dj[0] >= 1 && dj[0] < kRowGroup - i) || (dj[1] >= 1 && dj[1] < kRowGroup - i);
+          const bool ahead = du[0] > kRowLag || du[1] > kRowLag;
+          const bool back = du[0] < -kRowLag || du[1] < -kRowLag;
+          if ((earlier && ahead) || (later && back)) return false;
+        }
+      }
+      return _mm_movemask_epi8(bad) == 0;
+    }
+  };
+
+  template <typename Op>
+  void operator()(const WARP_Entry* table, uint32_t* dst, int32_t w, int32_t xFrom, int32_t xTo,
+                  int32_t yFrom, int32_t yTo, const Op& op) const {
+    // From another buffer every pixel reads what it would in any order.
+    if (src != dst) return warp_detail::VisitBlock(table, dst, w, xFrom, xTo, yFrom, yTo, op);
+    const int32_t sy = yFrom <= yTo ? 1 : -1, sx = xFrom <= xTo ? 1 : -1;
+    const int32_t rows = (yTo - yFrom) * sy + 1, len = (xTo - xFrom) * sx + 1;
+    // A block whose first row has no short chain is walked as it always was.
+    if (rows < kRowGroup || !Group{table, w, h, xFrom, sx, len, yFrom, sy}.Chained())
+      return warp_detail::VisitBlock(table, dst, w, xFrom, xTo, yFrom, yTo, op);
+    for (int32_t done = 0; done < rows;) {
+      const int32_t y0 = yFrom + done * sy;
+      const Group g{table, w, h, xFrom, sx, len, y0, sy};
+      if (rows - done >= kRowGroup && g.Chained() && g.Independent()) {
+        for (int32_t s = 0; s < len + (kRowGroup - 1) * kRowLag; s++)
+          for (int32_t i = 0; i < kRowGroup; i++) {
+            const int32_t u = s - i * kRowLag;
+            if (u < 0 || u >= len) continue;
+            op(dst + (int64_t)(y0 + i * sy) * w + (xFrom + u * sx), g.At(i, u));
+          }
+        done += kRowGroup;
+      } else {
+        warp_detail::VisitBlock(table, dst, w, xFrom, xTo, y0, y0, op);
+        done++;
+      }
+    }
+  }
+};
+
+}  // namespace
+
 void WARP_StreakSse2(const WARP_Entry* table, const uint32_t* src, uint32_t* dst, int32_t w,
                      int32_t h, int32_t cx, int32_t cy, uint8_t fade, WARP_StreakMode mode) {
   const __m128i f = _mm_set1_epi8((char)fade);
   const bool outward = mode != WARP_PUSH_ADD;
   if (mode == WARP_PULL_AVERAGE)
-    warp_detail::VisitQuadrants(table, dst, w, h, cx, cy, outward, Average{src, w, h, f});
+    warp_detail::VisitQuadrants(table, dst, w, h, cx, cy, outward, Average{src, w, h, f},
+                                Interleaved{src, h});
   else
-    warp_detail::VisitQuadrants(table, dst, w, h, cx, cy, outward, Add{src, w, h, f});
+    warp_detail::VisitQuadrants(table, dst, w, h, cx, cy, outward, Add{src, w, h, f},
+                                Interleaved{src, h});
 }
 
 #endif  // GFX_HAVE_SSE2

@@ -264,6 +264,48 @@ TEST(Gfx2dWarpSimd, FormsGiveThePlainPixels) {
   }
 }
 
+// In place, streaks whose sources lie about a pixel back (a pull or push of small strength)
+// walk rows side by side in the SSE2 form where that gives every pixel the same sources as the
+// row-by-row order. Both forms give the same pixels for such tables as they come from the
+// generators, and with entries sent a row or a few columns the wrong way here and there (which
+// the side-by-side walk must refuse for their rows) or anywhere at all.
+TEST(Gfx2dWarpSimd, NearSourcesInPlaceGiveThePlainPixels) {
+  std::mt19937 rng(23);
+  struct Shape {
+    int w, h;
+  } shapes[] = {{320, 240}, {50, 61}, {37, 45}};
+  for (const Shape& sh : shapes) {
+    const int n = sh.w * sh.h, entries = (sh.w - 2) * (sh.h - 2);
+    const int cx = sh.w / 2, cy = sh.h / 2 + 3;
+    Guarded<uint32_t> src(n), a(n), b(n);
+    src.Randomize(rng);
+    std::vector<WARP_Entry> table(entries);
+    for (WARP_Generator gen : {WARP_GEN_PULL, WARP_GEN_PUSH})
+      for (double c : {0.3, 0.9, 1.7, 3.2})
+        for (int spoil = 0; spoil < 4; spoil++) {
+          WARP_FillPlain(table.data(), sh.w, sh.h, gen, cx, cy, c, 0);
+          for (WARP_Entry& e : table) {
+            const uint32_t r = rng() % 1000;
+            // A row further from the centre, a few columns to the right or left, anywhere.
+            if (spoil == 1 && r < 10) e.Y = e.Y / 256 > (uint32_t)cy ? e.Y + 256 : e.Y >= 256 ? e.Y - 256 : e.Y;
+            if (spoil == 2 && r < 10) e.X += 256u * (1 + (uint32_t)(rng() % 4));
+            if (spoil == 2 && r >= 990) e.X = e.X >= 1024 ? e.X - 1024 : e.X;
+            if (spoil == 3 && r < 3)
+              e = WARP_Entry{(uint32_t)(rng() % (uint32_t)(sh.w * 256)), (uint32_t)(rng() % (uint32_t)(sh.h * 256))};
+          }
+          for (WARP_StreakMode mode : {WARP_PULL_ADD, WARP_PULL_AVERAGE, WARP_PUSH_ADD}) {
+            std::memcpy(a.data(), src.data(), src.bytes());
+            std::memcpy(b.data(), src.data(), src.bytes());
+            WARP_StreakPlain(table.data(), a.data(), a.data(), sh.w, sh.h, cx, cy, 5, mode);
+            WARP_StreakSse2(table.data(), b.data(), b.data(), sh.w, sh.h, cx, cy, 5, mode);
+            ASSERT_EQ(a.Copy(), b.Copy()) << sh.w << "x" << sh.h << " generator " << gen << " c " << c
+                                          << " spoilt " << spoil << " mode " << mode;
+          }
+        }
+    ASSERT_TRUE(src.GuardsIntact() && a.GuardsIntact() && b.GuardsIntact());
+  }
+}
+
 // Both forms of the fills give the same entries for every generator: centres on, between and
 // off the pixels, strengths that put sources inside, on the edges and far outside the view (past
 // what 32 bits hold), zero, infinite and NaN values, over odd and even widths.
