@@ -587,6 +587,7 @@ int SYSWIN_Main(int argc, char** argv) {
   SYSWIN_UseMMX = SetupChoices.MMX;
 
   VIDEO_SetPixelFormat();
+  VIDEO_AskRasterThreads();  // before the window loads the GL driver
   if (!PLATFORM_CreateWindow("SysWin 3.0", "TessarinSysWin30", SetupChoices.Width, SetupChoices.Height,
                              !SetupChoices.Windowed, why, sizeof why)) {
     SYSWIN_Error("Can't create window handle: %s", why);
