@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "base/memory.h"
+#include "base/tempfile.h"
 
 // ---------------------------------------------------------------------------------------
 // Encoder
@@ -147,18 +149,12 @@ struct Pool {
 Pool g_pool;
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why) {
-  const std::string part = path + ".part";
-  FILE* f = fopen(part.c_str(), "wb");
-  if (!f) {
-    *why = "Can't write picture " + path;
-    return false;
-  }
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (fclose(f) == 0) && ok;
-  if (ok) ok = rename(part.c_str(), path.c_str()) == 0;
+  TEMPFILE_File f;
+  bool ok = TEMPFILE_Create(&f, path.c_str()) && TEMPFILE_Write(&f, bytes.data(), bytes.size()) &&
+            TEMPFILE_Commit(&f);
   if (!ok) {
-    remove(part.c_str());
-    *why = "Can't write picture " + path;
+    *why = "Can't write picture " + path + ": " + strerror(errno);
+    TEMPFILE_Discard(&f);
   }
   return ok;
 }

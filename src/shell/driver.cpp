@@ -14,6 +14,7 @@
 #include "base/options.h"
 #include "base/profile.h"
 #include "base/syswin.h"
+#include "base/tempfile.h"
 #include "engine3d/camera.h"
 #include "engine3d/clipper.h"
 #include "engine3d/object.h"
@@ -217,16 +218,14 @@ void LoadPositions() {
 // half-written GUI.POS.
 bool SavePositions() {
   std::string path = std::string(FILE_GetShowDir()) + "/GUI.POS";
-  std::string temp = path + ".part";
   int32_t n = POS_Count() < POS_Capacity() ? POS_Count() : POS_Capacity();
   if (n < 0) n = 0;
-  FILE* f = fopen(temp.c_str(), "wb");
-  bool ok = f && fwrite(&n, 4, 1, f) == 1 && (n == 0 || fwrite(POS_Table(), 4, (size_t)n, f) == (size_t)n);
-  if (f && fclose(f) != 0) ok = false;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  TEMPFILE_File f;
+  bool ok = TEMPFILE_Create(&f, path.c_str()) && TEMPFILE_Write(&f, &n, 4) &&
+            TEMPFILE_Write(&f, POS_Table(), (size_t)n * 4) && TEMPFILE_Commit(&f);
   if (!ok) {
     SYSWIN_Error("Can't write the position table %s: %s", path.c_str(), strerror(errno));
-    remove(temp.c_str());
+    TEMPFILE_Discard(&f);
     return false;
   }
   fprintf(stderr, "prismar: position table of %d ms written to %s\n", n, path.c_str());

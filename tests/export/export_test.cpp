@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -52,9 +53,11 @@ std::string MakeTempDir(const char* prefix) {
   return mkdtemp(&templ[0]) ? templ : std::string();
 }
 
-// Runs prismar with the arguments; stdout and stderr together in out.
-CommandRun Prismar(const std::string& args) {
-  return RunCommand("SDL_AUDIODRIVER=dummy '" + kProgram + "' --data '" + ShowDir() + "' " + args + " 2>&1");
+// Runs prismar with the arguments; stdout and stderr together in out. shell: what the shell
+// does first (e.g. "umask 027").
+CommandRun Prismar(const std::string& args, const std::string& shell = "") {
+  return RunCommand((shell.empty() ? "" : shell + "; ") + "SDL_AUDIODRIVER=dummy '" + kProgram + "' --data '" +
+                    ShowDir() + "' " + args + " 2>&1");
 }
 
 std::vector<std::string> Listing(const std::string& dir) {
@@ -225,10 +228,12 @@ TEST(ExportRun, TwoSecondsFrom30sMatchFramesAndMusic) {
   fs::remove_all(dir);
 }
 
+// Under a umask of 027 the files get rw-r----- (the umask applies as to any new file), and
+// nothing is left but them.
 TEST(ExportFiles, AudioAloneAndMatroska) {
   SKIP_WITHOUT_SHOW();
   std::string dir = MakeTempDir("prismar-export-");
-  CommandRun flac = Prismar("--export-audio '" + dir + "/m.flac' --from 30 --to 30.5 --audio-rate 44100");
+  CommandRun flac = Prismar("--export-audio '" + dir + "/m.flac' --from 30 --to 30.5 --audio-rate 44100", "umask 027");
   ASSERT_EQ(flac.status, 0) << flac.out;
   SF_INFO info{};
   SNDFILE* f = sf_open((dir + "/m.flac").c_str(), SFM_READ, &info);
@@ -236,8 +241,16 @@ TEST(ExportFiles, AudioAloneAndMatroska) {
   EXPECT_EQ(info.samplerate, 44100);
   EXPECT_EQ(info.frames, 22050);  // 30 frames at 60 fps: round(30 * 44100 / 60)
   sf_close(f);
-  CommandRun mkv = Prismar("--export '" + dir + "/v.mkv' --from 30 --to 30.5 --scale 2 --preset ultrafast");
+  CommandRun mkv = Prismar("--export '" + dir + "/v.mkv' --from 30 --to 30.5 --scale 2 --preset ultrafast", "umask 027");
   ASSERT_EQ(mkv.status, 0) << mkv.out;
+  for (const char* name : {"/m.flac", "/v.mkv"}) {
+    struct stat st;
+    ASSERT_EQ(stat((dir + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+  }
+  std::vector<std::string> left = Listing(dir);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"m.flac", "v.mkv"}));
   MediaInfo m = ReadMedia(dir + "/v.mkv");
   ASSERT_TRUE(m.opened) << m.error;
   EXPECT_EQ(m.videoCodec, "h264");
