@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/span.h"
 #include "export/audiofile.h"
 #include "export/encoder.h"
 #include "export/outfile.h"
@@ -111,8 +112,8 @@ bool EncodeVideo(EXPORT_Video* v, Slot* slot) {
 bool EncodeAudio(EXPORT_Video* v, int64_t n) {
   if (v->s.audioRate <= 0) return true;
   double t0 = Now(), mux = 0, encode = 0;
-  int64_t a = EXPORT_FrameSample(n, v->s.audioRate, v->s.fps);
-  int64_t b = EXPORT_FrameSample(n + 1, v->s.audioRate, v->s.fps);
+  int64_t a = SPAN_Sample(n, v->s.audioRate, v->s.fps);
+  int64_t b = SPAN_Sample(n + 1, v->s.audioRate, v->s.fps);
   size_t count = (size_t)(b - a);
   v->samples.resize(count * 2);
   size_t got = v->music ? MUSIC_RenderRead(v->music, v->s.audioRate, 2, v->samples.data(), count) : 0;
@@ -201,10 +202,6 @@ void FreeVideo(EXPORT_Video* v) {
   delete v;
 }
 }  // namespace
-
-int64_t EXPORT_FrameSample(int64_t n, int32_t rate, double fps) {
-  return (int64_t)std::llround((double)n * (double)rate / fps);
-}
 
 EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
   EXPORT_Video* v = new EXPORT_Video;

@@ -13,6 +13,7 @@
 #include "base/memory.h"
 #include "base/options.h"
 #include "base/profile.h"
+#include "base/span.h"
 #include "base/syswin.h"
 #include "base/tempfile.h"
 #include "engine3d/camera.h"
@@ -260,14 +261,14 @@ void RecordPositions() {
 
 // A start time past the show's end is a wrong command line: say how long the show is.
 bool WithinShow(const char* option, double seconds) {
-  if (seconds * 1000.0 < (double)GUIO_Cursor) return true;
+  if (SPAN_Ms(seconds) < GUIO_Cursor) return true;
   fprintf(stderr, "prismar: %s %g s is past the show's end (the show is %.3f s long)\n", option, seconds,
           GUIO_Cursor / 1000.0);
   return false;
 }
 bool StartsWithinShow() {
   const SYSWIN_RunOptions& o = SYSWIN_Options;
-  if ((o.framesDir || o.exportFile) && o.from > 0 && !WithinShow("--from", o.from)) return false;
+  if ((o.framesDir || o.exportFile || o.bench) && o.from > 0 && !WithinShow("--from", o.from)) return false;
   if (o.startMs >= 0 && !WithinShow("--start", o.startMs / 1000.0)) return false;
   if (o.grabFile && !WithinShow("--grab", o.grabTime)) return false;
   return true;
