@@ -115,10 +115,20 @@ AVCodecContext* OpenVideo(const EXPORT_EncoderSettings& s, bool globalHeader) {
   return nullptr;
 }
 
+// libavcodec's AAC encoder, or the one asked for.
 AVCodecContext* OpenAudio(const EXPORT_EncoderSettings& s, bool globalHeader) {
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  const AVCodec* codec = nullptr;
+  if (s.audioEncoder) {
+    codec = avcodec_find_encoder_by_name(s.audioEncoder);
+    if (codec && (codec->id != AV_CODEC_ID_AAC || !av_codec_is_encoder(codec))) codec = nullptr;
+  } else {
+    codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  }
   if (!codec) {
-    SYSWIN_Error("Can't export %s: this libavcodec has no AAC encoder", s.name);
+    if (s.audioEncoder)
+      SYSWIN_Error("Can't export %s: no AAC encoder named %s in this libavcodec", s.name, s.audioEncoder);
+    else
+      SYSWIN_Error("Can't export %s: this libavcodec has no AAC encoder", s.name);
     return nullptr;
   }
   AVCodecContext* c = avcodec_alloc_context3(codec);

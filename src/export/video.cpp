@@ -244,6 +244,7 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
   es.threads = s.encoderThreads > 0 ? s.encoderThreads : s.serial ? 1 : 0;
   es.audioRate = s.audioRate;
   es.videoEncoder = s.videoEncoder;
+  es.audioEncoder = s.audioEncoder;
   v->encoder = EXPORT_EncoderOpen(es);
   if (v->encoder && s.audioPath && s.audioRate > 0) v->audioFile = EXPORT_AudioFileOpen(s.audioPath, s.audioRate);
   if (!v->encoder || (s.audioPath && !v->audioFile)) {

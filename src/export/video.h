@@ -29,6 +29,7 @@ struct EXPORT_VideoSettings {
   int32_t scaleThreads = 0;            // 0: one or two, by the machine
   bool serial = false;                 // every stage on the caller's thread, one encoder thread
   const char* videoEncoder = nullptr;  // an H.264 encoder by name (else libx264, else the best)
+  const char* audioEncoder = nullptr;  // an AAC encoder by name (else libavcodec's own)
 };
 
 // Seconds each stage was busy; render is the caller's time between frames.

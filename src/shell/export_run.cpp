@@ -40,6 +40,7 @@ struct ExportRun {
   int32_t encoderThreads = 0;
   const char* preset = "ultrafast";
   const char* videoEncoder = nullptr;
+  const char* audioEncoder = nullptr;
   bool serial = false;
 
   EXPORT_Video* video = nullptr;
@@ -184,6 +185,7 @@ int RunVideo(void (*runShow)()) {
   s.encoderThreads = X.encoderThreads;
   s.serial = X.serial;
   s.videoEncoder = X.videoEncoder;
+  s.audioEncoder = X.audioEncoder;
   X.video = EXPORT_VideoOpen(s);
   if (!X.video) {
     MUSIC_RenderClose(X.music);
@@ -400,6 +402,18 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
   } else if (!strcmp(a, "--video-encoder")) {
     // Not in --help: an H.264 encoder by its libavcodec name (tests, other machines).
     if (!(X.videoEncoder = value("NAME"))) return -1;
+    if (!*X.videoEncoder) {
+      fprintf(stderr, "prismar: --video-encoder needs an encoder's name\n");
+      return -1;
+    }
+  } else if (!strcmp(a, "--audio-encoder")) {
+    // Not in --help: an AAC encoder by its libavcodec name (tests: an encoder that is not
+    // there fails the way a libavcodec without AAC does).
+    if (!(X.audioEncoder = value("NAME"))) return -1;
+    if (!*X.audioEncoder) {
+      fprintf(stderr, "prismar: --audio-encoder needs an encoder's name\n");
+      return -1;
+    }
   } else {
     return 0;
   }
@@ -410,6 +424,10 @@ bool EXPORTRUN_Active() { return SYSWIN_Options.exportFile || SYSWIN_Options.exp
 
 int EXPORTRUN_CheckOptions() {
   SYSWIN_RunOptions& o = SYSWIN_Options;
+  if (!o.exportFile && (X.videoEncoder || X.audioEncoder)) {
+    fprintf(stderr, "prismar: --video-encoder and --audio-encoder go with --export\n");
+    return 2;
+  }
   if (!EXPORTRUN_Active()) {
     if ((X.sizeGiven || o.bilinear) && !o.framesDir) {
       fprintf(stderr, "prismar: --size, --scale and --bilinear go with --frames or --export\n");

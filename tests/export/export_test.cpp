@@ -241,7 +241,8 @@ TEST(ExportFiles, AudioAloneAndMatroska) {
   EXPECT_EQ(info.samplerate, 44100);
   EXPECT_EQ(info.frames, 22050);  // 30 frames at 60 fps: round(30 * 44100 / 60)
   sf_close(f);
-  CommandRun mkv = Prismar("--export '" + dir + "/v.mkv' --from 30 --to 30.5 --scale 2 --preset ultrafast", "umask 027");
+  CommandRun mkv = Prismar("--export '" + dir + "/v.mkv' --from 30 --to 30.5 --scale 2 --preset ultrafast --audio-encoder aac",
+                           "umask 027");
   ASSERT_EQ(mkv.status, 0) << mkv.out;
   for (const char* name : {"/m.flac", "/v.mkv"}) {
     struct stat st;
@@ -283,6 +284,17 @@ TEST(ExportFiles, FailuresLeaveNothingBehind) {
       {"--export '" + dir + "/x.mp4' --audio-rate 1234", 2, "--audio-rate needs"},
       {"--export '" + dir + "/x.mp4' --frames '" + dir + "/f'", 2, "without --frames"},
       {"--export '" + dir + "/x.mp4' --video-encoder nonesuch", 1, "no H.264 encoder named nonesuch"},
+      // No AAC encoder: the one asked for is not there, or is no AAC encoder; with the music
+      // asked for beside the video too.
+      {"--export '" + dir + "/x.mp4' --audio-encoder nonesuch --from 30 --to 30.1", 1,
+       "Can't export " + dir + "/x.mp4: no AAC encoder named nonesuch in this libavcodec"},
+      {"--export '" + dir + "/x.mkv' --audio-encoder libx264 --export-audio '" + dir + "/x.wav' --from 30 --to 30.1", 1,
+       "no AAC encoder named libx264"},
+      {"--export '" + dir + "/x.mp4' --audio-encoder pcm_s16le", 1, "no AAC encoder named pcm_s16le"},
+      {"--export '" + dir + "/x.mp4' --audio-encoder ''", 2, "--audio-encoder needs an encoder's name"},
+      {"--export '" + dir + "/x.mp4' --audio-encoder", 2, "--audio-encoder needs NAME"},
+      {"--export-audio '" + dir + "/x.wav' --audio-encoder aac", 2, "--audio-encoder go with --export"},
+      {"--frames '" + dir + "/f' --video-encoder libx264", 2, "--audio-encoder go with --export"},
       {"--export '" + dir + "/x.mp4' --from 900", 2, "past the show's end"},
       {"--export-audio '" + dir + "/x.wav' --from 900", 2, "past the show's end"},
   };
