@@ -337,6 +337,7 @@ void DEMO_Shutdown() {
 
 namespace {
 void (*g_frameEnd)() = FRAME_End;
+bool g_musicHeld = false;  // the run holds the module open itself (an export)
 
 // Times one start-up step for the profile.
 class StepTimer {
@@ -374,6 +375,7 @@ class HeadlessMusicCheck {
 }  // namespace
 
 void DEMO_SetFrameEnd(void (*frameEnd)()) { g_frameEnd = frameEnd ? frameEnd : FRAME_End; }
+void DEMO_SetMusicHeld(bool held) { g_musicHeld = held; }
 
 bool DEMO_Load() {
   // The lower layers call back up through these: the run loop and the recording loop end
@@ -389,9 +391,11 @@ bool DEMO_Load() {
   // module and runs beside the parts' loading, so start-up does not wait for it twice.
   const std::string music = SYSWIN_Options.musicFile ? SYSWIN_Options.musicFile
                                                      : std::string(FILE_GetShowDir()) + "/orvale.it";
+  // An export renders the module itself and opened it before the show: it is not opened again.
   HeadlessMusicCheck musicCheck;
+  const bool checkMusic = SYSWIN_Options.headless && !g_musicHeld;
   if (SYSWIN_Options.headless) {
-    musicCheck.Start(music);
+    if (checkMusic) musicCheck.Start(music);
   } else {
     StepTimer t("music");
     if (!MUSIC_Load(music.c_str())) {
@@ -410,7 +414,7 @@ bool DEMO_Load() {
       return false;
     }
   }
-  if (SYSWIN_Options.headless) {
+  if (checkMusic) {
     StepTimer t("music check (waited for)");
     if (!musicCheck.Passed()) {
       fprintf(stderr, "prismar: the music %s cannot be played, the show ends\n", music.c_str());

@@ -197,7 +197,9 @@ int RunVideo(void (*runShow)()) {
           o.exportAudio ? ", music also into " : "", o.exportAudio ? o.exportAudio : "");
   CatchStops(true);
   DEMO_SetFrameEnd(ExportFrame);
+  DEMO_SetMusicHeld(true);
   runShow();
+  DEMO_SetMusicHeld(false);
   DEMO_SetFrameEnd(nullptr);
   CatchStops(false);
   if (X.music) {  // no frame reached the export

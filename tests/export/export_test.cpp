@@ -266,6 +266,15 @@ TEST(ExportFiles, FailuresLeaveNothingBehind) {
   SKIP_WITHOUT_SHOW();
   std::string dir = MakeTempDir("prismar-export-");
   fs::create_directory(dir + "/taken.mp4");  // a name that a file can't take
+  // A show whose module is cut short: the export opens it once, before anything is written.
+  std::string cut = MakeTempDir("prismar-cutmusic-");
+  fs::copy_file(ShowDir() + "/orvale.tdf", cut + "/orvale.tdf");
+  {
+    std::ifstream in(ShowDir() + "/orvale.it", std::ios::binary);
+    std::vector<char> head(200);
+    in.read(head.data(), (std::streamsize)head.size());
+    std::ofstream(cut + "/orvale.it", std::ios::binary).write(head.data(), in.gcount());
+  }
   struct {
     std::string args;
     int status;
@@ -296,6 +305,8 @@ TEST(ExportFiles, FailuresLeaveNothingBehind) {
       {"--export-audio '" + dir + "/x.wav' --audio-encoder aac", 2, "--audio-encoder go with --export"},
       {"--frames '" + dir + "/f' --video-encoder libx264", 2, "--audio-encoder go with --export"},
       {"--export '" + dir + "/x.mp4' --from 900", 2, "past the show's end"},
+      {"--data '" + cut + "' --export '" + dir + "/x.mp4' --export-audio '" + dir + "/x.wav' --from 30 --to 31", 1,
+       "Could not load module " + cut + "/orvale.it"},
       {"--export-audio '" + dir + "/x.wav' --from 900", 2, "past the show's end"},
   };
   for (auto& c : cases) {
@@ -308,6 +319,7 @@ TEST(ExportFiles, FailuresLeaveNothingBehind) {
     EXPECT_TRUE(fs::is_directory(dir + "/taken.mp4"));
   }
   fs::remove_all(dir);
+  fs::remove_all(cut);
 }
 
 TEST(ExportStop, CtrlCLeavesAPlayableFile) {
