@@ -233,9 +233,11 @@ void VIDEO_AskRasterThreads() {
   const int32_t cores = (int32_t)std::thread::hardware_concurrency();
   if (cores <= 0) return;  // not known: the driver's own choice
   const int32_t threads = VIDEO_RasterThreads(w, h, SetupChoices.OriginalRatio != 0, cores);
-  if (PLATFORM_AskRasterThreads(threads))
-    SYSWIN_Trace("Raster threads of a software GL driver for %dx%d: %d", w, h, threads);
+  const char* viewer = getenv("LP_NUM_THREADS");
+  if (viewer)
+    SYSWIN_Trace("Raster threads of a software GL driver: LP_NUM_THREADS=%s from the environment", viewer);
+  else if (PLATFORM_AskRasterThreads(threads))
+    SYSWIN_Trace("Raster threads of a software GL driver for %dx%d: LP_NUM_THREADS=%d", w, h, threads);
   else
-    SYSWIN_Trace("Raster threads of a software GL driver: left to the driver (LP_NUM_THREADS=%s)",
-                 getenv("LP_NUM_THREADS") ? getenv("LP_NUM_THREADS") : "unset");
+    SYSWIN_Trace("Raster threads of a software GL driver: left to the driver (it is loaded already)");
 }
