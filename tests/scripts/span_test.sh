@@ -12,7 +12,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy PRISMAR_NO_BOXES=1
 fail() { echo "FAIL: $*" >&2; exit 1; }
-[ -e "$show/orvale.tdf" ] || { echo "no generated show in $show: skipped"; exit 0; }
+[ -f "$show/orvale.tdf" ] || fail "no generated show in $show"
 
 # Samples of the data chunk of a 16-bit stereo WAV file.
 wav_frames() {
