@@ -1,9 +1,12 @@
 // The review's pages: a contact sheet per base sequence, index.html and the summary table.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/tempfile.h"
 #include "export/png.h"
 #include "review.h"
 #include "video/overlay.h"
@@ -53,14 +56,12 @@ std::string Escape(const std::string& s) {
 
 bool WriteText(const std::string& path, const std::string& text) {
   // Written beside and renamed, so no half-written page is left under the name.
-  const std::string part = path + ".part";
-  FILE* f = fopen(part.c_str(), "wb");
-  bool ok = f && fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f && fclose(f) != 0) ok = false;
-  if (ok && rename(part.c_str(), path.c_str()) != 0) ok = false;
+  TEMPFILE_File f;
+  bool ok = TEMPFILE_Create(&f, path.c_str()) && TEMPFILE_Write(&f, text.data(), text.size()) &&
+            TEMPFILE_Commit(&f);
   if (!ok) {
-    remove(part.c_str());
-    fprintf(stderr, "prismar-tool show review: can't write %s\n", path.c_str());
+    fprintf(stderr, "prismar-tool show review: can't write %s: %s\n", path.c_str(), strerror(errno));
+    TEMPFILE_Discard(&f);
   }
   return ok;
 }

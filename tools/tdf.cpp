@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/tempfile.h"
 #include "files/concat.h"
 #include "files/concat_build.h"
 #include "files/cox.h"
@@ -129,26 +130,20 @@ int Pack(const char* archive, const char* dir) {
     return 1;
   }
   const fs::path out = fs::weakly_canonical(fs::absolute(archive), ec);
-  const fs::path temp = out.string() + ".part";
   // The output is opened first, so an archive that cannot be written fails before the work.
   if (fs::is_directory(out, ec)) {
     fprintf(stderr, "tdf: cannot write %s: it is a directory\n", archive);
     return 1;
   }
-  FILE* f = fopen(temp.c_str(), "wb");
-  if (!f) {
+  struct PartFile {  // removed again unless renamed into place
+    TEMPFILE_File f;
+    ~PartFile() { TEMPFILE_Discard(&f); }
+  } part;
+  if (!TEMPFILE_Create(&part.f, out.c_str())) {
     fprintf(stderr, "tdf: cannot write %s: %s\n", archive, strerror(errno));
     return 1;
   }
-  struct PartFile {  // removed again unless renamed into place
-    FILE*& f;
-    const fs::path& path;
-    bool kept = false;
-    ~PartFile() {
-      if (f) fclose(f);
-      if (!kept) unlink(path.c_str());
-    }
-  } part{f, temp};
+  const fs::path temp = part.f.temp;
   std::vector<PackInput> inputs;
   bool ok = true;
   fs::recursive_directory_iterator it(dir, ec), end;
@@ -229,14 +224,10 @@ int Pack(const char* archive, const char* dir) {
     progress.Update(done);
   }
 
-  bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  written = (fclose(f) == 0) && written;
-  f = nullptr;
-  if (!written || rename(temp.c_str(), out.c_str()) != 0) {
+  if (!TEMPFILE_Write(&part.f, bytes.data(), bytes.size()) || !TEMPFILE_Commit(&part.f)) {
     fprintf(stderr, "tdf: cannot write %s: %s\n", archive, strerror(errno));
     return 1;
   }
-  part.kept = true;
   printf("%s: %zu members, %llu bytes packed into %zu (%u compressed and %u stored chunks)\n",
          archive, inputs.size(), (unsigned long long)total, bytes.size(), compressed, stored);
   return 0;

@@ -11,7 +11,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,7 @@ extern "C" {
 #include <vector>
 
 #include "base/memory.h"
+#include "base/progress.h"
 
 struct EXPORT_Encoder {
   std::string path;  // the requested name, for the messages
@@ -29,7 +29,9 @@ struct EXPORT_Encoder {
   AVStream* audioStream = nullptr;
   SwrContext* resampler = nullptr;  // interleaved float to the audio encoder's sample format
   AVAudioFifo* fifo = nullptr;      // converted samples waiting for a whole encoder frame
-  AVFrame* audioFrame = nullptr;
+  AVFrame* audioFrame = nullptr;   // one encoder frame's buffer, reused from frame to frame
+  uint8_t* converted[2] = {nullptr, nullptr};  // the converter's output, kept for the next call
+  int convertedCapacity = 0;        // samples it holds
   AVPacket* videoPacket = nullptr;  // one packet per stream: the two are drained on two threads
   AVPacket* audioPacket = nullptr;
   int64_t audioSent = 0;            // samples handed to the audio encoder
@@ -39,10 +41,6 @@ struct EXPORT_Encoder {
 
 
 namespace {
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {0};
   av_strerror(code, text, sizeof text);
@@ -115,10 +113,20 @@ AVCodecContext* OpenVideo(const EXPORT_EncoderSettings& s, bool globalHeader) {
   return nullptr;
 }
 
+// libavcodec's AAC encoder, or the one asked for.
 AVCodecContext* OpenAudio(const EXPORT_EncoderSettings& s, bool globalHeader) {
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  const AVCodec* codec = nullptr;
+  if (s.audioEncoder) {
+    codec = avcodec_find_encoder_by_name(s.audioEncoder);
+    if (codec && (codec->id != AV_CODEC_ID_AAC || !av_codec_is_encoder(codec))) codec = nullptr;
+  } else {
+    codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  }
   if (!codec) {
-    SYSWIN_Error("Can't export %s: this libavcodec has no AAC encoder", s.name);
+    if (s.audioEncoder)
+      SYSWIN_Error("Can't export %s: no AAC encoder named %s in this libavcodec", s.name, s.audioEncoder);
+    else
+      SYSWIN_Error("Can't export %s: this libavcodec has no AAC encoder", s.name);
     return nullptr;
   }
   AVCodecContext* c = avcodec_alloc_context3(codec);
@@ -146,9 +154,9 @@ AVCodecContext* OpenAudio(const EXPORT_EncoderSettings& s, bool globalHeader) {
 bool Drain(EXPORT_Encoder* e, AVCodecContext* c, AVStream* st, double* encodeSeconds, double* muxSeconds) {
   AVPacket* packet = c == e->video ? e->videoPacket : e->audioPacket;
   for (;;) {
-    double t0 = Now();
+    double t0 = PROGRESS_Now();
     int rc = avcodec_receive_packet(c, packet);
-    *encodeSeconds += Now() - t0;
+    *encodeSeconds += PROGRESS_Now() - t0;
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
     if (rc < 0) {
       SYSWIN_Error("Can't export %s: encoding failed (%s)", e->path.c_str(), AvError(rc).c_str());
@@ -156,12 +164,12 @@ bool Drain(EXPORT_Encoder* e, AVCodecContext* c, AVStream* st, double* encodeSec
     }
     av_packet_rescale_ts(packet, c->time_base, st->time_base);
     packet->stream_index = st->index;
-    t0 = Now();
+    t0 = PROGRESS_Now();
     {
       std::lock_guard<std::mutex> hold(e->muxLock);
       rc = av_interleaved_write_frame(e->format, packet);
     }
-    *muxSeconds += Now() - t0;
+    *muxSeconds += PROGRESS_Now() - t0;
     if (rc < 0) {
       SYSWIN_Error("Can't write %s: %s", e->path.c_str(), AvError(rc).c_str());
       return false;
@@ -171,9 +179,9 @@ bool Drain(EXPORT_Encoder* e, AVCodecContext* c, AVStream* st, double* encodeSec
 
 bool Send(EXPORT_Encoder* e, AVCodecContext* c, AVStream* st, AVFrame* frame, double* encodeSeconds,
           double* muxSeconds) {
-  double t0 = Now();
+  double t0 = PROGRESS_Now();
   int rc = avcodec_send_frame(c, frame);
-  *encodeSeconds += Now() - t0;
+  *encodeSeconds += PROGRESS_Now() - t0;
   if (rc < 0 && rc != AVERROR_EOF) {
     SYSWIN_Error("Can't export %s: encoding failed (%s)", e->path.c_str(), AvError(rc).c_str());
     return false;
@@ -187,12 +195,18 @@ bool SendAudio(EXPORT_Encoder* e, bool last, double* encodeSeconds, double* muxS
   while (av_audio_fifo_size(e->fifo) >= size || (last && av_audio_fifo_size(e->fifo) > 0)) {
     int n = std::min(size, av_audio_fifo_size(e->fifo));
     AVFrame* f = e->audioFrame;
-    av_frame_unref(f);
-    f->nb_samples = n;
-    f->format = e->audio->sample_fmt;
-    f->sample_rate = e->audio->sample_rate;
-    av_channel_layout_copy(&f->ch_layout, &e->audio->ch_layout);
-    if (av_frame_get_buffer(f, 0) < 0) return false;
+    // The buffer is made once; the encoder has let go of it by the time the next frame comes
+    // (every packet was drained), else av_frame_make_writable gives the frame a copy.
+    if (!f->buf[0]) {
+      f->nb_samples = size;
+      f->format = e->audio->sample_fmt;
+      f->sample_rate = e->audio->sample_rate;
+      av_channel_layout_copy(&f->ch_layout, &e->audio->ch_layout);
+      if (av_frame_get_buffer(f, 0) < 0) return false;
+    }
+    f->nb_samples = size;
+    if (av_frame_make_writable(f) < 0) return false;
+    f->nb_samples = n;  // the last one may be short
     av_audio_fifo_read(e->fifo, (void**)f->data, n);
     f->pts = e->audioSent;
     e->audioSent += n;
@@ -207,6 +221,7 @@ void FreeAll(EXPORT_Encoder* e) {
   swr_free(&e->resampler);
   if (e->fifo) av_audio_fifo_free(e->fifo);
   av_frame_free(&e->audioFrame);
+  av_freep(&e->converted[0]);
   av_packet_free(&e->videoPacket);
   av_packet_free(&e->audioPacket);
   if (e->format) {
@@ -294,15 +309,19 @@ bool EXPORT_EncoderVideo(EXPORT_Encoder* e, AVFrame* yuv, int64_t frame, double*
 bool EXPORT_EncoderAudio(EXPORT_Encoder* e, const float* stereo, size_t frames, double* encodeSeconds,
                          double* muxSeconds) {
   if (!e->audio || frames == 0) return true;
-  double t0 = Now();
-  uint8_t* converted[2] = {nullptr, nullptr};
-  int rc = av_samples_alloc(converted, nullptr, 2, (int)frames, e->audio->sample_fmt, 0);
-  if (rc < 0) return false;
+  double t0 = PROGRESS_Now();
+  // The converter's buffer grows to the longest call and stays (a frame's music is the same
+  // length, give or take a sample, all the way).
+  if ((int)frames > e->convertedCapacity) {
+    av_freep(&e->converted[0]);
+    e->convertedCapacity = 0;
+    if (av_samples_alloc(e->converted, nullptr, 2, (int)frames, e->audio->sample_fmt, 0) < 0) return false;
+    e->convertedCapacity = (int)frames;
+  }
   const uint8_t* in[1] = {(const uint8_t*)stereo};
-  int n = swr_convert(e->resampler, converted, (int)frames, in, (int)frames);
-  if (n > 0) av_audio_fifo_write(e->fifo, (void**)converted, n);
-  av_freep(&converted[0]);
-  *encodeSeconds += Now() - t0;
+  int n = swr_convert(e->resampler, e->converted, (int)frames, in, (int)frames);
+  if (n > 0 && av_audio_fifo_write(e->fifo, (void**)e->converted, n) < n) n = -1;
+  *encodeSeconds += PROGRESS_Now() - t0;
   return n >= 0 && SendAudio(e, false, encodeSeconds, muxSeconds);
 }
 
@@ -314,7 +333,7 @@ bool EXPORT_EncoderClose(EXPORT_Encoder* e, bool finish, double* encodeSeconds, 
     if (ok && e->audio)
       ok = SendAudio(e, true, encodeSeconds, muxSeconds) &&
            Send(e, e->audio, e->audioStream, nullptr, encodeSeconds, muxSeconds);
-    double t0 = Now();
+    double t0 = PROGRESS_Now();
     int rc = ok ? av_write_trailer(e->format) : 0;
     if (rc < 0) {
       SYSWIN_Error("Can't write %s: %s", e->path.c_str(), AvError(rc).c_str());
@@ -325,7 +344,7 @@ bool EXPORT_EncoderClose(EXPORT_Encoder* e, bool finish, double* encodeSeconds, 
       if (avio_closep(&e->format->pb) < 0) ok = false;
       if (!ok && rc >= 0) SYSWIN_Error("Can't write %s", e->path.c_str());
     }
-    *muxSeconds += Now() - t0;
+    *muxSeconds += PROGRESS_Now() - t0;
   }
   FreeAll(e);
   return ok && finish;

@@ -21,6 +21,7 @@ struct EXPORT_EncoderSettings {
   int32_t threads;           // encoder threads; 0: libavcodec decides
   int32_t audioRate;         // 0: no audio stream
   const char* videoEncoder;  // nullptr: libx264, else the best H.264 encoder there is
+  const char* audioEncoder;  // an AAC encoder by name; nullptr: libavcodec's own
 };
 
 // Opens encoders and muxer and writes the header. nullptr after a report.

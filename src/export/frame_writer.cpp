@@ -1,7 +1,9 @@
 #include "export/frame_writer.h"
 
+#include <emmintrin.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <thread>
 
 #include "base/memory.h"
+#include "base/tempfile.h"
 
 // ---------------------------------------------------------------------------------------
 // Encoder
@@ -35,6 +38,38 @@ inline uint8_t Paeth(int a, int b, int c) {
   int pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
   if (pa <= pb && pa <= pc) return (uint8_t)a;
   return (uint8_t)(pb <= pc ? b : c);
+}
+
+// The Paeth predictor for eight bytes at once, in 16-bit lanes: the same choice as Paeth().
+inline __m128i Paeth8(__m128i a, __m128i b, __m128i c) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+  const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+  const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+  const __m128i sum = _mm_add_epi16(bc, ac);
+  const __m128i pc = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
+  const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+  const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+  const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+  return _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+}
+
+// Paeth-filters a row of RGB bytes: r is the row, up the one above (zeros for the first).
+// The rows are independent of the output, so sixteen bytes go at a time.
+void PaethRow(const uint8_t* r, const uint8_t* up, uint8_t* f, size_t stride) {
+  size_t i = 0;
+  for (; i < stride && i < 3; i++) f[i] = (uint8_t)(r[i] - Paeth(0, up[i], 0));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= stride; i += 16) {
+    const __m128i x = _mm_loadu_si128((const __m128i*)(r + i));
+    const __m128i a = _mm_loadu_si128((const __m128i*)(r + i - 3));
+    const __m128i b = _mm_loadu_si128((const __m128i*)(up + i));
+    const __m128i c = _mm_loadu_si128((const __m128i*)(up + i - 3));
+    const __m128i lo = Paeth8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+    const __m128i hi = Paeth8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+    _mm_storeu_si128((__m128i*)(f + i), _mm_sub_epi8(x, _mm_packus_epi16(lo, hi)));
+  }
+  for (; i < stride; i++) f[i] = (uint8_t)(r[i] - Paeth(r[i - 3], up[i], up[i - 3]));
 }
 }  // namespace
 
@@ -91,10 +126,7 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
       case EXPORT_FILTER_AVERAGE:
         for (size_t i = 0; i < stride; i++) f[i] = (uint8_t)(r[i] - (((i >= 3 ? r[i - 3] : 0) + up[i]) >> 1));
         break;
-      case EXPORT_FILTER_PAETH:
-        for (size_t i = 0; i < stride; i++)
-          f[i] = (uint8_t)(r[i] - Paeth(i >= 3 ? r[i - 3] : 0, up[i], i >= 3 ? up[i - 3] : 0));
-        break;
+      case EXPORT_FILTER_PAETH: PaethRow(r, up, f, stride); break;
     }
     z_->z.next_in = filtered_.data();
     z_->z.avail_in = (uInt)(stride + 1);
@@ -147,18 +179,12 @@ struct Pool {
 Pool g_pool;
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why) {
-  const std::string part = path + ".part";
-  FILE* f = fopen(part.c_str(), "wb");
-  if (!f) {
-    *why = "Can't write picture " + path;
-    return false;
-  }
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (fclose(f) == 0) && ok;
-  if (ok) ok = rename(part.c_str(), path.c_str()) == 0;
+  TEMPFILE_File f;
+  bool ok = TEMPFILE_Create(&f, path.c_str()) && TEMPFILE_Write(&f, bytes.data(), bytes.size()) &&
+            TEMPFILE_Commit(&f);
   if (!ok) {
-    remove(part.c_str());
-    *why = "Can't write picture " + path;
+    *why = "Can't write picture " + path + ": " + strerror(errno);
+    TEMPFILE_Discard(&f);
   }
   return ok;
 }

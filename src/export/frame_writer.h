@@ -1,23 +1,24 @@
 // PNG frames written by a pool of writer threads. Each writer keeps its deflate state and row
 // buffers from one frame to the next and filters every row the same way, so a frame costs one
-// copy on the drawing thread and the compression runs beside the show. A frame goes to
-// "NAME.part" and is renamed to NAME once it is whole: nothing half-written carries a
-// requested name.
+// copy on the drawing thread and the compression runs beside the show. A frame goes to a new
+// temporary file beside NAME (base/tempfile) and is renamed to NAME once it is whole: nothing
+// half-written carries a requested name.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// The row filters of PNG (types 0..4). Frames use Average at deflate level 2: on the show's
-// pictures that comes close to the size libpng reaches at level 1 by trying every filter on
-// every row, for a fraction of the time.
+// The row filters of PNG (types 0..4). Frames use Paeth (sixteen bytes at a time) at deflate
+// level 2: on the show's pictures that comes within about 2 % of the size libpng reaches at
+// level 1 by trying every filter on every row, for a fraction of the time (Average was as fast
+// and about 7 % larger).
 enum EXPORT_RowFilter { EXPORT_FILTER_NONE, EXPORT_FILTER_SUB, EXPORT_FILTER_UP, EXPORT_FILTER_AVERAGE, EXPORT_FILTER_PAETH };
 
 // One writer's reusable encoder: encodes 32-bit pixels (bytes blue, green, red, x) as an RGB
 // PNG into memory.
 class EXPORT_PngEncoder {
  public:
-  explicit EXPORT_PngEncoder(EXPORT_RowFilter filter = EXPORT_FILTER_AVERAGE, int level = 2);
+  explicit EXPORT_PngEncoder(EXPORT_RowFilter filter = EXPORT_FILTER_PAETH, int level = 2);
   ~EXPORT_PngEncoder();
   EXPORT_PngEncoder(const EXPORT_PngEncoder&) = delete;
   EXPORT_PngEncoder& operator=(const EXPORT_PngEncoder&) = delete;

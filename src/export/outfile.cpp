@@ -1,56 +1,31 @@
 #include "export/outfile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/memory.h"
 
 bool EXPORT_OutBegin(EXPORT_OutFile* f, const char* path) {
-  f->path = path ? path : "";
-  f->temp.clear();
-  if (f->path.empty() || f->path.back() == '/') {
-    SYSWIN_Error("Can't write %s: not a file name", f->path.c_str());
+  if (!path || !*path || path[strlen(path) - 1] == '/') {
+    SYSWIN_Error("Can't write %s: not a file name", path ? path : "");
     return false;
   }
-  size_t slash = f->path.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : f->path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? f->path : f->path.substr(slash + 1);
-  std::string templ = dir + "." + base + ".XXXXXX.part";
-  int fd = mkstemps(&templ[0], 5);
-  if (fd < 0) {
-    SYSWIN_Error("Can't write %s: %s", f->path.c_str(), strerror(errno));
+  if (!TEMPFILE_Create(f, path)) {
+    SYSWIN_Error("Can't write %s: %s", path, strerror(errno));
     return false;
   }
-  // mkstemps makes the file private; the finished one gets the usual rights (0666 less umask).
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  f->temp = templ;
+  TEMPFILE_CloseFd(f);
   return true;
 }
 
 bool EXPORT_OutCommit(EXPORT_OutFile* f) {
-  if (f->temp.empty()) return false;
-  if (rename(f->temp.c_str(), f->path.c_str()) != 0) {
-    SYSWIN_Error("Can't write %s: %s", f->path.c_str(), strerror(errno));
-    EXPORT_OutDiscard(f);
-    return false;
-  }
-  f->temp.clear();
-  return true;
+  if (TEMPFILE_Commit(f)) return true;
+  SYSWIN_Error("Can't write %s: %s", f->path.c_str(), strerror(errno));
+  return false;
 }
 
-void EXPORT_OutDiscard(EXPORT_OutFile* f) {
-  if (!f->temp.empty()) unlink(f->temp.c_str());
-  f->temp.clear();
-}
+void EXPORT_OutDiscard(EXPORT_OutFile* f) { TEMPFILE_Discard(f); }
 
 std::string EXPORT_Extension(const char* path) {
   if (!path) return "";

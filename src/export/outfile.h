@@ -1,15 +1,15 @@
-// Output files that appear whole or not at all: written under a temporary name beside the
-// requested one, renamed over it once complete, removed on failure.
+// Output files that appear whole or not at all (base/tempfile): written under a temporary
+// name beside the requested one, renamed over it once complete, removed on failure. The
+// writers here (libavformat, libsndfile) open the temporary by its name themselves.
 #pragma once
 #include <string>
 
-struct EXPORT_OutFile {
-  std::string path;  // the requested name
-  std::string temp;  // the name written while the file is incomplete
-};
+#include "base/tempfile.h"
 
-// Makes a fresh, empty temporary file beside path ("DIR/.NAME.XXXXXX.part"). On failure
-// reports "Can't write <path>: <reason>" and returns false; nothing is left behind.
+typedef TEMPFILE_File EXPORT_OutFile;  // path: the requested name; temp: the one written
+
+// Makes a fresh, empty temporary file beside path and closes it for the writer to open. On
+// failure reports "Can't write <path>: <reason>" and returns false; nothing is left behind.
 bool EXPORT_OutBegin(EXPORT_OutFile* f, const char* path);
 // Renames the temporary file to the requested name (false, with a report, if it cannot).
 bool EXPORT_OutCommit(EXPORT_OutFile* f);

@@ -80,7 +80,10 @@ void LinearRow(const EXPORT_Scaler* s, const uint32_t* in, uint16_t* out) {
 void RunLinear(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint32_t* dst,
                int32_t dstPitch) {
   const size_t rowValues = (size_t)s->areaW * 3;
-  std::vector<uint16_t> rows(rowValues * 2);
+  // Two interpolated rows, kept by each thread from one frame to the next (the scaler itself
+  // is shared read-only by the export's workers).
+  thread_local std::vector<uint16_t> rows;
+  if (rows.size() < rowValues * 2) rows.resize(rowValues * 2);
   uint16_t* cached[2] = {rows.data(), rows.data() + rowValues};
   int32_t cachedRow[2] = {-1, -1};
   auto rowOf = [&](int32_t sy) -> const uint16_t* {

@@ -3,18 +3,17 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/memory.h"
+#include "base/progress.h"
+#include "base/span.h"
 #include "export/audiofile.h"
 #include "export/encoder.h"
 #include "export/outfile.h"
@@ -22,16 +21,33 @@
 #include "music/render.h"
 
 namespace {
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The processors this process may run on (taskset and cgroups count, unlike the machine's).
 int UsableCpus() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
 }
+
+// A queue of slot numbers in a fixed ring: at most every slot waits in it at once, so it never
+// allocates once the export runs.
+class SlotQueue {
+ public:
+  void Reserve(size_t n) { ring_.assign(n, -1); }
+  bool empty() const { return size_ == 0; }
+  int front() const { return ring_[head_]; }
+  void pop_front() {
+    head_ = (head_ + 1) % ring_.size();
+    size_--;
+  }
+  void push_back(int k) {
+    ring_[(head_ + size_) % ring_.size()] = k;
+    size_++;
+  }
+
+ private:
+  std::vector<int> ring_;
+  size_t head_ = 0, size_ = 0;
+};
 
 // A frame on its way: the rendered view, then its YUV picture.
 struct Slot {
@@ -57,8 +73,10 @@ struct EXPORT_Video {
 
   std::mutex lock;  // guards the queues, the flags and the stage times below
   std::condition_variable freed, toScaleReady, scaledReady, audioWanted;
-  std::deque<int> freeSlots, toScale;
-  std::map<int64_t, int> scaledSlots;  // frame number -> slot, waiting for the encoder
+  SlotQueue freeSlots, toScale;
+  // Scaled frames waiting for the encoder: the slot of frame n at n % slots, -1 for none. The
+  // frames that hold a slot are consecutive and fewer than the slots, so no two share a place.
+  std::vector<int> scaledSlots;
   bool closing = false;
   bool failed = false;
   int64_t submitted = 0;
@@ -110,9 +128,9 @@ bool EncodeVideo(EXPORT_Video* v, Slot* slot) {
 // The music that plays during frame n: rendered, encoded, and written to the audio file.
 bool EncodeAudio(EXPORT_Video* v, int64_t n) {
   if (v->s.audioRate <= 0) return true;
-  double t0 = Now(), mux = 0, encode = 0;
-  int64_t a = EXPORT_FrameSample(n, v->s.audioRate, v->s.fps);
-  int64_t b = EXPORT_FrameSample(n + 1, v->s.audioRate, v->s.fps);
+  double t0 = PROGRESS_Now(), mux = 0, encode = 0;
+  int64_t a = SPAN_Sample(n, v->s.audioRate, v->s.fps);
+  int64_t b = SPAN_Sample(n + 1, v->s.audioRate, v->s.fps);
   size_t count = (size_t)(b - a);
   v->samples.resize(count * 2);
   size_t got = v->music ? MUSIC_RenderRead(v->music, v->s.audioRate, 2, v->samples.data(), count) : 0;
@@ -120,7 +138,7 @@ bool EncodeAudio(EXPORT_Video* v, int64_t n) {
   bool ok = EXPORT_EncoderAudio(v->encoder, v->samples.data(), count, &encode, &mux);
   if (ok && v->audioFile) ok = EXPORT_AudioFileWrite(v->audioFile, v->samples.data(), count);
   std::lock_guard<std::mutex> hold(v->lock);
-  v->stats.audio += Now() - t0 - mux;
+  v->stats.audio += PROGRESS_Now() - t0 - mux;
   v->stats.mux += mux;
   v->stats.samples += (int64_t)count;
   return ok;
@@ -136,9 +154,9 @@ void WorkerLoop(EXPORT_Video* v, int worker) {
       k = v->toScale.front();
       v->toScale.pop_front();
     }
-    double t0 = Now();
+    double t0 = PROGRESS_Now();
     bool ok = Convert(v, worker, &v->slots[(size_t)k]);
-    double spent = Now() - t0;
+    double spent = PROGRESS_Now() - t0;
     if (!ok) {
       SYSWIN_Error("Can't export %s: out of memory", v->path.c_str());
       Fail(v);
@@ -147,7 +165,7 @@ void WorkerLoop(EXPORT_Video* v, int worker) {
     {
       std::lock_guard<std::mutex> hold(v->lock);
       v->stats.scale += spent;
-      v->scaledSlots[v->slots[(size_t)k].frame] = k;
+      v->scaledSlots[(size_t)(v->slots[(size_t)k].frame % (int64_t)v->slots.size())] = k;
     }
     v->scaledReady.notify_all();
   }
@@ -158,13 +176,11 @@ void EncoderLoop(EXPORT_Video* v) {
     int k;
     {
       std::unique_lock<std::mutex> hold(v->lock);
-      v->scaledReady.wait(hold, [&] {
-        return v->failed || v->scaledSlots.count(next) || (v->closing && next >= v->submitted);
-      });
-      auto it = v->scaledSlots.find(next);
-      if (v->failed || it == v->scaledSlots.end()) return;
-      k = it->second;
-      v->scaledSlots.erase(it);
+      int& waiting = v->scaledSlots[(size_t)(next % (int64_t)v->slots.size())];
+      v->scaledReady.wait(hold, [&] { return v->failed || waiting >= 0 || (v->closing && next >= v->submitted); });
+      if (v->failed || waiting < 0) return;
+      k = waiting;
+      waiting = -1;
     }
     if (!EncodeVideo(v, &v->slots[(size_t)k])) {
       Fail(v);
@@ -201,10 +217,6 @@ void FreeVideo(EXPORT_Video* v) {
   delete v;
 }
 }  // namespace
-
-int64_t EXPORT_FrameSample(int64_t n, int32_t rate, double fps) {
-  return (int64_t)std::llround((double)n * (double)rate / fps);
-}
 
 EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
   EXPORT_Video* v = new EXPORT_Video;
@@ -247,6 +259,7 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
   es.threads = s.encoderThreads > 0 ? s.encoderThreads : s.serial ? 1 : 0;
   es.audioRate = s.audioRate;
   es.videoEncoder = s.videoEncoder;
+  es.audioEncoder = s.audioEncoder;
   v->encoder = EXPORT_EncoderOpen(es);
   if (v->encoder && s.audioPath && s.audioRate > 0) v->audioFile = EXPORT_AudioFileOpen(s.audioPath, s.audioRate);
   if (!v->encoder || (s.audioPath && !v->audioFile)) {
@@ -260,6 +273,9 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
   int workers = s.serial ? 1 : s.scaleThreads > 0 ? s.scaleThreads : cpus >= 4 ? 2 : 1;
   size_t slotCount = s.serial ? 1 : (size_t)workers + 3;
   v->slots.resize(slotCount);
+  v->freeSlots.Reserve(slotCount);
+  v->toScale.Reserve(slotCount);
+  v->scaledSlots.assign(slotCount, -1);
   bool ok = true;
   for (size_t i = 0; i < slotCount; i++) {
     v->slots[i].yuv = EXPORT_FrameNew(s.width, s.height);
@@ -280,7 +296,7 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
     v->encoderThread = std::thread(EncoderLoop, v);
     v->audioThread = std::thread(AudioLoop, v);
   }
-  v->opened = v->lastReturn = Now();
+  v->opened = v->lastReturn = PROGRESS_Now();
   return v;
 }
 
@@ -295,7 +311,7 @@ const char* EXPORT_VideoEncoders(const EXPORT_Video* v) { return v->names.c_str(
 
 bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int32_t height,
                        int32_t pitch) {
-  double t0 = Now();
+  double t0 = PROGRESS_Now();
   // The clock starts with the first frame: loading the show is not the export's time.
   if (v->submitted == 0) v->opened = v->lastReturn = t0;
   v->stats.render += t0 - v->lastReturn;
@@ -314,7 +330,7 @@ bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int
     k = v->freeSlots.front();
     v->freeSlots.pop_front();
   }
-  double t1 = Now();
+  double t1 = PROGRESS_Now();
   // The scaler takes the 320 x 240 of the presented view; a view of another size is cut or
   // padded with black to it, as nothing else than the main view is ever presented.
   Slot& slot = v->slots[(size_t)k];
@@ -328,7 +344,7 @@ bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int
   slot.frame = v->submitted;
   if (v->s.serial) {
     bool ok = Convert(v, 0, &slot);
-    double t2 = Now();
+    double t2 = PROGRESS_Now();
     v->stats.scale += t2 - t1;
     ok = ok && EncodeVideo(v, &slot) && EncodeAudio(v, slot.frame);
     v->submitted++;
@@ -344,7 +360,7 @@ bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int
     v->toScaleReady.notify_one();
     v->audioWanted.notify_one();
   }
-  v->lastReturn = Now();
+  v->lastReturn = PROGRESS_Now();
   return !Failed(v);
 }
 
@@ -371,7 +387,7 @@ bool EXPORT_VideoClose(EXPORT_Video* v, bool keep, EXPORT_VideoStats* stats) {
   else
     EXPORT_OutDiscard(&v->out);
   v->stats.frames = v->encoded;
-  v->stats.wall = Now() - v->opened;
+  v->stats.wall = PROGRESS_Now() - v->opened;
   if (stats) *stats = v->stats;
   FreeVideo(v);
   return ok;

@@ -5,7 +5,7 @@
 // scaling and colour conversion run on worker threads, the picture is encoded on an encoder
 // thread, the music rendered and encoded on an audio thread, both writing into the muxer. Frames wait in a fixed set of slots, so memory stays bounded and a slow
 // stage holds the renderer back instead of piling frames up. The music of frame n is the
-// samples round(n * rate / fps) .. round((n + 1) * rate / fps) - 1, counted, never summed.
+// samples SPAN_Sample(n) .. SPAN_Sample(n + 1) - 1 (base/span), counted, never summed.
 //
 // The file is written under a temporary name beside the requested one and renamed when it is
 // complete; a stop (Ctrl-C) still finishes a playable file, a failure leaves nothing.
@@ -29,6 +29,7 @@ struct EXPORT_VideoSettings {
   int32_t scaleThreads = 0;            // 0: one or two, by the machine
   bool serial = false;                 // every stage on the caller's thread, one encoder thread
   const char* videoEncoder = nullptr;  // an H.264 encoder by name (else libx264, else the best)
+  const char* audioEncoder = nullptr;  // an AAC encoder by name (else libavcodec's own)
 };
 
 // Seconds each stage was busy; render is the caller's time between frames.
@@ -56,6 +57,3 @@ bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int
 // Finishes the file and renames it (keep) or throws it away; frees everything. True when a
 // complete file stands under the requested name.
 bool EXPORT_VideoClose(EXPORT_Video* v, bool keep, EXPORT_VideoStats* stats);
-
-// The sample at which frame n starts: round(n * rate / fps).
-int64_t EXPORT_FrameSample(int64_t n, int32_t rate, double fps);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "base/span.h"
+
 namespace {
 std::atomic<bool> g_virtual{false};
 double g_fps = 0.0;
@@ -43,10 +45,13 @@ bool PLATFORM_VirtualClock() { return g_virtual; }
 
 void PLATFORM_AdvanceFrame() {
   if (!g_virtual) return;
-  // Computed from the frame number, not accumulated, so 60 fps never drifts.
+  // Computed from the frame number, not accumulated, so 60 fps never drifts; the frame spans
+  // of the headless runs count with the same rule.
   g_frames++;
-  g_virtualMicros = (int64_t)std::llround((double)g_frames * 1e6 / g_fps);
+  g_virtualMicros = SPAN_FrameMicros(g_frames, g_fps);
 }
+
+int64_t PLATFORM_VirtualFrames() { return g_virtual ? g_frames : 0; }
 
 void PLATFORM_SetVirtualMicros(int64_t micros) {
   g_virtual = true;

@@ -12,11 +12,14 @@ int64_t PLATFORM_GetCounter();
 int64_t PLATFORM_GetCounterFrequency();
 
 // Virtual clock: after PLATFORM_UseVirtualClock(fps), the clocks start at 0 and advance by
-// exactly 1/fps seconds at each PLATFORM_AdvanceFrame call (tick values are the whole
-// milliseconds of the accumulated time). fps 0 returns to real time.
+// exactly 1/fps seconds at each PLATFORM_AdvanceFrame call: frame k is at SPAN_FrameMicros(k)
+// (base/span), tick values are its whole milliseconds. fps 0 returns to real time.
 void PLATFORM_UseVirtualClock(double fps);
 bool PLATFORM_VirtualClock();
 void PLATFORM_AdvanceFrame();
+// The frames the virtual clock has advanced since it started (0 on real time): the number of
+// the frame being drawn.
+int64_t PLATFORM_VirtualFrames();
 // Tests: set the virtual time directly (in microseconds).
 void PLATFORM_SetVirtualMicros(int64_t micros);
 // Sleeps until the high-resolution counter reaches `until` (at once when it has).

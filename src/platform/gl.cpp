@@ -5,10 +5,26 @@
 #ifndef GL_BGRA
 #define GL_BGRA 0x80E1
 #endif
+#ifndef GL_UNSIGNED_INT_8_8_8_8_REV
+#define GL_UNSIGNED_INT_8_8_8_8_REV 0x8367
+#endif
 
 namespace {
 GLuint g_texture = (GLuint)-1;
+bool g_bilinear = false;   // the viewer's choice of filter
+GLint g_filter = GL_NEAREST;  // the texture's filter now
+
+// Drawn at its own size, the texture's pixel centres fall on texel centres and the linear
+// filter gives each texel as it is: the nearest filter then shows the same picture, and a
+// software driver draws it quicker.
+void SetFilter(int32_t vw, int32_t vh) {
+  const GLint filter = g_bilinear && !(vw == 320 && vh == 240) ? GL_LINEAR : GL_NEAREST;
+  if (filter == g_filter) return;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  g_filter = filter;
 }
+}  // namespace
 
 void PLATFORM_GLSetup(bool bilinear) {
   glMatrixMode(GL_PROJECTION);
@@ -18,23 +34,30 @@ void PLATFORM_GLSetup(bool bilinear) {
   glEnable(GL_TEXTURE_2D);
   glGenTextures(1, &g_texture);
   glBindTexture(GL_TEXTURE_2D, g_texture);
-  GLint filter = bilinear ? GL_LINEAR : GL_NEAREST;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  // The texture's storage is made once; each frame only replaces its pixels.
+  g_bilinear = bilinear;
+  g_filter = bilinear ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, g_filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, g_filter);
+  // The quad shows the texel as it is, not modulated by a vertex colour: a software driver
+  // then runs a shorter program for every pixel of the window.
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  // The texture's storage is made once; each frame only replaces its pixels. The unsized
+  // format with the view's own layout (BGRA in 32-bit words) lets the driver keep the texture
+  // in that layout, so the upload is a plain copy rather than a swizzle of every pixel.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 320, 240, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 320, 240, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void PLATFORM_GLDrawFrame(const uint32_t* frame, int32_t vx, int32_t vy, int32_t vw, int32_t vh) {
   glViewport(vx, vy, vw, vh);
-  // The bars outside the viewport are cleared too: clear the whole surface first.
+  // The bars outside the viewport are cleared too: clear the whole surface first. The window
+  // has no depth buffer; the quad is all there is to draw.
   glDisable(GL_SCISSOR_TEST);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);
   glBindTexture(GL_TEXTURE_2D, g_texture);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 320, 240, GL_BGRA, GL_UNSIGNED_BYTE, frame);
-  glColor3f(1.0f, 1.0f, 1.0f);
+  SetFilter(vw, vh);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 320, 240, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, frame);
   glBegin(GL_QUADS);
   glTexCoord2f(0, 1);
   glVertex2f(-1, -1);

@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-// Identity matrices, 2D texturing, one texture with linear or nearest filtering, black clear.
+// Identity matrices, 2D texturing, one texture with linear or nearest filtering (nearest whenever
+// it is drawn at its own 320 x 240, where both show the same picture), black clear.
 void PLATFORM_GLSetup(bool bilinear);
 // Clears, uploads the frame (320 x 240, pitch 320) and draws it into the viewport. No swap.
 void PLATFORM_GLDrawFrame(const uint32_t* frame, int32_t vx, int32_t vy, int32_t vw, int32_t vh);

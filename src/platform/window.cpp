@@ -21,6 +21,8 @@ std::atomic<bool> g_minimized{false};
 std::atomic<int32_t> g_clientW{0}, g_clientH{0};
 // The outer rectangle, kept by the main thread.
 std::atomic<int32_t> g_left{0}, g_top{0}, g_right{0}, g_bottom{0};
+// Set when the first OpenGL window is about to be made: from then on the driver may be loaded.
+bool g_glDriverLoaded = false;
 
 std::mutex g_requestLock;
 bool g_titlePending = false;
@@ -118,19 +120,46 @@ bool PLATFORM_HasDisplayMode(int32_t width, int32_t height, bool* isDesktop) {
   return found;
 }
 
+namespace {
+// Full screen without a mode of that size keeps the desktop's own mode, and the frame is
+// scaled to it as in a window.
+bool KeepsDesktopMode(int32_t width, int32_t height) {
+  bool desktop = false;
+  return !PLATFORM_HasDisplayMode(width, height, &desktop) || desktop;
+}
+}  // namespace
+
+void PLATFORM_PlannedClientSize(int32_t width, int32_t height, bool fullscreen, int32_t* outWidth,
+                                int32_t* outHeight) {
+  *outWidth = width;
+  *outHeight = height;
+  SDL_DisplayMode desktop;
+  if (fullscreen && KeepsDesktopMode(width, height) && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+    *outWidth = desktop.w;
+    *outHeight = desktop.h;
+  }
+}
+
+bool PLATFORM_AskRasterThreads(int32_t threads) {
+  if (g_glDriverLoaded || threads < 0 || getenv("LP_NUM_THREADS")) return false;
+  char count[16];
+  snprintf(count, sizeof count, "%d", threads);
+  return setenv("LP_NUM_THREADS", count, 0) == 0;
+}
+
 bool PLATFORM_CreateWindow(const char* title, const char* windowClass, int32_t width,
                            int32_t height, bool fullscreen, char* why, int whySize) {
   (void)windowClass;  // set when video started (PLATFORM_InitVideo)
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
   bool desktop = false;
   if (fullscreen) {
-    // Without a mode of that size the desktop's own mode is kept and the frame is scaled to
-    // it, as in a window.
-    if (!PLATFORM_HasDisplayMode(width, height, &desktop)) desktop = true;
+    desktop = KeepsDesktopMode(width, height);
     flags |= desktop ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
   } else {
     flags |= SDL_WINDOW_RESIZABLE;
   }
+  // An OpenGL window loads the driver (SDL probes it while making the window).
+  g_glDriverLoaded = true;
   g_window = SDL_CreateWindow(title, fullscreen ? 0 : SDL_WINDOWPOS_UNDEFINED,
                               fullscreen ? 0 : SDL_WINDOWPOS_UNDEFINED, width, height, flags);
   if (!g_window) {

@@ -16,6 +16,20 @@ void PLATFORM_QuitVideo();
 // is the desktop's own mode.
 bool PLATFORM_HasDisplayMode(int32_t width, int32_t height, bool* isDesktop);
 
+// The client size a window made with PLATFORM_CreateWindow(width, height, fullscreen) will
+// have: the size asked for, or the desktop's when full screen keeps the desktop's mode (the
+// display has no mode of that size).
+void PLATFORM_PlannedClientSize(int32_t width, int32_t height, bool fullscreen, int32_t* outWidth,
+                                int32_t* outHeight);
+
+// Mesa's software rasteriser (llvmpipe) starts its raster threads when the OpenGL driver loads,
+// with the first OpenGL window, and keeps that many for the life of the process; it takes the
+// count from LP_NUM_THREADS (0: it rasterises on the thread that presents), other drivers
+// ignore it. Asks for `threads` by setting LP_NUM_THREADS, but only when the environment does
+// not name a count already (the viewer's choice stands) and no OpenGL window has been made yet.
+// Returns whether it was set.
+bool PLATFORM_AskRasterThreads(int32_t threads);
+
 // Creates the window with an OpenGL surface: windowed with a frame at (0, 0) with a client area
 // of width x height, or full screen at that mode. False with a message in `why` on failure.
 bool PLATFORM_CreateWindow(const char* title, const char* windowClass, int32_t width,

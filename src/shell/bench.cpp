@@ -8,6 +8,7 @@
 
 #include "base/profile.h"
 #include "base/memory.h"
+#include "base/span.h"
 #include "base/syswin.h"
 #include "gfx2d/gfx_simd.h"
 #include "guio/guio.h"
@@ -20,14 +21,14 @@
 #include "video/display.h"
 
 namespace {
-// The bench presents nothing: each frame ends by moving the virtual clock, until --to.
-// A frame whose clock would reach --to is not drawn: the span is [from, to), as --frames has it.
+// The bench presents nothing: each frame ends by moving the virtual clock, until --to or the
+// show's end. A frame whose clock would reach the end is not drawn: the span is [from, to),
+// as --frames and --export have it (base/span).
 void BenchFrameEnd() {
   const uint32_t before = PLATFORM_GetTicks();
   FRAME_End();
   const int32_t next = GUIO_Clock + (int32_t)(PLATFORM_GetTicks() - before);
-  const SYSWIN_RunOptions& o = SYSWIN_Options;
-  if (o.to >= 0 && next >= (int32_t)(o.to * 1000.0)) SYSWIN_Quit = 1;
+  if (next >= SPAN_EndMs(GUIO_Cursor)) SYSWIN_Quit = 1;
 }
 
 double PeakMemoryMb() {
@@ -136,7 +137,7 @@ int BENCH_Main(const char* showDir) {
   SYSWIN_UseMMX = o.plain ? 0 : SetupChoices.MMX;
   GFX_SelectSimd(!o.plain);
   PLATFORM_UseVirtualClock(o.fps);
-  if (o.from > 0 && o.startMs < 0) o.startMs = (int32_t)(o.from * 1000.0);
+  if (o.from > 0 && o.startMs < 0) o.startMs = SPAN_FromMs();
   fprintf(stderr, "prismar: bench of the show %s at %g fps, %s code paths\n", showDir, o.fps,
           o.plain ? "plain" : "SIMD");
   DEMO_SetFrameEnd(BenchFrameEnd);
@@ -158,7 +159,7 @@ int BENCH_Main(const char* showDir) {
   r.decoding = PROFILE_DecodingMs();
   r.memory = PeakMemoryMb();
   r.from = GUIO_StartTime / 1000.0;
-  r.to = o.to >= 0 ? o.to : GUIO_Clock / 1000.0;
+  r.to = SPAN_EndMs(GUIO_Cursor) / 1000.0;
   r.fps = o.fps;
   r.plain = o.plain;
   r.threads = SYSR_GetRenderThreads();

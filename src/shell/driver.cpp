@@ -13,7 +13,9 @@
 #include "base/memory.h"
 #include "base/options.h"
 #include "base/profile.h"
+#include "base/span.h"
 #include "base/syswin.h"
+#include "base/tempfile.h"
 #include "engine3d/camera.h"
 #include "engine3d/clipper.h"
 #include "engine3d/object.h"
@@ -217,16 +219,14 @@ void LoadPositions() {
 // half-written GUI.POS.
 bool SavePositions() {
   std::string path = std::string(FILE_GetShowDir()) + "/GUI.POS";
-  std::string temp = path + ".part";
   int32_t n = POS_Count() < POS_Capacity() ? POS_Count() : POS_Capacity();
   if (n < 0) n = 0;
-  FILE* f = fopen(temp.c_str(), "wb");
-  bool ok = f && fwrite(&n, 4, 1, f) == 1 && (n == 0 || fwrite(POS_Table(), 4, (size_t)n, f) == (size_t)n);
-  if (f && fclose(f) != 0) ok = false;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  TEMPFILE_File f;
+  bool ok = TEMPFILE_Create(&f, path.c_str()) && TEMPFILE_Write(&f, &n, 4) &&
+            TEMPFILE_Write(&f, POS_Table(), (size_t)n * 4) && TEMPFILE_Commit(&f);
   if (!ok) {
     SYSWIN_Error("Can't write the position table %s: %s", path.c_str(), strerror(errno));
-    remove(temp.c_str());
+    TEMPFILE_Discard(&f);
     return false;
   }
   fprintf(stderr, "prismar: position table of %d ms written to %s\n", n, path.c_str());
@@ -261,14 +261,14 @@ void RecordPositions() {
 
 // A start time past the show's end is a wrong command line: say how long the show is.
 bool WithinShow(const char* option, double seconds) {
-  if (seconds * 1000.0 < (double)GUIO_Cursor) return true;
+  if (SPAN_Ms(seconds) < GUIO_Cursor) return true;
   fprintf(stderr, "prismar: %s %g s is past the show's end (the show is %.3f s long)\n", option, seconds,
           GUIO_Cursor / 1000.0);
   return false;
 }
 bool StartsWithinShow() {
   const SYSWIN_RunOptions& o = SYSWIN_Options;
-  if ((o.framesDir || o.exportFile) && o.from > 0 && !WithinShow("--from", o.from)) return false;
+  if ((o.framesDir || o.exportFile || o.bench) && o.from > 0 && !WithinShow("--from", o.from)) return false;
   if (o.startMs >= 0 && !WithinShow("--start", o.startMs / 1000.0)) return false;
   if (o.grabFile && !WithinShow("--grab", o.grabTime)) return false;
   return true;
@@ -337,6 +337,7 @@ void DEMO_Shutdown() {
 
 namespace {
 void (*g_frameEnd)() = FRAME_End;
+bool g_musicHeld = false;  // the run holds the module open itself (an export)
 
 // Times one start-up step for the profile.
 class StepTimer {
@@ -374,6 +375,7 @@ class HeadlessMusicCheck {
 }  // namespace
 
 void DEMO_SetFrameEnd(void (*frameEnd)()) { g_frameEnd = frameEnd ? frameEnd : FRAME_End; }
+void DEMO_SetMusicHeld(bool held) { g_musicHeld = held; }
 
 bool DEMO_Load() {
   // The lower layers call back up through these: the run loop and the recording loop end
@@ -389,9 +391,11 @@ bool DEMO_Load() {
   // module and runs beside the parts' loading, so start-up does not wait for it twice.
   const std::string music = SYSWIN_Options.musicFile ? SYSWIN_Options.musicFile
                                                      : std::string(FILE_GetShowDir()) + "/orvale.it";
+  // An export renders the module itself and opened it before the show: it is not opened again.
   HeadlessMusicCheck musicCheck;
+  const bool checkMusic = SYSWIN_Options.headless && !g_musicHeld;
   if (SYSWIN_Options.headless) {
-    musicCheck.Start(music);
+    if (checkMusic) musicCheck.Start(music);
   } else {
     StepTimer t("music");
     if (!MUSIC_Load(music.c_str())) {
@@ -410,7 +414,7 @@ bool DEMO_Load() {
       return false;
     }
   }
-  if (SYSWIN_Options.headless) {
+  if (checkMusic) {
     StepTimer t("music check (waited for)");
     if (!musicCheck.Passed()) {
       fprintf(stderr, "prismar: the music %s cannot be played, the show ends\n", music.c_str());

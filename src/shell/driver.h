@@ -8,6 +8,9 @@ bool DEMO_Load();
 // What ends each frame of the run and recording loops (FRAME_End unless replaced; nullptr
 // puts FRAME_End back). Set before DEMO_Load or DEMO_Run.
 void DEMO_SetFrameEnd(void (*frameEnd)());
+// The run holds the show's module open already (the video export renders it): a headless
+// start-up then does not open it a second time to check that it plays.
+void DEMO_SetMusicHeld(bool held);
 // The release chain and the shutdown.
 void DEMO_Release();
 bool DEMO_VideoInit();

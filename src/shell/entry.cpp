@@ -19,6 +19,7 @@
 #include "base/memory.h"
 #include "base/options.h"
 #include "base/profile.h"
+#include "base/span.h"
 #include "base/syswin.h"
 #include "files/file.h"
 #include "music/music.h"
@@ -216,7 +217,7 @@ int OptFullscreen(const char*, const char* const*, ParseState* st) {
 int OptStart(const char* name, const char* const* v, ParseState*) {
   double s;
   if (!Seconds(name, v[0], &s)) return SYSWIN_EXIT_USAGE;
-  SYSWIN_Options.startMs = (int32_t)(s * 1000.0);
+  SYSWIN_Options.startMs = SPAN_Ms(s);
   return kGoOn;
 }
 int OptData(const char*, const char* const* v, ParseState*) {
@@ -357,8 +358,9 @@ int ParseOptions(int argc, char** argv, ParseState* st) {
       return SYSWIN_EXIT_USAGE;
     }
   const SYSWIN_RunOptions& o = SYSWIN_Options;
-  if (o.to >= 0 && o.to <= o.from) {
-    fprintf(stderr, "prismar: --to (%g s) must come after --from (%g s)\n", o.to, o.from);
+  // Compared as the run counts them, in whole milliseconds: a span shorter than that is empty.
+  if (o.to >= 0 && SPAN_Ms(o.to) <= SPAN_Ms(o.from)) {
+    fprintf(stderr, "prismar: --to (%g s) must come after --from (%g s) by a millisecond at least\n", o.to, o.from);
     return SYSWIN_EXIT_USAGE;
   }
   if (o.live && o.liveScript && (!IsFile(o.liveScript) || access(o.liveScript, R_OK) != 0)) {
@@ -477,7 +479,7 @@ int SYSWIN_Main(int argc, char** argv) {
   if (o.framesDir) {
     if (!PrepareFramesDir(o.framesDir)) return SYSWIN_EXIT_FAILURE;
     // Frames start at --from: the show is started there.
-    if (o.from > 0 && o.startMs < 0) o.startMs = (int32_t)(o.from * 1000.0);
+    if (o.from > 0 && o.startMs < 0) o.startMs = SPAN_FromMs();
   }
   FILE_SetShowDir(show.c_str());
   PLATFORM_CatchStopSignals(&SYSWIN_Quit);
@@ -587,6 +589,7 @@ int SYSWIN_Main(int argc, char** argv) {
   SYSWIN_UseMMX = SetupChoices.MMX;
 
   VIDEO_SetPixelFormat();
+  VIDEO_AskRasterThreads();  // before the window loads the GL driver
   if (!PLATFORM_CreateWindow("SysWin 3.0", "TessarinSysWin30", SetupChoices.Width, SetupChoices.Height,
                              !SetupChoices.Windowed, why, sizeof why)) {
     SYSWIN_Error("Can't create window handle: %s", why);

@@ -15,6 +15,7 @@
 
 #include "base/memory.h"
 #include "base/progress.h"
+#include "base/span.h"
 #include "base/syswin.h"
 #include "export/audiofile.h"
 #include "export/outfile.h"
@@ -39,6 +40,7 @@ struct ExportRun {
   int32_t encoderThreads = 0;
   const char* preset = "ultrafast";
   const char* videoEncoder = nullptr;
+  const char* audioEncoder = nullptr;
   bool serial = false;
 
   EXPORT_Video* video = nullptr;
@@ -112,7 +114,7 @@ MUSIC_Render* OpenMusic() {
 // skipped by their sample count.
 void PositionMusic(MUSIC_Render* music, int32_t startTime, int64_t first, int32_t rate, double fps) {
   MUSIC_RenderSetPosition(music, POS_Lookup(startTime));
-  int64_t skip = EXPORT_FrameSample(first, rate, fps);
+  int64_t skip = SPAN_Sample(first, rate, fps);
   std::vector<float> scratch(4096 * 2);
   while (skip > 0) {
     size_t n = (size_t)std::min<int64_t>(skip, 4096);
@@ -121,28 +123,21 @@ void PositionMusic(MUSIC_Render* music, int32_t startTime, int64_t first, int32_
   }
 }
 
-int32_t SpanEnd() {
-  const SYSWIN_RunOptions& o = SYSWIN_Options;
-  int32_t end = GUIO_Cursor;
-  if (o.to >= 0) end = std::min(end, (int32_t)(o.to * 1000.0));
-  return end;
-}
-
 // The run loop's frame end during an export: the frames inside the span go to the encoder.
 void ExportFrame() {
   const SYSWIN_RunOptions& o = SYSWIN_Options;
   int32_t clock = GUIO_Clock;
   if (X.runFrame == 0) {
     X.startClock = clock;
-    X.fromMs = (int32_t)(o.from * 1000.0);
-    X.endMs = SpanEnd();
+    X.fromMs = SPAN_FromMs();
+    X.endMs = SPAN_EndMs(GUIO_Cursor);
   }
   if (clock >= X.endMs) {
     SYSWIN_Quit = 1;
   } else if (clock >= X.fromMs && !X.failed && !g_stopRequested) {
     if (X.exported == 0) {
       int64_t first, count;
-      EXPORTRUN_Span(X.startClock, X.fromMs, X.endMs, o.fps, &first, &count);
+      SPAN_Frames(X.startClock, X.fromMs, X.endMs, o.fps, &first, &count);
       PositionMusic(X.music, GUIO_StartTime, X.runFrame, X.audioRate, o.fps);
       EXPORT_VideoSetMusic(X.video, X.music);
       X.music = nullptr;
@@ -190,6 +185,7 @@ int RunVideo(void (*runShow)()) {
   s.encoderThreads = X.encoderThreads;
   s.serial = X.serial;
   s.videoEncoder = X.videoEncoder;
+  s.audioEncoder = X.audioEncoder;
   X.video = EXPORT_VideoOpen(s);
   if (!X.video) {
     MUSIC_RenderClose(X.music);
@@ -201,7 +197,9 @@ int RunVideo(void (*runShow)()) {
           o.exportAudio ? ", music also into " : "", o.exportAudio ? o.exportAudio : "");
   CatchStops(true);
   DEMO_SetFrameEnd(ExportFrame);
+  DEMO_SetMusicHeld(true);
   runShow();
+  DEMO_SetMusicHeld(false);
   DEMO_SetFrameEnd(nullptr);
   CatchStops(false);
   if (X.music) {  // no frame reached the export
@@ -255,9 +253,9 @@ int RunAudio() {
   if (o.startMs >= 0) GUIO_StartTime = o.startMs;
   int32_t start = GUIO_StartTime;
   int64_t first = 0, count = 0;
-  if (start < GUIO_Cursor) EXPORTRUN_Span(start, (int32_t)(o.from * 1000.0), SpanEnd(), o.fps, &first, &count);
+  if (start < GUIO_Cursor) SPAN_Frames(start, SPAN_FromMs(), SPAN_EndMs(GUIO_Cursor), o.fps, &first, &count);
   // A start past the show's end is a wrong command line, as for the frames and the video.
-  bool pastEnd = ok && (o.from * 1000.0 >= (double)GUIO_Cursor || start >= GUIO_Cursor);
+  bool pastEnd = ok && (SPAN_FromMs() >= GUIO_Cursor || start >= GUIO_Cursor);
   if (pastEnd)
     fprintf(stderr, "prismar: --from %g s is past the show's end (the show is %.3f s long)\n",
             std::max(o.from, start / 1000.0), GUIO_Cursor / 1000.0);
@@ -270,7 +268,7 @@ int RunAudio() {
     PositionMusic(music, start, first, X.audioRate, o.fps);
     CatchStops(true);
     PROGRESS_Line progress;
-    PROGRESS_Begin(&progress, "audio", (uint64_t)count, o.fps, (first * 1000.0 / o.fps + start) / 1000.0);
+    PROGRESS_Begin(&progress, "audio", (uint64_t)count, o.fps, (start + SPAN_FrameMicros(first, o.fps) / 1000) / 1000.0);
     std::vector<float> samples;
     bool ended = false;
     for (int64_t n = 0; n < count && ok; n += 60) {
@@ -279,8 +277,8 @@ int RunAudio() {
         break;
       }
       int64_t last = std::min(count, n + 60);
-      size_t want = (size_t)(EXPORT_FrameSample(first + last, X.audioRate, o.fps) -
-                             EXPORT_FrameSample(first + n, X.audioRate, o.fps));
+      size_t want = (size_t)(SPAN_Sample(first + last, X.audioRate, o.fps) -
+                             SPAN_Sample(first + n, X.audioRate, o.fps));
       samples.assign(want * 2, 0.0f);
       size_t got = ended ? 0 : MUSIC_RenderRead(music, X.audioRate, 2, samples.data(), want);
       ended = ended || got < want;  // the rest is silence
@@ -295,26 +293,14 @@ int RunAudio() {
   GUIO_Close();
   CONCAT_Free();
   if (!ok) return pastEnd ? 2 : 1;
-  double seconds = (double)(EXPORT_FrameSample(first + count, X.audioRate, o.fps) -
-                            EXPORT_FrameSample(first, X.audioRate, o.fps)) / X.audioRate;
+  double seconds = (double)(SPAN_Sample(first + count, X.audioRate, o.fps) -
+                            SPAN_Sample(first, X.audioRate, o.fps)) / X.audioRate;
   printf("%s: %d Hz stereo, %s, %s%s\n", o.exportAudio, X.audioRate, Clock(seconds).c_str(),
          Megabytes(o.exportAudio).c_str(), stopped ? " (stopped early)" : "");
   fflush(stdout);
   return stopped ? 128 + (int)g_stopRequested : 0;
 }
 }  // namespace
-
-void EXPORTRUN_Span(int32_t startMs, int32_t fromMs, int32_t endMs, double fps, int64_t* first,
-                    int64_t* count) {
-  // Frame k of a run shows the clock startMs + whole milliseconds of llround(k * 10^6 / fps) us.
-  auto clockAt = [&](int64_t k) { return (int64_t)startMs + std::llround((double)k * 1e6 / fps) / 1000; };
-  int64_t k = 0;
-  while (clockAt(k) < fromMs) k++;
-  int64_t n = 0;
-  while (clockAt(k + n) < endMs) n++;
-  *first = k;
-  *count = n;
-}
 
 const char* EXPORTRUN_Help() {
   return "  --export FILE         render headless into a video, H.264 and AAC in .mp4 (or .mkv)\n"
@@ -418,6 +404,18 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
   } else if (!strcmp(a, "--video-encoder")) {
     // Not in --help: an H.264 encoder by its libavcodec name (tests, other machines).
     if (!(X.videoEncoder = value("NAME"))) return -1;
+    if (!*X.videoEncoder) {
+      fprintf(stderr, "prismar: --video-encoder needs an encoder's name\n");
+      return -1;
+    }
+  } else if (!strcmp(a, "--audio-encoder")) {
+    // Not in --help: an AAC encoder by its libavcodec name (tests: an encoder that is not
+    // there fails the way a libavcodec without AAC does).
+    if (!(X.audioEncoder = value("NAME"))) return -1;
+    if (!*X.audioEncoder) {
+      fprintf(stderr, "prismar: --audio-encoder needs an encoder's name\n");
+      return -1;
+    }
   } else {
     return 0;
   }
@@ -428,6 +426,10 @@ bool EXPORTRUN_Active() { return SYSWIN_Options.exportFile || SYSWIN_Options.exp
 
 int EXPORTRUN_CheckOptions() {
   SYSWIN_RunOptions& o = SYSWIN_Options;
+  if (!o.exportFile && (X.videoEncoder || X.audioEncoder)) {
+    fprintf(stderr, "prismar: --video-encoder and --audio-encoder go with --export\n");
+    return 2;
+  }
   if (!EXPORTRUN_Active()) {
     if ((X.sizeGiven || o.bilinear) && !o.framesDir) {
       fprintf(stderr, "prismar: --size, --scale and --bilinear go with --frames or --export\n");
@@ -452,7 +454,7 @@ int EXPORTRUN_CheckOptions() {
   }
   o.headless = true;
   // The export starts the show at --from, as the frames run does.
-  if (o.from > 0 && o.startMs < 0) o.startMs = (int32_t)(o.from * 1000.0);
+  if (o.from > 0 && o.startMs < 0) o.startMs = SPAN_FromMs();
   return -1;
 }
 

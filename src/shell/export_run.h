@@ -17,7 +17,3 @@ bool EXPORTRUN_Active();
 // on the calling thread). Returns the exit code.
 int EXPORTRUN_Main(void (*runShow)());
 
-// The frames a run from startMs shows in [fromMs, endMs) at fps on the virtual clock: the
-// first one's number (*first) and how many (*count).
-void EXPORTRUN_Span(int32_t startMs, int32_t fromMs, int32_t endMs, double fps, int64_t* first,
-                    int64_t* count);

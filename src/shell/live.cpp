@@ -14,6 +14,7 @@
 
 #include "base/memory.h"
 #include "base/syswin.h"
+#include "base/tempfile.h"
 #include "files/diskread.h"
 #include "files/file.h"
 #include "guio/guio.h"
@@ -426,17 +427,14 @@ bool LIVE_FindScript(const char* given, std::string* path) {
       return true;
     }
     // Written under a temporary name and renamed, so no half-written script ever has the name.
-    std::string tmp = at + ".part";
-    FILE* out = fopen(tmp.c_str(), "wb");
-    if (!out) continue;
-    bool ok = fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = fclose(out) == 0 && ok;
-    if (ok && rename(tmp.c_str(), at.c_str()) == 0) {
+    TEMPFILE_File out;
+    if (TEMPFILE_Create(&out, at.c_str()) && TEMPFILE_Write(&out, text.data(), text.size()) &&
+        TEMPFILE_Commit(&out)) {
       *path = at;
       fprintf(stderr, "prismar: live script %s (extracted from the archive)\n", at.c_str());
       return true;
     }
-    unlink(tmp.c_str());
+    TEMPFILE_Discard(&out);
   }
   SYSWIN_Error("Can't write the show's script beside %s or into the current folder", dir.c_str());
   return false;

@@ -1,13 +1,17 @@
 #include "video/display.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "base/memory.h"
 #include "base/syswin.h"
 #include "platform/displays.h"
 #include "setup/ostrel.h"
 #include "base/options.h"
+#include "platform/window.h"
+#include "video/present.h"
 
 SetupChoicesRecord SetupChoices = {320, 240, 32, 0, 1, 1, 1, 4, 44100, 4};
 int32_t VIDEO_ClientWidth = 320;
@@ -201,11 +205,39 @@ bool VIDEO_RunSetupLibrary(int32_t* width, int32_t* height, int32_t* bpp, int32_
 }
 
 void VIDEO_SetPixelFormat() {
-  // Colour bits per channel from the chosen depth; no alpha plane, 24-bit depth buffer.
+  // Colour bits per channel from the chosen depth; no alpha plane and no depth buffer: the
+  // presenter draws one quad with no depth test, and a depth buffer would only be cleared (and
+  // a software driver draws the quad quicker without one).
   int bits = SetupChoices.Bpp >= 24 ? 8 : 5;
   int green = SetupChoices.Bpp == 16 ? 6 : bits;
-  if (!PLATFORM_SetGLAttributes(bits, green, bits, 24, true)) {
+  if (!PLATFORM_SetGLAttributes(bits, green, bits, 0, true)) {
     SYSWIN_Error("Failed to set up pixel format, aborting");
     SYSWIN_Exit(0);
   }
+}
+
+int32_t VIDEO_RasterThreads(int32_t w, int32_t h, bool keepRatio, int32_t cores) {
+  if (w <= 0 || h <= 0 || cores < 2) return 0;
+  int32_t vx, vy, vw, vh;
+  VIDEO_Viewport(w, h, keepRatio, &vx, &vy, &vw, &vh);
+  const int64_t perThread = 4 * 320 * 240;
+  const int64_t area = (int64_t)vw * vh;
+  if (area <= perThread) return 0;
+  const int64_t threads = (area + perThread - 1) / perThread;
+  return (int32_t)(threads < cores ? threads : cores);
+}
+
+void VIDEO_AskRasterThreads() {
+  int32_t w, h;
+  PLATFORM_PlannedClientSize(SetupChoices.Width, SetupChoices.Height, !SetupChoices.Windowed, &w, &h);
+  const int32_t cores = (int32_t)std::thread::hardware_concurrency();
+  if (cores <= 0) return;  // not known: the driver's own choice
+  const int32_t threads = VIDEO_RasterThreads(w, h, SetupChoices.OriginalRatio != 0, cores);
+  const char* viewer = getenv("LP_NUM_THREADS");
+  if (viewer)
+    SYSWIN_Trace("Raster threads of a software GL driver: LP_NUM_THREADS=%s from the environment", viewer);
+  else if (PLATFORM_AskRasterThreads(threads))
+    SYSWIN_Trace("Raster threads of a software GL driver for %dx%d: LP_NUM_THREADS=%d", w, h, threads);
+  else
+    SYSWIN_Trace("Raster threads of a software GL driver: left to the driver (it is loaded already)");
 }

@@ -36,10 +36,21 @@ bool VIDEO_SetupDisplay(int32_t width, int32_t height, int32_t bpp, int32_t flag
 // the choices back: width, height, bpp and flags (1 = windowed) are in-out, driver is out.
 bool VIDEO_RunSetupLibrary(int32_t* width, int32_t* height, int32_t* bpp, int32_t* flags,
                            int32_t* driver);
-// Sets the OpenGL attributes of the window to be created (double buffer, 24-bit depth,
+// Sets the OpenGL attributes of the window to be created (double buffer, no depth buffer,
 // colour bits from SetupChoices.Bpp). When they are refused: "Failed to set up pixel format,
 // aborting" and the process ends.
 void VIDEO_SetPixelFormat();
+
+// Raster threads for a software GL driver drawing the frame into a client area of w x h (the
+// quad covers VIDEO_Viewport's area of it): none, the presenting thread rasterises, up to four
+// views' worth of pixels (640 x 480); beyond that one thread per four views' worth, at most
+// `cores` (none with fewer than 2). The presenting thread waits for the raster either way, so
+// a single raster thread never helps, and threads woken for every frame cost more than they
+// save on a small window.
+int32_t VIDEO_RasterThreads(int32_t w, int32_t h, bool keepRatio, int32_t cores);
+// Asks the platform for VIDEO_RasterThreads of the window about to be made (SetupChoices' size,
+// or the desktop's when full screen keeps it), before the GL driver is loaded.
+void VIDEO_AskRasterThreads();
 
 // --- the device and mode tables, and seams for tests ---
 enum { VIDEO_MAX_DEVICES = 16, VIDEO_MAX_MODES = 32, VIDEO_NAME_SIZE = 128 };

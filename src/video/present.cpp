@@ -11,10 +11,12 @@
 #include "base/options.h"
 #include "base/profile.h"
 #include "base/progress.h"
+#include "base/span.h"
 #include "base/syswin.h"
 #include "export/frame_writer.h"
 #include "export/png.h"
 #include "export/scale.h"
+#include "platform/clock.h"
 #include "platform/gl.h"
 #include "platform/window.h"
 #include "video/display.h"
@@ -65,21 +67,17 @@ bool WindowFunctionsActive() {
   return g_gl && SetupChoices.Windowed && !PLATFORM_IsMinimized();
 }
 
-// The frames a render will write: from --from to --to, or to the show's end.
+// The frames a render will write from this one on: up to --to or the show's end (base/span).
 uint64_t FramesTotal() {
-  const SYSWIN_RunOptions& o = SYSWIN_Options;
-  double end = g_showEndMs / 1000.0;
-  if (o.to >= 0 && o.to < end) end = o.to;
-  double span = end - o.from;
-  return span > 0 ? (uint64_t)std::ceil(span * o.fps - 1e-9) : 0;
+  return (uint64_t)SPAN_FramesLeft(PLATFORM_VirtualFrames(), *g_clock, SPAN_EndMs(g_showEndMs), SYSWIN_Options.fps);
 }
 
 // Headless runs write the view itself, one PNG per frame inside the asked-for span.
 void WriteFrame() {
   const SYSWIN_RunOptions& o = SYSWIN_Options;
   if (!o.framesDir || !GBL_Bits) return;
-  if (*g_clock < (int32_t)(o.from * 1000.0)) return;
-  if (o.to >= 0 && *g_clock >= (int32_t)(o.to * 1000.0)) {
+  if (*g_clock < SPAN_FromMs()) return;
+  if (*g_clock >= SPAN_EndMs(g_showEndMs)) {
     SYSWIN_Quit = 1;
     return;
   }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -52,9 +53,11 @@ std::string MakeTempDir(const char* prefix) {
   return mkdtemp(&templ[0]) ? templ : std::string();
 }
 
-// Runs prismar with the arguments; stdout and stderr together in out.
-CommandRun Prismar(const std::string& args) {
-  return RunCommand("SDL_AUDIODRIVER=dummy '" + kProgram + "' --data '" + ShowDir() + "' " + args + " 2>&1");
+// Runs prismar with the arguments; stdout and stderr together in out. shell: what the shell
+// does first (e.g. "umask 027").
+CommandRun Prismar(const std::string& args, const std::string& shell = "") {
+  return RunCommand((shell.empty() ? "" : shell + "; ") + "SDL_AUDIODRIVER=dummy '" + kProgram + "' --data '" +
+                    ShowDir() + "' " + args + " 2>&1");
 }
 
 std::vector<std::string> Listing(const std::string& dir) {
@@ -225,10 +228,12 @@ TEST(ExportRun, TwoSecondsFrom30sMatchFramesAndMusic) {
   fs::remove_all(dir);
 }
 
+// Under a umask of 027 the files get rw-r----- (the umask applies as to any new file), and
+// nothing is left but them.
 TEST(ExportFiles, AudioAloneAndMatroska) {
   SKIP_WITHOUT_SHOW();
   std::string dir = MakeTempDir("prismar-export-");
-  CommandRun flac = Prismar("--export-audio '" + dir + "/m.flac' --from 30 --to 30.5 --audio-rate 44100");
+  CommandRun flac = Prismar("--export-audio '" + dir + "/m.flac' --from 30 --to 30.5 --audio-rate 44100", "umask 027");
   ASSERT_EQ(flac.status, 0) << flac.out;
   SF_INFO info{};
   SNDFILE* f = sf_open((dir + "/m.flac").c_str(), SFM_READ, &info);
@@ -236,8 +241,17 @@ TEST(ExportFiles, AudioAloneAndMatroska) {
   EXPECT_EQ(info.samplerate, 44100);
   EXPECT_EQ(info.frames, 22050);  // 30 frames at 60 fps: round(30 * 44100 / 60)
   sf_close(f);
-  CommandRun mkv = Prismar("--export '" + dir + "/v.mkv' --from 30 --to 30.5 --scale 2 --preset ultrafast");
+  CommandRun mkv = Prismar("--export '" + dir + "/v.mkv' --from 30 --to 30.5 --scale 2 --preset ultrafast --audio-encoder aac",
+                           "umask 027");
   ASSERT_EQ(mkv.status, 0) << mkv.out;
+  for (const char* name : {"/m.flac", "/v.mkv"}) {
+    struct stat st;
+    ASSERT_EQ(stat((dir + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+  }
+  std::vector<std::string> left = Listing(dir);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"m.flac", "v.mkv"}));
   MediaInfo m = ReadMedia(dir + "/v.mkv");
   ASSERT_TRUE(m.opened) << m.error;
   EXPECT_EQ(m.videoCodec, "h264");
@@ -252,6 +266,15 @@ TEST(ExportFiles, FailuresLeaveNothingBehind) {
   SKIP_WITHOUT_SHOW();
   std::string dir = MakeTempDir("prismar-export-");
   fs::create_directory(dir + "/taken.mp4");  // a name that a file can't take
+  // A show whose module is cut short: the export opens it once, before anything is written.
+  std::string cut = MakeTempDir("prismar-cutmusic-");
+  fs::copy_file(ShowDir() + "/orvale.tdf", cut + "/orvale.tdf");
+  {
+    std::ifstream in(ShowDir() + "/orvale.it", std::ios::binary);
+    std::vector<char> head(200);
+    in.read(head.data(), (std::streamsize)head.size());
+    std::ofstream(cut + "/orvale.it", std::ios::binary).write(head.data(), in.gcount());
+  }
   struct {
     std::string args;
     int status;
@@ -270,7 +293,20 @@ TEST(ExportFiles, FailuresLeaveNothingBehind) {
       {"--export '" + dir + "/x.mp4' --audio-rate 1234", 2, "--audio-rate needs"},
       {"--export '" + dir + "/x.mp4' --frames '" + dir + "/f'", 2, "without --frames"},
       {"--export '" + dir + "/x.mp4' --video-encoder nonesuch", 1, "no H.264 encoder named nonesuch"},
+      // No AAC encoder: the one asked for is not there, or is no AAC encoder; with the music
+      // asked for beside the video too.
+      {"--export '" + dir + "/x.mp4' --audio-encoder nonesuch --from 30 --to 30.1", 1,
+       "Can't export " + dir + "/x.mp4: no AAC encoder named nonesuch in this libavcodec"},
+      {"--export '" + dir + "/x.mkv' --audio-encoder libx264 --export-audio '" + dir + "/x.wav' --from 30 --to 30.1", 1,
+       "no AAC encoder named libx264"},
+      {"--export '" + dir + "/x.mp4' --audio-encoder pcm_s16le", 1, "no AAC encoder named pcm_s16le"},
+      {"--export '" + dir + "/x.mp4' --audio-encoder ''", 2, "--audio-encoder needs an encoder's name"},
+      {"--export '" + dir + "/x.mp4' --audio-encoder", 2, "--audio-encoder needs NAME"},
+      {"--export-audio '" + dir + "/x.wav' --audio-encoder aac", 2, "--audio-encoder go with --export"},
+      {"--frames '" + dir + "/f' --video-encoder libx264", 2, "--audio-encoder go with --export"},
       {"--export '" + dir + "/x.mp4' --from 900", 2, "past the show's end"},
+      {"--data '" + cut + "' --export '" + dir + "/x.mp4' --export-audio '" + dir + "/x.wav' --from 30 --to 31", 1,
+       "Could not load module " + cut + "/orvale.it"},
       {"--export-audio '" + dir + "/x.wav' --from 900", 2, "past the show's end"},
   };
   for (auto& c : cases) {
@@ -283,6 +319,7 @@ TEST(ExportFiles, FailuresLeaveNothingBehind) {
     EXPECT_TRUE(fs::is_directory(dir + "/taken.mp4"));
   }
   fs::remove_all(dir);
+  fs::remove_all(cut);
 }
 
 TEST(ExportStop, CtrlCLeavesAPlayableFile) {

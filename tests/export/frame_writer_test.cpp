@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/tempfile.h"
 #include "export/frame_writer.h"
 
 namespace {
@@ -102,7 +103,59 @@ TEST(FrameWriters, EveryQueuedFrameIsWrittenWholeUnderItsName) {
     EXPECT_NE(stat((path + ".part").c_str(), &st), 0) << "left behind: " << path << ".part";
     unlink(path.c_str());
   }
-  rmdir(dir.c_str());
+  // Nothing else is left in the folder: no temporary under any name.
+  EXPECT_EQ(rmdir(dir.c_str()), 0) << dir << " is not empty";
+}
+
+// A link planted where a frame's temporary once went ("NAME.part") or where the next ones
+// will go is never written through; the frames get the usual rights under the umask.
+TEST(FrameWriters, PlantedLinksAreNotFollowedAndTheUmaskApplies) {
+  const std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  const std::string victim = dir + "/victim";
+  {
+    FILE* f = fopen(victim.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("keep me", f);
+    fclose(f);
+  }
+  const int kFrames = 6;
+  unsigned next = TEMPFILE_NextSerial();
+  std::vector<std::string> links;
+  for (int i = 0; i < kFrames; i++) {
+    std::string path = dir + "/f" + std::to_string(i) + ".png";
+    links.push_back(path + ".part");
+    // The writers take serials in the order they get to a frame: every frame's next few.
+    for (unsigned k = 0; k < (unsigned)kFrames; k++) links.push_back(TEMPFILE_Name(path, next + k));
+  }
+  for (const std::string& l : links) ASSERT_EQ(symlink(victim.c_str(), l.c_str()), 0) << l;
+  mode_t saved = umask(027);
+  ASSERT_TRUE(EXPORT_FramesBegin(320, 240, 3));
+  std::vector<uint32_t> p = Picture(320, 240, 320, 4);
+  for (int i = 0; i < kFrames; i++)
+    ASSERT_TRUE(EXPORT_FramesSubmit((dir + "/f" + std::to_string(i) + ".png").c_str(), p.data(), 320));
+  bool ended = EXPORT_FramesEnd();
+  umask(saved);
+  ASSERT_TRUE(ended);
+  for (int i = 0; i < kFrames; i++) {
+    std::string path = dir + "/f" + std::to_string(i) + ".png";
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << path;
+    std::vector<uint32_t> got;
+    int w, h;
+    ASSERT_TRUE(Decode(nullptr, 0, path.c_str(), &got, &w, &h)) << path;
+    EXPECT_TRUE(SamePixels(p, 320, 240, 320, got)) << path;
+  }
+  FILE* f = fopen(victim.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char text[16] = {0};
+  EXPECT_EQ(fread(text, 1, sizeof text, f), 7u);
+  fclose(f);
+  EXPECT_STREQ(text, "keep me");
+  std::string cleanup = "rm -rf '" + dir + "'";
+  EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 TEST(FrameWriters, AFolderThatCannotBeWrittenIsReportedAndNothingIsNamed) {

@@ -1,6 +1,8 @@
 // Live mode on a timeline of the test's own: reloads at the current clock, scripts that do not
 // parse, names no part registers, pause, the page keys and the loop.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -8,6 +10,9 @@
 
 #include "base/memory.h"
 #include "base/syswin.h"
+#include "base/tempfile.h"
+#include "files/concat.h"
+#include "files/concat_build.h"
 #include "files/file.h"
 #include "guio/guio.h"
 #include "guio/pos.h"
@@ -329,5 +334,48 @@ TEST_F(LiveTest, SavingTheFileReloadsIt) {
   ASSERT_TRUE(LIVE_Frame());
   EXPECT_EQ(GUIO_Cursor, 40000);
   EXPECT_EQ(GUIO_Clock, 2000);
+}
+// The show's script is extracted beside the archive for the maker to edit: through a fresh
+// temporary, so a link planted at the old "prismar.tgf.part" or at the coming temporary names
+// is not written through, and the script gets the usual rights under the umask.
+TEST(LiveScript, ExtractedBesideTheArchiveThroughAFreshTemporary) {
+  TempShowDir dir("prismar-livescript-");
+  ASSERT_TRUE(dir.Made());
+  const std::string victim = dir.Dir() + "/victim";
+  ASSERT_TRUE(SaveBytes(victim, {'k', 'e', 'e', 'p'}));
+  std::vector<uint8_t> archive;
+  CONCAT_AppendHeader(&archive, 1);
+  ASSERT_TRUE(CONCAT_AppendMember(&archive, "prismar.tgf", (const uint8_t*)kFirst, sizeof kFirst - 1, COX_Program()));
+  ASSERT_TRUE(CONCAT_InitMemory(archive.data(), (uint32_t)archive.size(), "orvale.tdf"));
+  const std::string beside = dir.Dir() + "/prismar.tgf";
+  unsigned next = TEMPFILE_NextSerial();
+  std::vector<std::string> links = {beside + ".part", TEMPFILE_Name(beside, next), TEMPFILE_Name(beside, next + 1)};
+  for (const std::string& l : links) ASSERT_EQ(symlink(victim.c_str(), l.c_str()), 0) << l;
+  mode_t saved = umask(027);
+  std::string path;
+  bool found = LIVE_FindScript(nullptr, &path);
+  umask(saved);
+  CONCAT_Free();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(path, beside);
+  struct stat st;
+  ASSERT_EQ(lstat(beside.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  FILE* f = fopen(beside.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string text(sizeof kFirst + 16, 0);
+  text.resize(fread(&text[0], 1, text.size(), f));
+  fclose(f);
+  EXPECT_EQ(text, std::string(kFirst));
+  f = fopen(victim.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char kept[8] = {0};
+  EXPECT_EQ(fread(kept, 1, sizeof kept, f), 4u);
+  fclose(f);
+  EXPECT_STREQ(kept, "keep");
+  for (const std::string& l : links) unlink(l.c_str());
+  unlink(beside.c_str());
+  unlink(victim.c_str());
 }
 }  // namespace

@@ -5,7 +5,7 @@ set -euo pipefail
 prismar="$1/prismar"
 show="$1/show"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-[ -f "$show/orvale.tdf" ] || { echo "bench: no built show, skipped"; exit 0; }
+[ -f "$show/orvale.tdf" ] || { echo "FAIL: no generated show in $show" >&2; exit 1; }
 export SDL_AUDIODRIVER=dummy
 expect() {  # expect CODE TEXT-IN-OUTPUT ARGS...
   local want=$1 text=$2; shift 2

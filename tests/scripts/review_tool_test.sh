@@ -9,7 +9,7 @@ show="$1/show"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-[ -f "$show/orvale.tdf" ] || { echo "no generated show in $show: skipped"; exit 0; }
+[ -f "$show/orvale.tdf" ] || { echo "FAIL: no generated show in $show" >&2; exit 1; }
 
 # A second of cleared view (black, and the same picture throughout: frozen after a beat),
 # then two seconds of NOTHING, which whitens the view from the top as its progress grows.

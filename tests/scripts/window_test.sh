@@ -43,6 +43,18 @@ for y in 5 60 110; do [ "$(pixel "$work/grab.png" 160 $y)" = "255,255,255" ] || 
 for y in 140 200 235; do [ "$(pixel "$work/grab.png" 160 $y)" = "0,0,0" ] || fail "row $y not black"; done
 echo "grab ok"
 
+# 1b. Scaled: a 640x480 window shows the same split over the whole client area (the linear
+# filter blends only the rows at the edge), the picture drawn without a depth buffer.
+timeout 30 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window 640x480 --grab 1.0 "$work/grab2.png" 2>"$work/grab2.log" \
+  || { cat "$work/grab2.log"; fail "scaled grab run failed"; }
+size=$(identify -format "%wx%h" "$work/grab2.png")
+[ "$size" = "640x480" ] || fail "scaled grab is $size, want 640x480"
+for x in 2 320 637; do
+  for y in 10 120 220; do [ "$(pixel "$work/grab2.png" $x $y)" = "255,255,255" ] || fail "scaled ($x,$y) not white"; done
+  for y in 280 400 477; do [ "$(pixel "$work/grab2.png" $x $y)" = "0,0,0" ] || fail "scaled ($x,$y) not black"; done
+done
+echo "scaled grab ok"
+
 # 2. ESC ends the program within a second, with exit code 0.
 cat > "$work/show/prismar.tgf" <<'TGF'
 Version 2.0;
@@ -83,3 +95,36 @@ wait $pid || { cat "$work/fps.log"; fail "fps run failed"; }
 dark=$(convert "$work/fps.png" -crop 100x8+1+0 -threshold 50% -format "%[fx:int(100*(1-mean))]" info:)
 [ "$dark" -ge 30 ] || fail "no frame-rate line at the top left ($dark% dark)"
 echo "fps line ok"
+
+# 4. The raster threads of Mesa's software driver (llvmpipe, named llvmpipe-N): a count in the
+# environment is kept; without one the program asks for none at the view's own size and for one
+# per four views' worth of a bigger window (4 at 1280x960, at most the cores). Other drivers
+# start no such threads, and the check is skipped.
+cat > "$work/show/prismar.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(NOTHING,60,0,0);
+GUIO_End(0);
+TGF
+raster_threads() {  # prints the llvmpipe threads of a run with the given window size
+  "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window "$1" 2>"$work/threads.log" &
+  local pid=$!
+  timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 >/dev/null || { kill $pid; fail "window never appeared"; }
+  sleep 0.5
+  local n=0 t
+  for t in /proc/$pid/task/*; do case "$(cat "$t/comm" 2>/dev/null)" in llvmpipe-*) n=$((n + 1)) ;; esac; done
+  kill $pid; wait $pid 2>/dev/null || true
+  echo $n
+}
+unset LP_NUM_THREADS
+cores=$(getconf _NPROCESSORS_ONLN)
+if [ "$cores" -ge 3 ] && [ "$(LP_NUM_THREADS=3 raster_threads 320x240)" = 3 ]; then
+  n=$(raster_threads 320x240)
+  [ "$n" = 0 ] || fail "320x240 window: $n raster threads, want 0"
+  want=$(( cores < 4 ? cores : 4 ))
+  n=$(raster_threads 1280x960)
+  [ "$n" = "$want" ] || fail "1280x960 window: $n raster threads, want $want"
+  [ "$(LP_NUM_THREADS=2 raster_threads 1280x960)" = 2 ] || fail "LP_NUM_THREADS=2 not kept"
+  echo "raster threads ok (0 at 320x240, $want at 1280x960, the environment's count kept)"
+else
+  echo "raster threads: not llvmpipe (or fewer than 3 cores), skipped"
+fi
