@@ -296,17 +296,18 @@ struct Interleaved {
     int32_t RowIndex(int32_t r) const { return (r - y0) * sy; }
     int32_t ColumnIndex(int32_t c) const { return (c - xFrom) * sx; }
 
-    // Pixels half-way along and at the end of the first row (away from the streak's centre,
-    // where every source is near) read a pixel at most two columns away in their own row.
+    // Pixels a quarter, half and three quarters along and at the end of the first row (away
+    // from the streak's centre, where every source is near) all read a pixel at most one
+    // column away in their own row: every pixel waits for the one before it.
     bool Chained() const {
-      const int32_t probes[2] = {len / 2, len - 1};
+      const int32_t probes[4] = {len / 4, len / 2, len * 3 / 4, len - 1};
       for (int32_t u : probes) {
         const Corners k = CornersOf(At(0, u), w, h);
         const bool ownRow = RowIndex(k.row0) == 0 || RowIndex(k.row1) == 0;
         const int32_t a = ColumnIndex(k.col0) - u, b = ColumnIndex(k.col1) - u;
-        if (ownRow && ((a >= -2 && a <= 2) || (b >= -2 && b <= 2))) return true;
+        if (!ownRow || !((a >= -1 && a <= 1) || (b >= -1 && b <= 1))) return false;
       }
-      return false;
+      return true;
     }
 
     // Every source pixel in another row of the group is drawn by the time the interleaved walk
