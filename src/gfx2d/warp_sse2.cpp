@@ -7,7 +7,7 @@
 #if GFX_HAVE_SSE2
 #include <emmintrin.h>
 
-#include <vector>
+#include <cstddef>
 
 namespace {
 
@@ -113,28 +113,31 @@ constexpr int32_t kMirrorRow = 1024;
 // The distances of the mirrored fill, sqrt(|dx|^2 + |dy|^2) raised to the least radius, rows of
 // |dx| = 0 .. maxA (and one more, for the pairs) for |dy| = 0 .. maxK: they do not depend on
 // the strength, so a streak that changes its strength every frame about the same centre takes
-// them from here. Kept for the last centre and view; made again (the store grows only) when
-// they change.
+// them from here. Kept for the last centre and view, in a store of fixed size (a 320 x 240 view
+// fits it whatever the centre); a fill that would not fit is not mirrored.
 struct Distances {
+  static constexpr size_t kStore = 80 * 1024;
   int32_t w = 0, h = 0, icx = 0, icy = 0, stride = 0;
   double minR = 0;
-  std::vector<double> r;
+  bool valid = false;
+  double r[kStore];
+  // The rows for this centre and view, or null when they do not fit the store.
   const double* For(int32_t w_, int32_t h_, int32_t icx_, int32_t icy_, double minR_,
                     int32_t maxA, int32_t maxK) {
-    if (w_ == w && h_ == h && icx_ == icx && icy_ == icy && minR_ == minR && !r.empty())
-      return r.data();
-    w = w_, h = h_, icx = icx_, icy = icy_, minR = minR_;
-    stride = (maxA + 2 + 1) & ~1;
-    r.assign((size_t)stride * (size_t)(maxK + 1), 0.0);
+    if (valid && w_ == w && h_ == h && icx_ == icx && icy_ == icy && minR_ == minR) return r;
+    const int32_t rowLength = (maxA + 2 + 1) & ~1;
+    if ((size_t)rowLength * (size_t)(maxK + 1) > kStore) return nullptr;
+    w = w_, h = h_, icx = icx_, icy = icy_, minR = minR_, stride = rowLength;
+    valid = true;
     const __m128d least = _mm_set1_pd(minR), two = _mm_set1_pd(2.0);
     for (int32_t k = 0; k <= maxK; k++) {
       const __m128d dy = _mm_set1_pd((double)k), dy2 = _mm_mul_pd(dy, dy);
       __m128d a = _mm_set_pd(1.0, 0.0);
       for (int32_t i = 0; i <= maxA; i += 2, a = _mm_add_pd(a, two))
-        _mm_storeu_pd(r.data() + (size_t)k * stride + i,
+        _mm_storeu_pd(r + (size_t)k * stride + i,
                       _mm_max_pd(least, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), dy2))));
     }
-    return r.data();
+    return r;
   }
 };
 Distances g_distances;
@@ -163,6 +166,7 @@ bool FillMirrored(WARP_Entry* table, int32_t w, int32_t h, WARP_Generator gen, d
   const int32_t maxK = icy - 1 > h - 2 - icy ? icy - 1 : h - 2 - icy;
   alignas(16) double qx[kMirrorRow + 2], qy[kMirrorRow + 2];
   const double* radii = g_distances.For(w, h, icx, icy, warp_detail::MinRadius(gen), maxA, maxK);
+  if (!radii) return false;
   const size_t stride = (size_t)g_distances.stride;
   const __m128d vc = _mm_set1_pd(c);
   const __m128d two = _mm_set1_pd(2.0);

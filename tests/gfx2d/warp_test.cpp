@@ -322,7 +322,7 @@ TEST(Gfx2dWarpSimd, FillsGiveThePlainEntries) {
                 {1, 2, nan},      {2, 1, -inf},      {318, 1, 250},     {17, 200, 0.5}};
   struct Shape {
     int w, h;
-  } shapes[] = {{320, 240}, {37, 61}, {3, 3}, {4, 5}};
+  } shapes[] = {{320, 240}, {37, 61}, {3, 3}, {4, 5}, {3, 60000}};  // the last one too tall to mirror
   const WARP_Generator gens[] = {WARP_GEN_ZOOM, WARP_GEN_WAVE, WARP_GEN_PULL, WARP_GEN_PUSH};
   for (const Shape& sh : shapes) {
     const size_t n = (size_t)(sh.w - 2) * (sh.h - 2);
