@@ -174,14 +174,6 @@ void Polygonize() {
 }
 
 #if defined(__SSE2__)
-// The SIMD form. The samples are classified four at a time into one bit mask per grid row; the
-// masks of a cell row's four sample rows give every cell's corner index at once and the cells
-// with a surface through them, and only those are visited, in the plain form's order. A
-// vertex is kept per grid edge rather than handed from cell to cell: every cell that shares an
-// edge the surface crosses has corners on both sides, so the plain form visits all of them and
-// hands the vertex to each, and no cell asks for an edge the surface does not cross (the edge
-// table names exactly the edges whose corners differ). The same vertices, faces and drops
-// come out, in the same order.
 // The faces of the SIMD form, gathered in making order and turned into planes four at a time:
 // per lane the operations of PLANE_FromPoints (with VECTOR_Normalize) and PLANE_Distance in their
 // order. Then, in order, each is kept or dropped as the plain form does it face by face.
@@ -254,6 +246,14 @@ struct FaceBatch {
   }
 };
 
+// The SIMD form. The samples are classified four at a time into one bit mask per grid row; the
+// masks of a cell row's four sample rows give every cell's corner index at once and the cells
+// with a surface through them, and only those are visited, in the plain form's order. A
+// vertex is kept per grid edge rather than handed from cell to cell: every cell that shares an
+// edge the surface crosses has corners on both sides, so the plain form visits all of them and
+// hands the vertex to each, and no cell asks for an edge the surface does not cross (the edge
+// table names exactly the edges whose corners differ). The same vertices, faces and drops
+// come out, in the same order.
 template <bool Smooth>
 void PolygonizeMasks() {
   TW3D_Object& m = B.mesh;

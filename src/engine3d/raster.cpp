@@ -237,7 +237,6 @@ void SetAttributes(const float* groups, int count) {
   R.attr[2] = groups + 2 * count;
 }
 
-
 }  // namespace
 
 uint32_t RASTER_TextureMask(uint32_t width, uint32_t height) {
