@@ -16,7 +16,6 @@ SDL_Window* g_window = nullptr;
 PLATFORM_KeyDownHandler g_keyDown = nullptr;
 SDL_GLContext g_context = nullptr;
 bool g_swapWaits = false;
-Uint32 g_wakeEvent = (Uint32)-1;
 std::atomic<bool> g_minimized{false};
 std::atomic<int32_t> g_clientW{0}, g_clientH{0};
 // The outer rectangle, kept by the main thread.
@@ -96,7 +95,6 @@ bool PLATFORM_InitVideo(char* why, int whySize) {
     snprintf(why, whySize, "%s", SDL_GetError());
     return false;
   }
-  g_wakeEvent = SDL_RegisterEvents(1);
   return true;
 }
 
@@ -196,6 +194,10 @@ void PLATFORM_DestroyWindow() {
 void PLATFORM_SetKeyDownHandler(PLATFORM_KeyDownHandler handler) { g_keyDown = handler; }
 
 void PLATFORM_RunEventLoop(bool (*quit)(), PLATFORM_KeyHandler onKeyUp, PLATFORM_CloseHandler onClose) {
+  // Nothing wakes this wait from the demo thread: SDL would send the wake-up to the window over
+  // a second X connection, and a window destroyed right after the demo ends could then be gone
+  // when the server reads it (BadWindow, which ends the process). Requests and the end of the
+  // show are seen within the 50 ms of a wait.
   while (!quit()) {
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 50)) {
@@ -256,14 +258,6 @@ void PLATFORM_RunEventLoop(bool (*quit)(), PLATFORM_KeyHandler onKeyUp, PLATFORM
   }
 }
 
-void PLATFORM_WakeMainThread() {
-  if (g_wakeEvent == (Uint32)-1) return;
-  SDL_Event e;
-  SDL_zero(e);
-  e.type = g_wakeEvent;
-  SDL_PushEvent(&e);
-}
-
 bool PLATFORM_IsMinimized() { return g_minimized; }
 
 void PLATFORM_GetClientSize(int32_t* width, int32_t* height) {
@@ -278,7 +272,6 @@ void PLATFORM_RequestTitle(const char* title) {
     g_title = title;
     g_titlePending = true;
   }
-  PLATFORM_WakeMainThread();
 }
 
 void PLATFORM_RequestIcon(const uint32_t* pixels) {
@@ -287,7 +280,6 @@ void PLATFORM_RequestIcon(const uint32_t* pixels) {
     memcpy(g_icon, pixels, sizeof g_icon);
     g_iconPending = true;
   }
-  PLATFORM_WakeMainThread();
 }
 
 bool PLATFORM_GetWindowRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
@@ -308,7 +300,6 @@ void PLATFORM_RequestWindowRect(int32_t x, int32_t y, int32_t width, int32_t hei
     g_rect[3] = height;
     g_rectPending = true;
   }
-  PLATFORM_WakeMainThread();
 }
 
 void PLATFORM_GetTitle(char* out, int size) {

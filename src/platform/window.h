@@ -48,10 +48,10 @@ enum {
 typedef void (*PLATFORM_KeyDownHandler)(int virtualKey, bool shift, bool repeat);
 void PLATFORM_SetKeyDownHandler(PLATFORM_KeyDownHandler handler);
 typedef void (*PLATFORM_CloseHandler)();
-// Runs on the main thread until `quit` returns true. Waits on events (no spinning); the demo
-// thread wakes it with PLATFORM_WakeMainThread. Keys are reported on release only.
+// Runs on the main thread until `quit` returns true. Waits on events (no spinning), at most
+// 50 ms at a time, so requests from the demo thread and its end are seen within that. Keys are
+// reported on release only.
 void PLATFORM_RunEventLoop(bool (*quit)(), PLATFORM_KeyHandler onKeyUp, PLATFORM_CloseHandler onClose);
-void PLATFORM_WakeMainThread();
 
 bool PLATFORM_IsMinimized();
 // The client area's drawable size in pixels (the last non-zero size seen).

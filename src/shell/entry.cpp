@@ -58,7 +58,6 @@ void SYSWIN_ThreadProc() {
   DEMO_Run();
   g_demoTid = 0;
   SYSWIN_Quit = 1;
-  PLATFORM_WakeMainThread();
 }
 
 void OnKeyUp(int vk) {
