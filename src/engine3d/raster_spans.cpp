@@ -106,18 +106,23 @@ void RASTER_SpanTextureAddMmx(uint32_t* dst, int32_t len, TW3D_SpanCoords c,
 void RASTER_SpanTwoTexturesMmx(uint32_t* dst, int32_t len, TW3D_SpanCoords c,
                                const uint32_t* texA, uint32_t maskA, const uint32_t* texB,
                                uint32_t maskB) {
+  // The texels go straight into registers: stored to memory and loaded back as one vector,
+  // they stalled on every group (the wide load cannot take the four narrow stores' data).
   for (; len >= 4; len -= 4, dst += 4) {
-    uint32_t a[4], b[4];
-    for (int k = 0; k < 4; k++) {
-      a[k] = texA[RASTER_TexelIndex(c.u, c.v, maskA)];
-      b[k] = texB[RASTER_TexelIndex(c.s, c.t, maskB)];
-      c.u += c.du;
-      c.v += c.dv;
-      c.s += c.ds;
-      c.t += c.dt;
-    }
-    __m128i va = _mm_loadu_si128((const __m128i*)a);
-    __m128i vb = _mm_loadu_si128((const __m128i*)b);
+    const uint32_t a0 = texA[RASTER_TexelIndex(c.u, c.v, maskA)];
+    const uint32_t b0 = texB[RASTER_TexelIndex(c.s, c.t, maskB)];
+    const uint32_t a1 = texA[RASTER_TexelIndex(c.u + c.du, c.v + c.dv, maskA)];
+    const uint32_t b1 = texB[RASTER_TexelIndex(c.s + c.ds, c.t + c.dt, maskB)];
+    const uint32_t a2 = texA[RASTER_TexelIndex(c.u + 2 * c.du, c.v + 2 * c.dv, maskA)];
+    const uint32_t b2 = texB[RASTER_TexelIndex(c.s + 2 * c.ds, c.t + 2 * c.dt, maskB)];
+    const uint32_t a3 = texA[RASTER_TexelIndex(c.u + 3 * c.du, c.v + 3 * c.dv, maskA)];
+    const uint32_t b3 = texB[RASTER_TexelIndex(c.s + 3 * c.ds, c.t + 3 * c.dt, maskB)];
+    c.u += 4 * c.du;
+    c.v += 4 * c.dv;
+    c.s += 4 * c.ds;
+    c.t += 4 * c.dt;
+    const __m128i va = _mm_set_epi32((int)a3, (int)a2, (int)a1, (int)a0);
+    const __m128i vb = _mm_set_epi32((int)b3, (int)b2, (int)b1, (int)b0);
     _mm_storeu_si128((__m128i*)dst, _mm_adds_epu8(va, vb));
   }
   for (; len > 0; len--, dst++) {
