@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/memory.h"
 #include "base/syswin.h"
@@ -287,12 +288,8 @@ void PolygonizeMasks() {
   for (int32_t k = 0; k <= nz - 2; k++) {
     if (k > 0) {
       // The upper face's edges are the next slice's lower face.
-      int32_t* t = xLow;
-      xLow = xHigh;
-      xHigh = t;
-      t = yLow;
-      yLow = yHigh;
-      yHigh = t;
+      std::swap(xLow, xHigh);
+      std::swap(yLow, yHigh);
     }
     std::memset(xHigh, 0xFF, layer * sizeof(int32_t));
     std::memset(yHigh, 0xFF, layer * sizeof(int32_t));

@@ -6,6 +6,7 @@
 // with everything, so there the tree's shape decides, and the tree itself is built. No
 // allocation per frame.
 #include <cstring>
+#include <utility>
 
 #include "base/memory.h"
 #include "engine3d/object.h"
@@ -160,12 +161,8 @@ void DRAWLIST_Order(TW3D_DrawList* list) {
       keysOut[to] = keys[j];
       numbersOut[to] = numbers[j];
     }
-    uint32_t* t = keys;
-    keys = keysOut;
-    keysOut = t;
-    t = numbers;
-    numbers = numbersOut;
-    numbersOut = t;
+    std::swap(keys, keysOut);
+    std::swap(numbers, numbersOut);
   }
   TW3D_DrawNode* prev = nullptr;
   for (uint32_t j = 0; j < n; j++) {

@@ -45,14 +45,9 @@ void RaySse2(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, cons
 void GFX_RaysSse2(int32_t lightX, int32_t lightY, uint32_t* dst, const uint32_t* src,
                   int32_t width, int32_t height, uint8_t seed) {
   const int32_t w = width < kRowPixels ? width : kRowPixels;
-  for (int32_t x = 0; x < width; x++) {
-    RaySse2(lightX, lightY, x, 0, dst, src, w, height, seed);
-    RaySse2(lightX, lightY, x, height - 1, dst, src, w, height, seed);
-  }
-  for (int32_t y = 0; y < height; y++) {
-    RaySse2(lightX, lightY, 0, y, dst, src, w, height, seed);
-    RaySse2(lightX, lightY, width - 1, y, dst, src, w, height, seed);
-  }
+  GFX_EachBorderRay(width, height, [&](int32_t x1, int32_t y1) {
+    RaySse2(lightX, lightY, x1, y1, dst, src, w, height, seed);
+  });
 }
 
 #endif  // GFX_HAVE_SSE2

@@ -49,6 +49,20 @@ struct GFX_RaySteps {
   int64_t n, sx, sy, x, y;
 };
 bool GFX_PlanRay(int32_t x0, int32_t y0, int32_t x1, int32_t y1, GFX_RaySteps* steps);
+// Casts ray(x1, y1) from the light to every border pixel of a width x height view, in the order
+// both forms of GFX_Rays draw them: the top and bottom pixel of each column, then the left and
+// right pixel of each row.
+template <typename RayTo>
+inline void GFX_EachBorderRay(int32_t width, int32_t height, RayTo ray) {
+  for (int32_t x = 0; x < width; x++) {
+    ray(x, 0);
+    ray(x, height - 1);
+  }
+  for (int32_t y = 0; y < height; y++) {
+    ray(0, y);
+    ray(width - 1, y);
+  }
+}
 // GFX_Rays over a view of width x height (rows 320 pixels apart), the accumulators starting at
 // seed.
 void GFX_RaysPlain(int32_t lightX, int32_t lightY, uint32_t* dst, const uint32_t* src,
