@@ -42,11 +42,11 @@ web_write_ninja() {
     echo "  command = em++ \$in -o \$out \$ldflags"
     echo "  description = link \$out"
     local libs="$p/lib/libopenmpt.a $p/lib/libsndfile.a $p/lib/libpng16.a $p/lib/libz.a $p/lib/libSDL2.a"
-    local common="-O2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sSTACK_SIZE=1048576 -sENVIRONMENT"
+    local common="-O2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576 -sENVIRONMENT"
     echo "build $obj/node/prismar.js: link ${objs[*]} $libs"
     echo "  ldflags = $common=node -sNODERAWFS=1 -sEXIT_RUNTIME=1"
     echo "build $WEB_OUT/prismar.js: link ${objs[*]} $libs"
-    echo "  ldflags = $common=web -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sMODULARIZE=0 -sEXPORTED_RUNTIME_METHODS=callMain,FS -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_malloc"
+    echo "  ldflags = $common=web -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sMODULARIZE=0 -sEXPORTED_RUNTIME_METHODS=callMain,FS -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_malloc '-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=\$\$autoResumeAudioContext,\$\$dynCall'"
   } > "$obj/build.ninja"
 }
 

@@ -28,7 +28,11 @@ void HandleEvents() {
 
 void OneFrame() {
   HandleEvents();
-  if (g_frame()) return;
+  const bool more = g_frame();
+  EM_ASM({
+    if (Module.onFrame) Module.onFrame();
+  });
+  if (more) return;
   emscripten_cancel_main_loop();
   if (g_done) g_done();
   EM_ASM({

@@ -505,6 +505,10 @@ int SYSWIN_Main(int argc, char** argv) {
 
 #if defined(__x86_64__) || defined(__i386__)
   SYSWIN_HasMMX = __builtin_cpu_supports("mmx") ? 1 : 0;
+#elif defined(__EMSCRIPTEN__)
+  // Every x86-64 processor has MMX, so the show is drawn with its MMX forms on the desktop;
+  // the browser takes them too (their SSE2 runs as WebAssembly SIMD), to draw the same pictures.
+  SYSWIN_HasMMX = 1;
 #else
   SYSWIN_HasMMX = 0;
 #endif

@@ -8,7 +8,8 @@
   var message = document.getElementById("message");
   var fill = document.getElementById("fill");
   var canvas = document.getElementById("canvas");
-  var state = { loaded: 0, total: 0, ready: false, data: null, started: false, failed: false };
+  var state = { loaded: 0, total: 0, ready: false, data: null, started: false, failed: false,
+                frames: 0, gaps: [], firstFrame: 0, lastFrame: 0 };
   var files = ["orvale.tdf", "orvale.it"];
   window.prismarPage = state;
 
@@ -110,8 +111,19 @@
     onRuntimeInitialized: function () { state.ready = true; askToStart(); },
     onAbort: function (what) { fail("The show stopped with an error: " + what); },
     onShowEnded: function () { state.ended = true; },
-    // The program's first presented frame: the page measures the start from the click.
-    locateFile: function (path) { return path; }
+    // Each presented frame: the time of the first after the click and the gaps between them
+    // (the page's own measures, read by its test and its benchmark).
+    onFrame: function () {
+      var now = performance.now();
+      if (!state.firstFrame) state.firstFrame = now - state.clickTime;
+      if (state.lastFrame) {
+        var gap = now - state.lastFrame;
+        state.gaps.push(gap);
+        if (state.gaps.length > 20000) state.gaps.shift();
+      }
+      state.lastFrame = now;
+      state.frames++;
+    }
   };
   Promise.all(files.map(load)).then(function (data) {
     state.data = data;
