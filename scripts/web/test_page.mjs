@@ -1,6 +1,8 @@
 // The page in a real browser: Debian's Chromium, headless, driven by playwright-core, with the
 // page served on 127.0.0.1 by a small static server of this script's own.
-//   node test_page.mjs PAGE_DIR NATIVE_FRAMES_DIR OUT_DIR [--bench]
+//   node test_page.mjs PAGE_DIR OUT_DIR [--bench]
+// with PRISMAR_WEB_NPM (the folder holding node_modules/playwright-core), PRISMAR_NATIVE (the
+// desktop program) and PRISMAR_SHOW (its show folder) in the environment.
 // Checks: the start screen waits for a click and says so; after the click the canvas shows
 // what the desktop program shows at the same show time (its frame, scaled like the page);
 // the AudioContext runs and the music mixed follows the show clock; no page errors; a page
@@ -17,7 +19,7 @@ import zlib from "node:zlib";
 const require = createRequire(import.meta.url);
 const npmDir = process.env.PRISMAR_WEB_NPM;
 const { chromium } = require(path.join(npmDir, "node_modules", "playwright-core"));
-const [pageDir, nativeDir, outDir] = process.argv.slice(2);
+const [pageDir, outDir] = process.argv.slice(2);
 const bench = process.argv.includes("--bench");
 fs.mkdirSync(outDir, { recursive: true });
 
@@ -163,20 +165,30 @@ try {
     const tolerance = 1 / 60 + 1024 / 44100;
     check(showGone > 2 && Math.abs(showGone - musicGone) <= tolerance,
       `the music follows the show clock: ${showGone.toFixed(3)} s of show, ${musicGone.toFixed(3)} s of music mixed (within ${tolerance.toFixed(3)} s)`);
-    // The canvas against the desktop program's frame at the show time of the screenshot.
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    // The canvas against the desktop program's frame at the show time of that frame, both
+    // taken in the frame's own task.
+    await page.evaluate(() => { window.prismarPage.captureNext = true; });
+    await page.waitForFunction(() => window.prismarPage.capture, null, { timeout: 10000 });
+    const cap = await page.evaluate(() => window.prismarPage.capture);
     const shotFile = path.join(outDir, "page.png");
-    const before = await page.evaluate(() => Module._prismar_show_ms());
-    await page.locator("#canvas").screenshot({ path: shotFile });
-    const after = await page.evaluate(() => Module._prismar_show_ms());
-    const native = process.env.PRISMAR_NATIVE;
-    const ms = before;
-    execFileSync(native, ["--data", process.env.PRISMAR_SHOW, "--frames", path.join(outDir, "native"), "--overwrite", "--fps", "1000",
-      "--from", (ms / 1000).toFixed(3), "--to", ((ms + 1) / 1000).toFixed(3)], { env: { ...process.env, SDL_AUDIODRIVER: "dummy" }, stdio: "ignore" });
-    const frame = readPng(path.join(outDir, "native", "frame_000000.png"));
+    fs.writeFileSync(shotFile, Buffer.from(cap.png.split(",")[1], "base64"));
+    const ms = cap.ms;
+    // The desktop program plays from the start at 60 frames a second, as the page does, up to
+    // the frame at that time: effects that build on earlier frames have the same history.
+    const nativeDir = path.join(outDir, "native");
+    fs.rmSync(nativeDir, { recursive: true, force: true });
+    execFileSync(process.env.PRISMAR_NATIVE, ["--data", process.env.PRISMAR_SHOW, "--frames", nativeDir,
+      "--fps", "60", "--to", ((ms + 1) / 1000).toFixed(3)],
+      { env: { ...process.env, SDL_AUDIODRIVER: "dummy" }, stdio: "ignore" });
+    const names = fs.readdirSync(nativeDir).filter((f) => /^frame_\d+\.png$/.test(f)).sort();
     const shot = readPng(shotFile);
-    const d = difference(shot, frame);
-    check(after - before <= 40 && d < 4, `the canvas (${shot.width}x${shot.height}) shows the desktop program's frame at ${ms} ms: mean difference ${d.toFixed(2)} of 255 (the clock moved ${after - before} ms during the screenshot)`);
+    const d = difference(shot, readPng(path.join(nativeDir, names[names.length - 1])));
+    const dEarlier = difference(shot, readPng(path.join(nativeDir, names[Math.max(0, names.length - 61)])));
+    // The canvas is the view scaled by the nearest texel, sampled here at each view pixel's
+    // centre. The page's frames come when the browser's animation frames do, not on the exact
+    // 60 Hz grid, so effects that build on earlier frames (streaks, trails) differ a little:
+    // the tolerance takes that, and the frame a second earlier must be clearly further off.
+    check(d < 4 && d * 2 < dEarlier, `the canvas (${shot.width}x${shot.height}) shows the desktop program's frame at ${ms} ms: mean difference ${d.toFixed(3)} of 255 (the frame a second earlier: ${dEarlier.toFixed(3)})`);
     check(errors.length === 0, "no page errors" + (errors.length ? ": " + errors.join(" | ") : ""));
   }
   server.close();

@@ -123,6 +123,12 @@
       }
       state.lastFrame = now;
       state.frames++;
+      // A picture of the frame just drawn with its show time, taken in the same task (asked
+      // for by setting captureNext: the page's test holds it against the desktop program).
+      if (state.captureNext) {
+        state.captureNext = false;
+        state.capture = { ms: Module._prismar_show_ms(), png: canvas.toDataURL("image/png") };
+      }
     }
   };
   Promise.all(files.map(load)).then(function (data) {
