@@ -108,7 +108,7 @@ void DropBed(SCORE_Pattern& p, const SCORE_Progression& prog, int arpShape) {
   SCORE_HatsDrive(p, 36);
   SCORE_Shaker(p, 16);
   SCORE_BassRolling(prog, p, 54);
-  SCORE_Pads(prog, p, 44, true);
+  SCORE_Pads(prog, p, 50, true);
   SCORE_Arp(prog, p, 28, arpShape, 110, 110);
 }
 void Fill(SCORE_Pattern& p) { SCORE_SnareRoll(p, 60, 64, 1, 30, 48); }
@@ -190,17 +190,18 @@ void ClimbOne(SCORE_Pattern& p) {
   SCORE_SnareRoll(p, 48, 64, 2, 26, 34);
 }
 void ClimbTwo(SCORE_Pattern& p) {
-  SCORE_Riser(p, 0, 0, 42);
+  SCORE_Riser(p, 0, 0, 40);
+  SCORE_Riser(p, 32, 1, 22);  // the first rings on (new notes continue): two risers an octave apart
   SCORE_Pads(SCORE_Lift, p, 30, false);
   SCORE_PadSweep(p, 70, 127);
-  SCORE_Lead(SCORE_HookLift, p, 36);
-  SCORE_Arp(SCORE_Lift, p, 26, 1, 84, 127);
+  SCORE_Lead(SCORE_HookLift, p, 31);
+  SCORE_Arp(SCORE_Lift, p, 22, 1, 84, 127);
   SCORE_Kick(p, 50, 0, 32);
   SCORE_HatsDrive(p, 24, 0, 48);
   SCORE_BassRolling(SCORE_Lift, p, 48, 32);
-  SCORE_SnareRoll(p, 0, 32, 2, 24, 32);
-  SCORE_SnareRoll(p, 32, 48, 1, 32, 40);
-  SCORE_SnareRoll(p, 48, 58, 0, 40, 50);
+  SCORE_SnareRoll(p, 0, 32, 2, 20, 28);
+  SCORE_SnareRoll(p, 32, 48, 1, 28, 34);
+  SCORE_SnareRoll(p, 48, 58, 0, 34, 44);
 }
 
 // --- second drop: a tone up, in B minor, with a counter-melody, galloping bass and hats ------
@@ -216,12 +217,12 @@ void PeakBed(SCORE_Pattern& p, const SCORE_Progression& prog, int arpShape) {
   SCORE_HatsGallop(p, 36);
   SCORE_Shaker(p, 18);
   SCORE_BassGallop(prog, p, 54);
-  SCORE_Pads(prog, p, 44, true);
+  SCORE_Pads(prog, p, 50, true);
   SCORE_Arp(prog, p, 26, arpShape, 118, 118);
 }
 void PeakHook(SCORE_Pattern& p) {
-  SCORE_Impact(p, 0, 46);
-  SCORE_Crash(p, 0, 44);
+  SCORE_Impact(p, 0, 36);
+  SCORE_Crash(p, 0, 42);
   PeakBed(p, kPeakMain, 1);
   SCORE_Lead(SCORE_HookA, p, 46, kPeakKey);
   SCORE_Counter(SCORE_CounterA, p, 30);
@@ -397,13 +398,13 @@ bool COMPOSE_Build(ITW_Module* m, COMPOSE_Timing* timing, std::string* error) {
   m->initialSpeed = kSpeed;
   m->initialTempo = kTempo;
   m->globalVolume = 128;
-  m->mixVolume = 94;
+  m->mixVolume = 92;
   m->separation = 128;
   m->message = "orvale.it\rComposed and synthesised by prismar-compose for Prismar.\r";
   // Kick, clap, bass and lead in the middle; the pads spread wide, the arpeggio and its echo
   // on opposite sides, hats right against the shaker left, the counter-melody left against
   // the lead's echo and the bells right.
-  static const uint8_t kPan[SCORE_Channels] = {32, 32, 50, 12, 32, 2, 32, 62, 48, 32, 58, 50, 32, 42, 8, 26, 14};
+  static const uint8_t kPan[SCORE_Channels] = {32, 32, 50, 12, 32, 2, 32, 62, 48, 24, 60, 50, 32, 42, 8, 28, 14};
   for (int c = 0; c < SCORE_Channels; ++c) m->channelPan[c] = kPan[c];
   if (!Arrange(&m->patterns, &m->orders, timing, error)) return false;
   KIT_Add(m);

@@ -70,10 +70,10 @@ const SCORE_Melody SCORE_HookHome = {{"F#5:2 B5:2 D6:2 F#5:2 B5:2 D6:2 F#6:2 D6:
                                       "E6:4 D6:2 B5:2 G#5:4 B5:2 E6:2"}};
 // Counter-melodies of the second drop, an octave under the hook: A and B move against the
 // hook's long notes (Bm G D A, Bm G A F#), C, D and the last one answer the runs off the beat.
-const SCORE_Melody SCORE_CounterA = {{"D5:4 C#5:2 B4:4 C#5:2 D5:4", "B4:4 D5:2 G5:6 F#5:4",
-                                      "F#5:4 A5:2 F#5:4 E5:2 D5:4", "E5:6 C#5:6 A4:4"}};
-const SCORE_Melody SCORE_CounterB = {{"D5:4 C#5:2 B4:4 D5:2 F#5:4", "G5:4 F#5:2 D5:4 B4:2 D5:4",
-                                      "E5:6 C#5:4 E5:2 A5:4", "A#4:4 C#5:2 F#5:6 E5:4"}};
+const SCORE_Melody SCORE_CounterA = {{"-:2 D5:2 C#5:2 B4:4 C#5:2 D5:4", "B4:4 D5:2 G5:6 F#5:4",
+                                      "F#5:4 A5:2 F#5:4 E5:2 D5:4", "A4:4 C#5:4 E5:4 G5:4"}};
+const SCORE_Melody SCORE_CounterB = {{"-:2 D5:2 C#5:2 B4:4 D5:2 F#5:4", "G5:4 F#5:2 D5:4 B4:2 D5:4",
+                                      "E5:6 C#5:4 E5:2 A5:4", "C#5:6 E5:6 A#4:4"}};
 const SCORE_Melody SCORE_CounterC = {{"-:2 F#5:2 -:2 D5:2 -:2 F#5:2 B5:4", "-:2 G5:2 -:2 D5:2 -:2 G5:2 B5:4",
                                       "-:2 A5:2 -:2 F#5:2 -:2 A5:2 D6:4", "-:2 E5:2 -:2 C#5:2 -:2 E5:2 A5:4"}};
 const SCORE_Melody SCORE_CounterD = {{"-:2 F#5:2 -:2 D5:2 -:2 F#5:2 B5:4", "-:2 G5:2 -:2 D5:2 -:2 G5:2 B5:4",
@@ -343,7 +343,7 @@ void Melody(const SCORE_Melody& m, SCORE_Pattern& p, int ch, int instrument, int
 
 void SCORE_Lead(const SCORE_Melody& m, SCORE_Pattern& p, int volume, int transpose) {
   Melody(m, p, SCORE_ChLead, KIT_Lead, volume, transpose, 0, true, SCORE_Bars);
-  Melody(m, p, SCORE_ChEcho, KIT_Lead, Scale(volume, 0.4), transpose, 3, true, SCORE_Bars);
+  Melody(m, p, SCORE_ChEcho, KIT_Lead, Scale(volume, 0.5), transpose, 3, true, SCORE_Bars);
 }
 
 void SCORE_Counter(const SCORE_Melody& m, SCORE_Pattern& p, int volume) {
