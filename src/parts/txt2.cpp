@@ -128,3 +128,22 @@ void TXT2_PRISM3(float) { Prism(2); }
 void TXT2_TODO(float) {
   if (Ready()) Compose();
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kTxt2[] = "DATA\\prism.gif, prism2, prism3, txt1 and the noise picture";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"TXT2_Caption1", GUIO_SEQUENCE, "TXT2", "shaking caption 1 over noise", kTxt2, ""},
+    {"TXT2_Caption2", GUIO_SEQUENCE, "TXT2", "shaking caption 2 over noise", kTxt2, ""},
+    {"TXT2_Caption3", GUIO_SEQUENCE, "TXT2", "shaking caption 3 over noise", kTxt2, ""},
+    {"TXT2_Caption4", GUIO_SEQUENCE, "TXT2", "shaking caption 4 over noise", kTxt2, ""},
+    {"TXT2_PRISM1", GUIO_SEQUENCE, "TXT2", "the first prism picture shaking", kTxt2, ""},
+    {"TXT2_PRISM2", GUIO_SEQUENCE, "TXT2", "the second prism picture shaking", kTxt2, ""},
+    {"TXT2_PRISM3", GUIO_SEQUENCE, "TXT2", "the third prism picture shaking", kTxt2, ""},
+    {"TXT2_TODO", GUIO_SEQUENCE, "TXT2", "every caption at once", kTxt2, ""},
+};
+}  // namespace
+
+const PARTS_Part TXT2_Part = {"TXT2", TXT2_Init, TXT2_Register, TXT2_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};
