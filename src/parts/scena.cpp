@@ -52,6 +52,12 @@ void ClearHeight() { std::memset(g_scena.height, 0, (size_t)GBL_Size); }
 
 }  // namespace
 
+const char* SCENA_Caption(int32_t i, int32_t* x) {
+  if (i < 0 || i >= (int32_t)(sizeof kCaptions / sizeof kCaptions[0])) return nullptr;
+  if (x) *x = kCaptions[i].x;
+  return kCaptions[i].text;
+}
+
 void SCENA_DrawCaptions(uint8_t* plane, int32_t counter) {
   const FONT_Font* font = GBL_Font();
   if (!plane || !font) return;
