@@ -1,7 +1,5 @@
 #include "export/video.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/cpus.h"
 #include "base/memory.h"
 #include "base/progress.h"
 #include "base/span.h"
@@ -21,13 +20,6 @@
 #include "music/render.h"
 
 namespace {
-// The processors this process may run on (taskset and cgroups count, unlike the machine's).
-int UsableCpus() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // A queue of slot numbers in a fixed ring: at most every slot waits in it at once, so it never
 // allocates once the export runs.
 class SlotQueue {
@@ -271,7 +263,7 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
     FreeVideo(v);
     return nullptr;
   }
-  int cpus = UsableCpus();
+  const int cpus = BASE_UsableCpus();
   EXPORT_EncoderSettings es{};
   es.path = v->out.temp.c_str();
   es.name = v->path.c_str();
@@ -281,7 +273,8 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
   es.fps = s.fps;
   es.crf = s.crf;
   es.preset = s.preset;
-  es.threads = s.encoderThreads > 0 ? s.encoderThreads : s.serial ? 1 : 0;
+  // The encoder's own choice would be half as many threads again as the processors.
+  es.threads = s.encoderThreads > 0 ? s.encoderThreads : s.serial ? 1 : cpus;
   es.audioRate = s.audioRate;
   es.videoEncoder = s.videoEncoder;
   es.audioEncoder = s.audioEncoder;

@@ -313,7 +313,7 @@ const char* EXPORTRUN_Help() {
          "      --crf Q           picture quality 0..51, lower is better (default 20)\n"
          "      --preset NAME     libx264 speed preset (default ultrafast; superfast or veryfast\n"
          "                        make smaller files, two and four times slower)\n"
-         "      --threads N       encoder threads (default: the encoder's choice)\n"
+         "      --threads N       encoder threads (default: the processors this process may use)\n"
          "      --audio-rate HZ   audio sample rate (default 48000)\n"
          "      --fps, --from, --to as for --frames; --size and --bilinear serve --frames too\n"
          "  --export-audio FILE   write the music alone over the same span, as .wav or .flac\n";
