@@ -2,6 +2,7 @@
 #include "parts/creedz.h"
 
 #include "base/memory.h"
+#include "base/rand.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +54,7 @@ void Choose(CREEDZ_Picture which) {
   g_creedz.current = g_creedz.pictures[which];
 }
 
-int8_t NewLevel() { return (int8_t)-(rand() % 127); }
+int8_t NewLevel() { return (int8_t)-(RAND_Next() % 127); }
 
 }  // namespace
 
@@ -112,7 +113,7 @@ void CREEDZ_Play(float) {
     g_creedz.level = NewLevel();
   }
   GFX_Glow8(planeB, 20, 220, g_creedz.level);
-  GFX_Blit8(planeA, GBL_Noise(), rand() % 35, 0);
+  GFX_Blit8(planeA, GBL_Noise(), RAND_Next() % 35, 0);
   GFX_AddBytes(planeA, planeA, planeB, GBL_Size);
   GFX_LightenMask(GBL_Bits, GBL_Bits, planeA, GBL_Size);
   GFX_Letterbox(GBL_Bits);

@@ -8,6 +8,7 @@
 #include "parts/ecpmc.h"
 
 #include "base/memory.h"
+#include "base/rand.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -78,11 +79,11 @@ void IgnoreReport(const char*) {}
 // The renderer and the interpolation write rows of 320 pixels, 240 rows.
 bool ShowView() { return GBL_Bits && GBL_Width == 320 && GBL_Height == 240 && GBL_Pitch == 320; }
 
-// Three rand() % 255 values taken in the order red, green, blue.
+// Three RAND_Next() % 255 values taken in the order red, green, blue.
 void RandomColour() {
-  int32_t r = rand() % 255;
-  int32_t gr = rand() % 255;
-  int32_t b = rand() % 255;
+  int32_t r = RAND_Next() % 255;
+  int32_t gr = RAND_Next() % 255;
+  int32_t b = RAND_Next() % 255;
   SYSR_SetColor(r, gr, b);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/rand.h"
 #include "gfx2d/cloud.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
@@ -71,7 +72,7 @@ void ESTEL_Scene(float t) {
 // Flickering noise light over whatever the view holds.
 void ESTEL_Scene1(float) {
   if (!g.buffer || !GBL_Bits || !GBL_Noise()) return;
-  const int n = rand();
+  const int n = RAND_Next();
   GFX_Blit8(g.buffer, GBL_Noise(), n % 35, 0);
   GFX_LightenMask(GBL_Bits, GBL_Bits, g.buffer, GBL_Size);
 }

@@ -2,6 +2,7 @@
 #include "parts/greetz.h"
 
 #include "base/memory.h"
+#include "base/rand.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,8 +39,8 @@ const bool kGreetzKept = MEM_KeepState(&g_greetz);
 
 // One greeting with fresh jitter: the vertical offset is drawn first, then the horizontal one.
 void DrawEntry(const GREETZ_Entry& e, const FONT_Font* font, uint8_t* plane) {
-  const int32_t dy = rand() % 5;
-  const int32_t dx = rand() % 2;
+  const int32_t dy = RAND_Next() % 5;
+  const int32_t dx = RAND_Next() % 2;
   if (font) FONT_DrawText(e.X + dx, e.Y + dy, e.Text, font, plane, 16, true);
 }
 
@@ -84,7 +85,7 @@ void GREETZ_Play(float t) {
 
   uint8_t* plane = g_greetz.Plane ? g_greetz.Plane->Bits : nullptr;
   const TImage* noise = GBL_Noise();
-  const int32_t grain = rand() % 35;
+  const int32_t grain = RAND_Next() % 35;
   if (plane && noise) GFX_Blit8(plane, noise, grain, 0);
   const FONT_Font* font = GBL_Font();
   const float u = 14.0f * t, v = 14.5f * t;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/rand.h"
 #include "engine3d/math3d.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
@@ -53,8 +54,8 @@ bool Particles_Init() {
   }
   for (uint16_t i = 0; i < Particles_Count; i++) {
     Particles_Point& p = g_parts.particles[i];
-    p.x = (float)(50 - rand() % 100);
-    p.y = (float)(50 - rand() % 100);
+    p.x = (float)(50 - RAND_Next() % 100);
+    p.y = (float)(50 - RAND_Next() % 100);
     p.z = p.x;
     p.vx = p.vy = p.vz = 0.0f;
   }

@@ -30,3 +30,5 @@ void SCENA_ActionInit(float t);
 // scroll counter (counter > 2 * start and counter < 2 * end, both exclusive). Nothing without
 // the shared font.
 void SCENA_DrawCaptions(uint8_t* plane, int32_t counter);
+// The text of caption i (0 up) and the column it starts at; nullptr past the last one.
+const char* SCENA_Caption(int32_t i, int32_t* x);
