@@ -29,7 +29,7 @@ void OnFatal(int) { longjmp(g_fatal, 1); }
 
 void OnError(const char* message) {
   g_problems++;
-  fprintf(stderr, "%s:%d: %s\n", g_file, GUIO_ScriptLine(), message);
+  fprintf(stderr, "%s:%d:%d: %s\n", g_file, GUIO_ScriptLine(), GUIO_ScriptColumn(), message);
 }
 
 std::set<std::string, bool (*)(const std::string&, const std::string&)> g_used(

@@ -63,7 +63,7 @@ table=$(cat <<'TABLE'
 2|--from 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --from 100000
 2|--start 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --start 100000
 2|--start 5 s is past the show's end (the show is 1.000 s long)|--data @S@ --script @W@/ok.tgf --frames @W@/f --start 5
-1|@W@/bad.tgf, line 3: the script cannot be parsed|--data @S@ --script @W@/bad.tgf --frames @W@/f
+1|@W@/bad.tgf:2:34: Expecting ";" at GUIO_AppendSequence; the show ends|--data @S@ --script @W@/bad.tgf --frames @W@/f
 1|@W@/none.tgf: the script could not be loaded|--data @S@ --script @W@/none.tgf --frames @W@/f
 1|Could not load module @W@/cutmusic/orvale.it|--data @W@/cutmusic --frames @W@/f
 0|1 frame written into @W@/f|--data @S@ --frames @W@/f --fps 10 --to 0.1

@@ -33,8 +33,8 @@ TGF
 rc=0
 "$tool" tgf check "$work/bad.tgf" 2> "$work/check.txt" || rc=$?
 [ $rc -eq 1 ] || fail "check exit code $rc, want 1"
-grep -q 'bad.tgf:2: Expecting ";" at' "$work/check.txt" || { cat "$work/check.txt"; fail "the first malformed command is not reported"; }
-grep -q 'bad.tgf:3: Expecting number in x8' "$work/check.txt" || { cat "$work/check.txt"; fail "the second malformed command is not reported"; }
+grep -q 'bad.tgf:2:42: Expecting ";" at' "$work/check.txt" || { cat "$work/check.txt"; fail "the first malformed command is not reported"; }
+grep -q 'bad.tgf:3:29: Expecting number in x8' "$work/check.txt" || { cat "$work/check.txt"; fail "the second malformed command is not reported"; }
 grep -q 'NO_SUCH_PART' "$work/check.txt" || fail "the unknown name is not listed"
 
 # A misspelt name comes with the nearest registered ones; a sequence whose needed action never
@@ -70,7 +70,7 @@ printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0);\n' > "$work/cut.tgf"
 rc=0
 "$tool" tgf dump "$work/cut.tgf" 2> "$work/cut.txt" > /dev/null || rc=$?
 [ $rc -eq 1 ] || fail "dump of a cut script: exit code $rc"
-grep -q 'GUIOv2.0 Parse File' "$work/cut.txt" || fail "no Parse File message"
+grep -q 'cut.tgf:3:1: the script ends inside a command' "$work/cut.txt" || { cat "$work/cut.txt"; fail "no message for the cut script"; }
 
 rc=0
 "$tool" tgf check "$work/missing.tgf" 2>/dev/null || rc=$?
