@@ -5,24 +5,32 @@
 
 namespace {
 const char kNoData[] = "nothing";
-const char kLogo[] = "data\\tes_logo.gif and the flare pictures";
-const char kFade[] = "DATA\\PARTRA.GIF, DATA\\PARTR.GIF (the helix sprites) and the sphere map";
+const char kLogo[] = "data\\tes_logo.gif, data\\flares1.tga, data\\flares2.tga, data\\flares3.tga";
+const char kFade[] = "DATA\\PARTRA.GIF, DATA\\PARTR.GIF (the helix sprites), data\\prova1.tga (the sphere map)";
 const char kScena[] = "data\\logscrll.gif, data\\spray2.tga";
-const char kBlobs[] = "the blob textures (blob2, blob4, text5)";
-const char kRoto[] = "fons1, fons2, alpha1, flare, sol1, sol2";
+const char kBlobs[] = "data\\blob2.tga, data\\bloblgt1.tga, data\\flar2.tga (the blob textures)";
+const char kRoto[] =
+    "data\\fons1.tga, data\\fons2.tga, data\\alpha1.gif, data\\flare.tga, data\\sol1.tga, data\\sol2.tga";
 const char kElite[] = "data\\elite1.gif, data\\elite2.gif";
-const char kTxt2[] = "DATA\\prism.gif, prism2, prism3, txt1 and the noise picture";
-const char kBruja[] = "data\\bruja.tga, data\\abel.tga";
-const char kCelula[] = "data\\new.gif, the member code pictures and the chip pictures";
-const char kCreedz[] = "the member, group and production pictures and their code pictures";
-const char kGreetz[] = "data\\wrd1.gif, data\\new.gif, the font";
-const char kVideos[] = "the five .zmc clips and data\\video.col";
-const char kMireo[] = "the blob and light textures (bloblgt1, bloblgt2)";
-const char kEcpmc[] = "the raytracer's textures (matrix, quinface)";
-const char kSphere[] = "the flare texture";
+const char kTxt2[] = "DATA\\prism.gif, DATA\\prism2.gif, DATA\\prism3.gif; GBL's noise picture and font";
+const char kBruja[] = "data\\bruja.tga, data\\txt1.gif, DATA\\PARTRA.GIF, DATA\\PARTR.GIF (the helix sprites)";
+const char kCelula[] =
+    "data\\new.gif, data\\chip1.gif, data\\chip1Txt.gif, data\\chip2.gif, data\\chip3.gif, data\\chip4.gif, "
+    "data\\chip5.gif, data\\chip6.gif, data\\chip7.gif; CREEDZ's code, face and matrix pictures";
+const char kCreedz[] =
+    "data\\wrd1.gif, data\\new.gif, data\\fex.gif, data\\jorvane.gif, data\\brectal.gif, data\\mireo.gif, "
+    "data\\tobar.gif, data\\quintar.gif, data\\tessarin.gif, data\\prismar.gif (the credits), data\\fexTrack.gif, "
+    "data\\jorvcode.gif, data\\tobacode.gif, data\\breccode.gif, data\\mireocod.gif (the code pictures), "
+    "data\\quinface.gif, data\\matrix1.gif, data\\matrix2.gif, data\\matrix3.gif";
+const char kGreetz[] = "data\\wrd1.gif, data\\new.gif; GBL's font";
+const char kVideos[] =
+    "data\\pelea.zmc, data\\palo1.zmc, data\\palo2.zmc, data\\roto1.zmc, data\\roto2.zmc, data\\video.col";
+const char kMireo[] = "data\\blob4.tga, data\\text5.tga, data\\bloblgt2.tga, data\\abel.tga";
+const char kEcpmc[] = "nothing: the ray caster's textures are computed";
+const char kSphere[] = "data\\flar1.tga (the star sprite)";
 const char kGbl[] = "data\\ruido1.gif, data\\fontzm01.gif";
-const char kEstel[] = "data\\part.gif, data\\tesfin.gif, data\\tesfin1.gif";
-const char kParticles[] = "DATA\\flare1.tga to DATA\\flare4.tga";
+const char kEstel[] = "data\\part.gif, data\\flar2.tga, data\\tesfin.gif, data\\tesfin1.gif";
+const char kParticles[] = "DATA\\flare1.tga, DATA\\flare2.tga, DATA\\flare3.tga, DATA\\flare4.tga";
 const char kBlobForm[] =
     "orvaleBLOBS_Action1|orvaleBLOBS_Action2|orvaleBLOBS_Action3|orvaleBLOBS_Action4|orvaleBLOBS_Action5|"
     "orvaleBLOBS_Action6|orvaleBLOBS_Action7|orvaleBLOBS_Action8";
@@ -102,14 +110,14 @@ const GUIO_Info kCatalog[] = {
     {"ELITE_Scene1", S, "ELITE", "the second elite picture", kElite, ""},
     {"ELITE_Scene2", S, "ELITE", "the first elite picture revealed from the top", kElite, ""},
     {"ELITE_Scene3", S, "ELITE", "the first elite picture", kElite, ""},
-    {"TXT2_Caption1", S, "TXT2", "shaking caption 1 over noise", kTxt2, ""},
-    {"TXT2_Caption2", S, "TXT2", "shaking caption 2 over noise", kTxt2, ""},
-    {"TXT2_Caption3", S, "TXT2", "shaking caption 3 over noise", kTxt2, ""},
-    {"TXT2_Caption4", S, "TXT2", "shaking caption 4 over noise", kTxt2, ""},
-    {"TXT2_PRISM1", S, "TXT2", "the first prism picture shaking", kTxt2, ""},
-    {"TXT2_PRISM2", S, "TXT2", "the second prism picture shaking", kTxt2, ""},
-    {"TXT2_PRISM3", S, "TXT2", "the third prism picture shaking", kTxt2, ""},
-    {"TXT2_TODO", S, "TXT2", "every caption at once", kTxt2, ""},
+    {"TXT2_Caption1", S, "TXT2", "caption 1 trembling over the film noise", kTxt2, ""},
+    {"TXT2_Caption2", S, "TXT2", "caption 2 trembling over the film noise", kTxt2, ""},
+    {"TXT2_Caption3", S, "TXT2", "caption 3 trembling over the film noise", kTxt2, ""},
+    {"TXT2_Caption4", S, "TXT2", "caption 4 trembling over the film noise", kTxt2, ""},
+    {"TXT2_PRISM1", S, "TXT2", "the first PRISM line, still, lit over a shadow one pixel down and right", kTxt2, ""},
+    {"TXT2_PRISM2", S, "TXT2", "the second PRISM line, still, lit over its shadow", kTxt2, ""},
+    {"TXT2_PRISM3", S, "TXT2", "the third PRISM line, still, lit over its shadow", kTxt2, ""},
+    {"TXT2_TODO", S, "TXT2", "the film noise again under the caption drawn last (no new caption)", kTxt2, ""},
     {"BRUJA_IN", S, "BRUJA", "the witch picture coming out of a streak blur", kBruja, ""},
     {"BRUJA_PS", S, "BRUJA", "the witch with two helices of sprites", kBruja, ""},
     {"BRUJA_Action1", A, "BRUJA", "clears the whole view to black", kNoData, ""},
@@ -143,7 +151,7 @@ const GUIO_Info kCatalog[] = {
     {"CREEDZ_ActionTessarin", A, "CREEDZ", "chooses the group's picture", kCreedz, ""},
     {"CREEDZ_ActionPrismar", A, "CREEDZ", "chooses the production's picture", kCreedz, ""},
     {"GREETZ_Play", S, "GREETZ", "the greetings drawn with the font over the texture", kGreetz, "GREETZ_Action1"},
-    {"GREETZ_Action1", A, "GREETZ", "starts the greetings' clock", kGreetz, ""},
+    {"GREETZ_Action1", A, "GREETZ", "fills the push warp table the greetings' streaks use", kGreetz, ""},
     {"VIDEOS_PELEA", S, "VIDEOS", "plays the fight clip", kVideos, ""},
     {"VIDEOS_PALO1", S, "VIDEOS", "plays the first stick clip", kVideos, ""},
     {"VIDEOS_PALO2", S, "VIDEOS", "plays the second stick clip", kVideos, ""},
@@ -166,9 +174,9 @@ const GUIO_Info kCatalog[] = {
     {"ECPMC_VTo3", A, "ECPMC", "tunnel speed factor 3", kNoData, ""},
     {"ECPMC_VTo1", A, "ECPMC", "tunnel speed factor 1", kNoData, ""},
     {"SPHERE_Scene1", S, "SPHERE", "the star sphere turning", kSphere, ""},
-    {"SPHERE_Layer1", S, "SPHERE", "the stars' size, first curve (layer)", kNoData, ""},
+    {"SPHERE_Layer1", S, "SPHERE", "swells and settles the field-of-view offset (layer)", kNoData, ""},
     {"SPHERE_Layer2", S, "SPHERE", "the stars' size, second curve (layer)", kNoData, ""},
-    {"SPHERE_Layer3", S, "SPHERE", "the stars' size, third curve (layer)", kNoData, ""},
+    {"SPHERE_Layer3", S, "SPHERE", "the field-of-view offset falling from 120 to 0 (layer)", kNoData, ""},
     {"GBL_Marge", S, "GBL", "the black letterbox bars (rows 0..19 and 220..239)", kGbl, ""},
     {"ESTEL_Scene", S, "ESTEL", "a knot of sprites in grey", kEstel, ""},
     {"ESTEL_Scene1", S, "ESTEL", "flickering noise light over the view (layer)", kEstel, ""},

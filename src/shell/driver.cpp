@@ -407,6 +407,7 @@ bool DEMO_Load() {
   for (const LoadStep* s = kLoadChain; s->load; s++) {
     if (SYSWIN_Quit) return false;  // stopped while loading
     StepTimer t(s->name);
+    SYSWIN_Trace("Loading part %s", s->name);  // the files opened next belong to this step
     if (!s->load()) {
       // The step reported its own error; nothing after it runs.
       fprintf(stderr, "prismar: loading %s failed, the show ends\n", s->name);
@@ -414,6 +415,7 @@ bool DEMO_Load() {
       return false;
     }
   }
+  SYSWIN_Trace("Loading part steps done");
   if (checkMusic) {
     StepTimer t("music check (waited for)");
     if (!musicCheck.Passed()) {
