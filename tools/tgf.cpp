@@ -48,7 +48,8 @@ void OnName(const char*, const char* name) {
     g_used.insert(name);
 }
 
-// The numbers whose text does not give the time the show reads from them. Seconds are read in
+// The numbers whose text does not give the time the show reads from them (times past the
+// clock's range the reader refuses itself, with its own report). Seconds are read in
 // single precision and truncated to whole milliseconds ("2.88" reads as 2879 ms); the start
 // time of GUIO_End is whole seconds.
 std::vector<std::string> g_numberNotes;
@@ -100,13 +101,9 @@ void OnNumber(const char* text, float value, GUIO_NumberKind kind) {
     }
     return;
   }
+  // A time past the clock's range is the reader's own fault report.
+  if (exact >= (long double)INT32_MAX || exact <= (long double)INT32_MIN) return;
   const int32_t reads = GUIO_ClampTime((double)value * 1000.0);
-  if (exact >= (long double)INT32_MAX || exact <= (long double)INT32_MIN) {
-    snprintf(note, sizeof note, "%s:%d:%d: %s s is past the clock's range and reads as %d ms (the clock's end)", g_file,
-             line, column, text, reads);
-    g_numberNotes.push_back(note);
-    return;
-  }
   const int32_t says = (int32_t)exact;
   if (reads == says) return;
   std::string better = TextFor(says);
@@ -175,7 +172,7 @@ int Usage(FILE* out) {
           "  nearest registered ones), a sequence whose needed action never runs before it, every\n"
           "  time whose text does not give the milliseconds the show reads (numbers are read in\n"
           "  single precision: 2.88 reads as 2879 ms; it names a text that reads true) and times\n"
-          "  past the clock's range; with the music of DIR (orvale.it and GUI.POS, loose or in\n"
+          "  past the clock's range (which the show refuses); with the music of DIR (orvale.it and GUI.POS, loose or in\n"
           "  orvale.tdf; by default the script's own folder, when it holds orvale.it) also a\n"
           "  script that ends after the music or more than a second before it, and every cut\n"
           "  that is not on the first millisecond of a row. Then it says how many registered\n"

@@ -75,6 +75,22 @@ float NextNumber(GUIO_NumberKind kind) {
   return value;
 }
 
+// The clock counts milliseconds in 32 bits and saturates near 2147483 s: a time past
+// 2000000 s (the range the command line takes too) is refused rather than clamped, and so is
+// a show that the sequences carry past it.
+const double kTimeLimit = 2000000.0;
+
+float NextTime() {
+  float v = NextNumber(GUIO_NUMBER_SECONDS);
+  if (!(v >= -kTimeLimit && v <= kTimeLimit)) {
+    FaultAt(g_tokenStart);
+    SYSWIN_Error("GUIOv2.0 Time %.60s%s is out of the clock's range (-2000000 to 2000000 s)", g_token,
+                 strlen(g_token) > 60 ? "..." : "");
+    EndProgram();
+  }
+  return v;
+}
+
 void TakeName(char* name) {
   GUIO_NextToken();
   strcpy(name, g_token);
@@ -83,22 +99,24 @@ void TakeName(char* name) {
 void ParseSequence() {
   char name[kTokenMax + 1];
   TakeName(name);
-  float duration = NextNumber(GUIO_NUMBER_SECONDS), length = NextNumber(GUIO_NUMBER_SECONDS),
-        delay = NextNumber(GUIO_NUMBER_SECONDS);
+  float duration = NextTime(), length = NextTime(), delay = NextTime();
   ExpectPunctuation(';');
   if (g_nameHook) g_nameHook("GUIO_AppendBaseSequence", name);
   GUIO_Registry* r = GUIO_FindPublicFunction(name);
   SYSWIN_Trace("GUIO_AppendBaseSequence ( %s , %3.3f , %3.3f , %3.3f );", name, duration, length,
                delay);
   if (r) GUIO_AppendSequence(r->function, duration, length, delay);
+  if (GUIO_Cursor > kTimeLimit * 1000.0 || GUIO_Cursor < -kTimeLimit * 1000.0) {
+    SYSWIN_Error("GUIOv2.0 The show runs past the clock's range (2000000 s) at %s", name);
+    EndProgram();
+  }
 }
 
 void ParseLayer() {
   char name[kTokenMax + 1];
   TakeName(name);
   int32_t layer = GUIO_ClampTime(NextNumber(GUIO_NUMBER_LAYER));
-  float offset = NextNumber(GUIO_NUMBER_SECONDS), duration = NextNumber(GUIO_NUMBER_SECONDS),
-        length = NextNumber(GUIO_NUMBER_SECONDS), delay = NextNumber(GUIO_NUMBER_SECONDS);
+  float offset = NextTime(), duration = NextTime(), length = NextTime(), delay = NextTime();
   ExpectPunctuation(';');
   if (g_nameHook) g_nameHook("GUIO_InsertLayerSequence", name);
   GUIO_Registry* r = GUIO_FindPublicFunction(name);
@@ -110,7 +128,7 @@ void ParseLayer() {
 void ParseAction() {
   char name[kTokenMax + 1];
   TakeName(name);
-  float offset = NextNumber(GUIO_NUMBER_SECONDS);
+  float offset = NextTime();
   ExpectPunctuation(';');
   if (g_nameHook) g_nameHook("GUIO_InsertAction", name);
   GUIO_Registry* r = GUIO_FindPublicFunction(name);
@@ -254,9 +272,14 @@ bool GUIO_ParseCommands() {
   }
   g_endSeen = true;
   GUIO_NextToken();
-  // Whole seconds: the fraction is dropped before the scaling.
   float start = GUIO_ParseNumber(g_token);
   if (g_numberHook) g_numberHook(g_token, start, GUIO_NUMBER_WHOLE_SECONDS);
+  if (!(start >= -kTimeLimit && start <= kTimeLimit)) {
+    FaultAt(g_tokenStart);
+    SYSWIN_Error("GUIOv2.0 Start time %.60s is out of the clock's range (-2000000 to 2000000 s)", g_token);
+    EndProgram();
+  }
+  // Whole seconds: the fraction is dropped before the scaling.
   GUIO_StartTime = GUIO_ClampTime((double)GUIO_ClampTime(start) * 1000.0);
   return true;
 }

@@ -40,7 +40,8 @@ show="$1/show"
 cat > "$work/times.tgf" <<'TGF'
 Version 2.0;
 GUIO_AppendSequence(NOTHING,2.88,0,0);
-GUIO_AppendSequence(NOTHING,3000000,0,0);
+GUIO_AppendSequence(NOTHING,1,0,0);
+GUIO_InsertAction(NOTHING,3000000);
 GUIO_End(12.7);
 TGF
 "$tool" tdf extract "$show/orvale.tdf" "$work/x" > /dev/null
@@ -54,8 +55,8 @@ while IFS='|' read -r file want; do
   if grep -q ": ok (" "$work/out.txt"; then fail "check $file said ok"; fi
 done <<'CASES'
 times.tgf|times.tgf:2:29: 2.88 reads as 2879 ms, not 2880 ms (single precision); "2.8801" reads as it says
-times.tgf|times.tgf:3:29: 3000000 s is past the clock's range and reads as 2147483647 ms
-times.tgf|times.tgf:4:10: the start time 12.7 reads as 12000 ms: GUIO_End takes whole seconds
+times.tgf|times.tgf:4:27: GUIOv2.0 Time 3000000 is out of the clock's range
+times.tgf|times.tgf:5:10: the start time 12.7 reads as 12000 ms: GUIO_End takes whole seconds
 times.tgf|the cut to NOTHING at 2879 ms is 1 ms before the start of row
 long.tgf|1.920 s after the music
 CASES
