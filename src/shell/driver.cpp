@@ -110,8 +110,10 @@ namespace {
 // where the script went wrong.
 const char* g_scriptFile = nullptr;
 std::string g_scriptFault;
+SYSWIN_ErrorSink g_outerSink = nullptr;  // the run's own sink: it still counts every report
 void KeepScriptFault(const char* message) {
   if (g_scriptFault.empty()) g_scriptFault = message;
+  if (g_outerSink) g_outerSink(message);
 }
 void ReportScriptFault(const char* outcome) {
   fprintf(stderr, "prismar: %s:%d:%d: %s; %s\n", g_scriptFile ? g_scriptFile : "the script", GUIO_ScriptLine(),
@@ -133,6 +135,8 @@ bool LoadScript() {
   const char* path = SYSWIN_Options.scriptFile;
   g_scriptFile = path ? path : DEMO_ScriptName;
   g_scriptFault.clear();
+  g_outerSink = SYSWIN_GetErrorSink();
+  const bool wasQuiet = SYSWIN_GetErrorsQuiet();
   bool ok;
   if (path) {
     std::vector<uint8_t> text;
@@ -152,8 +156,8 @@ bool LoadScript() {
     SYSWIN_SetErrorsQuiet(true);
     ok = GUIO_Load(DEMO_ScriptName);
   }
-  SYSWIN_SetErrorsQuiet(false);
-  SYSWIN_SetErrorSink(nullptr);
+  SYSWIN_SetErrorsQuiet(wasQuiet);
+  SYSWIN_SetErrorSink(g_outerSink);
   SYSWIN_SetExitHook(nullptr);
   if (!ok) ReportScriptFault("exit status 1");
   return ok;
