@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "base/cpus.h"
 #include "base/memory.h"
 #include "base/tempfile.h"
 
@@ -234,8 +235,9 @@ bool ReportFailure() {
 bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
   if (g_pool.running || width <= 0 || height <= 0) return false;
   if (threads <= 0) {
-    unsigned n = std::thread::hardware_concurrency();
-    threads = n > 2 ? (int)n - 1 : 1;
+    // The drawing thread is busy too: one writer fewer than the processors there are.
+    const int n = BASE_UsableCpus();
+    threads = n > 2 ? n - 1 : 1;
     if (threads > 8) threads = 8;
   }
   g_pool.width = width;

@@ -1,6 +1,7 @@
 #include "export/scale.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -8,21 +9,25 @@ namespace {
 // floor(a / b) for b > 0 and any a.
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// Nearest: floor((i + 0.5) * src / area), which the integer form (2i + 1) * src / (2 area) is.
-void NearestMap(int32_t src, int32_t area, std::vector<int32_t>* index) {
-  index->resize((size_t)area);
-  for (int32_t i = 0; i < area; i++) {
-    int64_t at = ((2 * (int64_t)i + 1) * src) / (2 * (int64_t)area);
-    (*index)[(size_t)i] = (int32_t)std::min<int64_t>(at, src - 1);
+// Nearest: floor((i + 0.5) * src / area), which the integer form (2i + 1) * src / (2 area) is,
+// for the count area positions from first on (the part of the area that lies in the picture).
+void NearestMap(int32_t src, int32_t area, int32_t first, int32_t count, std::vector<int32_t>* index) {
+  index->resize((size_t)count);
+  for (int32_t k = 0; k < count; k++) {
+    const int64_t i = first + k;
+    int64_t at = ((2 * i + 1) * src) / (2 * (int64_t)area);
+    (*index)[(size_t)k] = (int32_t)std::min<int64_t>(at, src - 1);
   }
 }
 
 // Bilinear: the sample point (i + 0.5) * src / area - 0.5 in 1/256, floored; split into the
-// left index and the next one's weight, clamped to the edges.
-void LinearMap(int32_t src, int32_t area, std::vector<int32_t>* index, std::vector<uint16_t>* weight) {
-  index->resize((size_t)area);
-  weight->resize((size_t)area);
-  for (int32_t i = 0; i < area; i++) {
+// left index and the next one's weight, clamped to the edges; positions first .. first + count.
+void LinearMap(int32_t src, int32_t area, int32_t first, int32_t count, std::vector<int32_t>* index,
+               std::vector<uint16_t>* weight) {
+  index->resize((size_t)count);
+  weight->resize((size_t)count);
+  for (int32_t k = 0; k < count; k++) {
+    const int64_t i = first + k;
     int64_t u = FloorDiv((2 * (int64_t)i + 1) * src * 256 - 256 * (int64_t)area, 2 * (int64_t)area);
     int64_t at = u >> 8;
     int64_t w = u & 255;
@@ -33,8 +38,8 @@ void LinearMap(int32_t src, int32_t area, std::vector<int32_t>* index, std::vect
       at = src - 1;
       w = 0;
     }
-    (*index)[(size_t)i] = (int32_t)at;
-    (*weight)[(size_t)i] = (uint16_t)w;
+    (*index)[(size_t)k] = (int32_t)at;
+    (*weight)[(size_t)k] = (uint16_t)w;
   }
 }
 
@@ -120,32 +125,41 @@ void RunLinear(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, ui
 
 bool EXPORT_ScalerSetup(EXPORT_Scaler* s, int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH,
                         int32_t areaX, int32_t areaY, int32_t areaW, int32_t areaH, bool bilinear) {
-  if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0 || areaW <= 0 || areaH <= 0 || areaX < 0 ||
-      areaY < 0 || areaX > dstW - areaW || areaY > dstH - areaH)
+  const int64_t right = (int64_t)areaX + areaW, bottom = (int64_t)areaY + areaH;
+  if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0 || areaW <= 0 || areaH <= 0 ||
+      right - dstW > INT32_MAX / 2 || bottom - dstH > INT32_MAX / 2 || areaX < -(INT32_MAX / 2) ||
+      areaY < -(INT32_MAX / 2))
     return false;
+  // An area that reaches past the picture (a window swelling over its old place) is cut to the
+  // picture: the tables cover its visible part, sampled as the whole area samples it.
+  const int32_t x0 = (int32_t)std::clamp<int64_t>(areaX, 0, dstW);
+  const int32_t x1 = (int32_t)std::clamp<int64_t>(right, x0, dstW);
+  const int32_t y0 = (int32_t)std::clamp<int64_t>(areaY, 0, dstH);
+  const int32_t y1 = (int32_t)std::clamp<int64_t>(bottom, y0, dstH);
   s->srcW = srcW;
   s->srcH = srcH;
   s->dstW = dstW;
   s->dstH = dstH;
-  s->areaX = areaX;
-  s->areaY = areaY;
-  s->areaW = areaW;
-  s->areaH = areaH;
+  s->areaX = x0;
+  s->areaY = y0;
+  s->areaW = x1 - x0;
+  s->areaH = y1 - y0;
   s->bilinear = bilinear;
+  s->cut = x0 != areaX || y0 != areaY || x1 != right || y1 != bottom;
   if (bilinear) {
-    LinearMap(srcW, areaW, &s->colIndex, &s->colWeight);
-    LinearMap(srcH, areaH, &s->rowIndex, &s->rowWeight);
+    LinearMap(srcW, areaW, x0 - areaX, s->areaW, &s->colIndex, &s->colWeight);
+    LinearMap(srcH, areaH, y0 - areaY, s->areaH, &s->rowIndex, &s->rowWeight);
   } else {
-    NearestMap(srcW, areaW, &s->colIndex);
-    NearestMap(srcH, areaH, &s->rowIndex);
+    NearestMap(srcW, areaW, x0 - areaX, s->areaW, &s->colIndex);
+    NearestMap(srcH, areaH, y0 - areaY, s->areaH, &s->rowIndex);
     s->colWeight.clear();
     s->rowWeight.clear();
     s->colFull.resize((size_t)dstW);
     s->rowFull.resize((size_t)dstH);
     for (int32_t x = 0; x < dstW; x++)
-      s->colFull[(size_t)x] = (x >= areaX && x < areaX + areaW) ? s->colIndex[(size_t)(x - areaX)] : srcW;
+      s->colFull[(size_t)x] = (x >= x0 && x < x1) ? s->colIndex[(size_t)(x - x0)] : srcW;
     for (int32_t y = 0; y < dstH; y++)
-      s->rowFull[(size_t)y] = (y >= areaY && y < areaY + areaH) ? s->rowIndex[(size_t)(y - areaY)] : srcH;
+      s->rowFull[(size_t)y] = (y >= y0 && y < y1) ? s->rowIndex[(size_t)(y - y0)] : srcH;
   }
   return true;
 }
@@ -237,7 +251,7 @@ bool NearestYuvWhole(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPit
                      const int32_t pitches[3]) {
   const int32_t sw = s->srcW, sh = s->srcH, dw = s->dstW, dh = s->dstH;
   const int32_t f = s->areaW / sw;
-  if (f < 2 || (f & 1) || s->areaW != f * sw || s->areaH != f * sh || (s->areaX & 1) || (s->areaY & 1)) return false;
+  if (s->cut || f < 2 || (f & 1) || s->areaW != f * sw || s->areaH != f * sh || (s->areaX & 1) || (s->areaY & 1)) return false;
   const YuvCoefficients k = kYuv;
   const int32_t bias = (128 << 18) + (1 << 17), half = f / 2;
   const int32_t ax = s->areaX, ay = s->areaY, cax = ax / 2, cay = ay / 2, cw = dw / 2;

@@ -11,6 +11,7 @@ struct EXPORT_Scaler {
   int32_t dstW = 0, dstH = 0;
   int32_t areaX = 0, areaY = 0, areaW = 0, areaH = 0;
   bool bilinear = false;
+  bool cut = false;  // the asked-for area reached past the picture: area* is its visible part
   // Nearest: the source column / row of every area column / row.
   // Bilinear: the left/top source index, and the weight of the next one in 1/256.
   std::vector<int32_t> colIndex, rowIndex;
@@ -20,8 +21,9 @@ struct EXPORT_Scaler {
   std::vector<int32_t> colFull, rowFull;
 };
 
-// Sets the scaler up for a src view into a dst picture with the view in the given area
-// (which must lie inside dst). False on sizes that make no picture.
+// Sets the scaler up for a src view into a dst picture with the view in the given area. The
+// area may reach past the picture (or lie wholly outside it): the view is sampled as the whole
+// area samples it and cut to the picture. False on sizes that make no picture.
 bool EXPORT_ScalerSetup(EXPORT_Scaler* s, int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH,
                         int32_t areaX, int32_t areaY, int32_t areaW, int32_t areaH, bool bilinear);
 // Scales src (pitch in pixels) into dst (dstPitch in pixels), every pixel of dst written;

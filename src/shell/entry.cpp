@@ -33,6 +33,7 @@
 #include "shell/export_run.h"
 #include "shell/live.h"
 #include "video/display.h"
+#include "video/present.h"
 
 
 SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr, false};
@@ -519,6 +520,8 @@ int SYSWIN_Main(int argc, char** argv) {
     SetupChoices.Windowed = 1;
     SYSWIN_UseMMX = SetupChoices.MMX;
     PLATFORM_UseVirtualClock(o.fps);
+    // The window functions act on a window of the pictures' size (the export sets its own).
+    VIDEO_SetHeadlessWindow(o.outWidth > 0 ? o.outWidth : 320, o.outHeight > 0 ? o.outHeight : 240);
     SYSWIN_Quit = 0;
     if (EXPORTRUN_Active()) {
       SYSWIN_ExitCode = EXPORTRUN_Main(SYSWIN_ThreadProc);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/cpus.h"
 #include "base/syswin.h"
 #include "systemr/sysr_internal.h"
 
@@ -383,8 +384,8 @@ void Worker() {
 // A frame waits for the slowest row in hand, and a worker the system puts aside holds its row
 // up: on a busy machine a few threads lose less than many.
 int32_t DefaultThreads() {
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : (int32_t)(n > 4 ? 4 : n);
+  const int32_t n = BASE_UsableCpus();
+  return n > 4 ? 4 : n;
 }
 
 bool StartWorkers() {

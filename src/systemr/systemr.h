@@ -379,7 +379,8 @@ void SYSR_Render(TRCamera* camera, int32_t width, int32_t height, int32_t reserv
 // Threads that cast the sample rows of a render (1: the calling thread alone). The pixels are
 // the same for any number: the rows are cast in parallel, the splats are written in row order
 // on the calling thread. Worlds with cubes, blobs or texture-driven transparency or reflection
-// flags are always cast on the calling thread. The default is the machine's cores, at most 4.
+// flags are always cast on the calling thread. The default is the processors this process may
+// use (its affinity), at most 4.
 void SYSR_SetRenderThreads(int32_t threads);
 int32_t SYSR_GetRenderThreads();
 // Cell size (>= 1) and splat mode (0, 1, 2) keep their values between calls; other values are

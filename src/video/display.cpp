@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/cpus.h"
 #include "base/memory.h"
 #include "base/syswin.h"
 #include "platform/displays.h"
@@ -230,8 +231,7 @@ int32_t VIDEO_RasterThreads(int32_t w, int32_t h, bool keepRatio, int32_t cores)
 void VIDEO_AskRasterThreads() {
   int32_t w, h;
   PLATFORM_PlannedClientSize(SetupChoices.Width, SetupChoices.Height, !SetupChoices.Windowed, &w, &h);
-  const int32_t cores = (int32_t)std::thread::hardware_concurrency();
-  if (cores <= 0) return;  // not known: the driver's own choice
+  const int32_t cores = BASE_UsableCpus();
   const int32_t threads = VIDEO_RasterThreads(w, h, SetupChoices.OriginalRatio != 0, cores);
   const char* viewer = getenv("LP_NUM_THREADS");
   if (viewer)

@@ -2,6 +2,7 @@
 // direct YUV path held bit for bit against scaling then converting.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -137,12 +138,56 @@ TEST(ExportScale, DirectYuvPathEqualsScalingThenConverting) {
   }
 }
 
-TEST(ExportScale, SetupRefusesAreasOutsideThePicture) {
+TEST(ExportScale, SetupRefusesSizesThatMakeNoPicture) {
   EXPORT_Scaler s;
-  EXPECT_FALSE(EXPORT_ScalerSetup(&s, 320, 240, 640, 480, 1, 0, 640, 480, false));
   EXPECT_FALSE(EXPORT_ScalerSetup(&s, 320, 240, 640, 480, 0, 0, 0, 480, false));
   EXPECT_FALSE(EXPORT_ScalerSetup(&s, 0, 240, 640, 480, 0, 0, 640, 480, true));
+  EXPECT_FALSE(EXPORT_ScalerSetup(&s, 320, 240, 0, 480, 0, 0, 640, 480, true));
+  EXPECT_FALSE(EXPORT_ScalerSetup(&s, 320, 240, 640, 480, INT32_MIN, 0, 640, 480, false));
   EXPECT_TRUE(EXPORT_ScalerSetup(&s, 320, 240, 640, 480, 0, 0, 640, 480, true));
+}
+
+// An area that reaches past the picture (the window swelling around its old place) is the cut-out
+// of the same area in a picture big enough to hold it: in 32-bit pixels and in YUV, both filters.
+TEST(ExportScale, AreaPastThePictureIsCutFromTheWholeArea) {
+  const std::vector<uint32_t> view = RandomView(320, 240, 7);
+  struct {
+    int w, h, ax, ay, aw, ah;
+    bool bilinear;
+  } cases[] = {
+      {640, 480, -32, -24, 704, 528, false}, {640, 480, -32, -24, 704, 528, true},
+      {640, 480, 40, 30, 560, 420, false},   {1280, 960, -32, -32, 1344, 1024, false},
+      {1280, 960, -32, -32, 1344, 1024, true}, {320, 240, -30, -20, 380, 285, false},
+      {640, 480, 600, -10, 300, 200, false},  {640, 480, 700, 500, 64, 48, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " area " << c.ax << "," << c.ay << " " << c.aw
+                                    << "x" << c.ah << (c.bilinear ? " bilinear" : " nearest"));
+    // The whole area in a picture with a margin of 1000 on every side, then cut.
+    const int M = 1000, bw = c.w + 2 * M, bh = c.h + 2 * M;
+    EXPORT_Scaler big;
+    ASSERT_TRUE(EXPORT_ScalerSetup(&big, 320, 240, bw, bh, c.ax + M, c.ay + M, c.aw, c.ah, c.bilinear));
+    std::vector<uint32_t> whole((size_t)bw * bh);
+    EXPORT_ScalerRun(&big, view.data(), 320, whole.data(), bw);
+    std::vector<uint32_t> want((size_t)c.w * c.h);
+    for (int y = 0; y < c.h; y++)
+      for (int x = 0; x < c.w; x++) want[(size_t)y * c.w + x] = whole[(size_t)(y + M) * bw + x + M];
+
+    EXPORT_Scaler s;
+    ASSERT_TRUE(EXPORT_ScalerSetup(&s, 320, 240, c.w, c.h, c.ax, c.ay, c.aw, c.ah, c.bilinear));
+    std::vector<uint32_t> got((size_t)c.w * c.h, 0xDEADBEEFu);
+    EXPORT_ScalerRun(&s, view.data(), 320, got.data(), c.w);
+    ASSERT_EQ(got, want);
+
+    std::vector<uint8_t> yuvWant((size_t)c.w * c.h * 3 / 2), yuvGot(yuvWant.size(), 0x55);
+    const int32_t pitches[3] = {c.w, c.w / 2, c.w / 2};
+    uint8_t* wp[3] = {yuvWant.data(), yuvWant.data() + c.w * c.h, yuvWant.data() + c.w * c.h * 5 / 4};
+    uint8_t* gp[3] = {yuvGot.data(), yuvGot.data() + c.w * c.h, yuvGot.data() + c.w * c.h * 5 / 4};
+    EXPORT_ConvertYuv420(want.data(), c.w, c.w, c.h, wp[0], pitches[0], wp[1], pitches[1], wp[2], pitches[2]);
+    std::vector<uint32_t> scratch;
+    EXPORT_ScalerRunYuv420(&s, view.data(), 320, gp, pitches, &scratch);
+    ASSERT_EQ(yuvGot, yuvWant);
+  }
 }
 
 }  // namespace

@@ -105,8 +105,8 @@ Version 2.0;
 GUIO_AppendSequence(NOTHING,60,0,0);
 GUIO_End(0);
 TGF
-raster_threads() {  # prints the llvmpipe threads of a run with the given window size
-  "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window "$1" 2>"$work/threads.log" &
+raster_threads() {  # prints the llvmpipe threads of a run with the given window size [under a prefix]
+  "${@:2}" "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window "$1" 2>"$work/threads.log" &
   local pid=$!
   timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 >/dev/null || { kill $pid; fail "window never appeared"; }
   sleep 0.5
@@ -124,7 +124,10 @@ if [ "$cores" -ge 3 ] && [ "$(LP_NUM_THREADS=3 raster_threads 320x240)" = 3 ]; t
   n=$(raster_threads 1280x960)
   [ "$n" = "$want" ] || fail "1280x960 window: $n raster threads, want $want"
   [ "$(LP_NUM_THREADS=2 raster_threads 1280x960)" = 2 ] || fail "LP_NUM_THREADS=2 not kept"
-  echo "raster threads ok (0 at 320x240, $want at 1280x960, the environment's count kept)"
+  # Held to two processors, the program asks for two whatever the machine has.
+  n=$(raster_threads 1280x960 taskset -c 0,1)
+  [ "$n" = 2 ] || fail "1280x960 window under taskset -c 0,1: $n raster threads, want 2"
+  echo "raster threads ok (0 at 320x240, $want at 1280x960, 2 when held to two processors, the environment's count kept)"
 else
   echo "raster threads: not llvmpipe (or fewer than 3 cores), skipped"
 fi
