@@ -320,7 +320,7 @@ const TW3D_Matrix* orvaleBLOBS_GetMatrix() { return &g.m; }
 namespace {
 const char kBlobForm[] = "orvaleBLOBS_Action1|orvaleBLOBS_Action2|orvaleBLOBS_Action3|orvaleBLOBS_Action4|orvaleBLOBS_Action5|"
     "orvaleBLOBS_Action6|orvaleBLOBS_Action7|orvaleBLOBS_Action8";
-const char kBlobs[] = "the blob textures (blob2, blob4, text5)";
+const char kBlobs[] = "data\\blob2.tga, data\\bloblgt1.tga, data\\flar2.tga (the blob textures)";
 // The records of the public functions the part registers (tgf names --long, tgf check).
 const GUIO_Info kRecords[] = {
     {"orvaleBLOBS_Scene1", GUIO_SEQUENCE, "orvaleBLOBS", "the metaballs in the current formation and look (layer)", kBlobs, kBlobForm},

@@ -113,7 +113,7 @@ void BRUJA_Layer2(float t) {
 // --- the part as the driver lists it -------------------------------------------------------
 
 namespace {
-const char kBruja[] = "data\\bruja.tga, data\\abel.tga";
+const char kBruja[] = "data\\bruja.tga, data\\txt1.gif, DATA\\PARTRA.GIF, DATA\\PARTR.GIF (the helix sprites)";
 // The records of the public functions the part registers (tgf names --long, tgf check).
 const GUIO_Info kRecords[] = {
     {"BRUJA_IN", GUIO_SEQUENCE, "BRUJA", "the witch picture coming out of a streak blur", kBruja, ""},

@@ -356,7 +356,9 @@ void ReleaseAll() {
   CELULA_FreeChips();
   CELULA_Free();
 }
-const char kCelula[] = "data\\new.gif, the member code pictures and the chip pictures";
+const char kCelula[] =
+    "data\\new.gif, data\\chip1.gif, data\\chip1Txt.gif, data\\chip2.gif, data\\chip3.gif, data\\chip4.gif, "
+    "data\\chip5.gif, data\\chip6.gif, data\\chip7.gif; CREEDZ's code, face and matrix pictures";
 const char kChip[] = "CELULA_RTZI_Action1|CELULA_RTZI_Action2|CELULA_RTZI_Action3|CELULA_RTZI_Action4|CELULA_RTZI_Action5|"
     "CELULA_RTZI_Action6|CELULA_RTZI_Action7";
 const char kMember[] = "CELULA_ActionFex|CELULA_ActionJorvane|CELULA_ActionTobar|CELULA_ActionBrec|CELULA_ActionMireo";

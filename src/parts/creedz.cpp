@@ -133,7 +133,11 @@ void CREEDZ_ActionPrismar(float) { Choose(CREEDZ_Production); }
 namespace {
 const char kCredit[] = "CREEDZ_ActionFex|CREEDZ_ActionJorvane|CREEDZ_ActionTobar|CREEDZ_ActionBrec|CREEDZ_ActionMireo|"
     "CREEDZ_ActionQuintaris|CREEDZ_ActionTessarin|CREEDZ_ActionPrismar";
-const char kCreedz[] = "the member, group and production pictures and their code pictures";
+const char kCreedz[] =
+    "data\\wrd1.gif, data\\new.gif, data\\fex.gif, data\\jorvane.gif, data\\brectal.gif, data\\mireo.gif, "
+    "data\\tobar.gif, data\\quintar.gif, data\\tessarin.gif, data\\prismar.gif (the credits), data\\fexTrack.gif, "
+    "data\\jorvcode.gif, data\\tobacode.gif, data\\breccode.gif, data\\mireocod.gif (the code pictures), "
+    "data\\quinface.gif, data\\matrix1.gif, data\\matrix2.gif, data\\matrix3.gif";
 // The records of the public functions the part registers (tgf names --long, tgf check).
 const GUIO_Info kRecords[] = {
     {"CREEDZ_Play", GUIO_SEQUENCE, "CREEDZ", "the chosen credit picture flickering through noise", kCreedz, kCredit},

@@ -356,7 +356,7 @@ float ECPMC_TunnelSpeed() { return g.tunnelSpeed; }
 // --- the part as the driver lists it -------------------------------------------------------
 
 namespace {
-const char kEcpmc[] = "the raytracer's textures (matrix, quinface)";
+const char kEcpmc[] = "nothing: the ray caster's textures are computed";
 // The records of the public functions the part registers (tgf names --long, tgf check).
 const GUIO_Info kRecords[] = {
     {"ECPMC_Runeando1", GUIO_SEQUENCE, "ECPMC", "animates and ray-casts scene 1", kEcpmc, "ECPMC_Prepare1"},

@@ -100,7 +100,7 @@ void ESTEL_Logo(float) {
 // --- the part as the driver lists it -------------------------------------------------------
 
 namespace {
-const char kEstel[] = "data\\part.gif, data\\tesfin.gif, data\\tesfin1.gif";
+const char kEstel[] = "data\\part.gif, data\\flar2.tga, data\\tesfin.gif, data\\tesfin1.gif";
 // The records of the public functions the part registers (tgf names --long, tgf check).
 const GUIO_Info kRecords[] = {
     {"ESTEL_Scene", GUIO_SEQUENCE, "ESTEL", "a knot of sprites in grey", kEstel, ""},

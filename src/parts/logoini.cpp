@@ -137,7 +137,7 @@ void LOGOINI_OUT(float t) {
 // --- the part as the driver lists it -------------------------------------------------------
 
 namespace {
-const char kLogo[] = "data\\tes_logo.gif and the flare pictures";
+const char kLogo[] = "data\\tes_logo.gif, data\\flares1.tga, data\\flares2.tga, data\\flares3.tga";
 // The records of the public functions the part registers (tgf names --long, tgf check).
 const GUIO_Info kRecords[] = {
     {"LOGOINI_IN", GUIO_SEQUENCE, "LOGOINI", "the logo rising through water rings", kLogo, "LOGOINI_Action1"},

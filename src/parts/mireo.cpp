@@ -252,7 +252,7 @@ const TW3D_Matrix* MIREO_KeptMatrix() { return g.mesh ? &g.m : nullptr; }
 // --- the part as the driver lists it -------------------------------------------------------
 
 namespace {
-const char kMireo[] = "the blob and light textures (bloblgt1, bloblgt2)";
+const char kMireo[] = "data\\blob4.tga, data\\text5.tga, data\\bloblgt2.tga, data\\abel.tga";
 // The records of the public functions the part registers (tgf names --long, tgf check).
 const GUIO_Info kRecords[] = {
     {"MIREO_Play", GUIO_SEQUENCE, "MIREO", "the Bezier sheet, first motion", kMireo, ""},

@@ -200,7 +200,7 @@ float Particles_Zoom() { return g_parts.zoom; }
 // --- the part as the driver lists it -------------------------------------------------------
 
 namespace {
-const char kParticles[] = "DATA\\flare1.tga to DATA\\flare4.tga";
+const char kParticles[] = "DATA\\flare1.tga, DATA\\flare2.tga, DATA\\flare3.tga, DATA\\flare4.tga";
 // The records of the public functions the part registers (tgf names --long, tgf check).
 const GUIO_Info kRecords[] = {
     {"Particles_Scene", GUIO_SEQUENCE, "Particles", "the particle cloud with its trail (layer)", kParticles, ""},

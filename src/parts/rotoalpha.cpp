@@ -302,7 +302,8 @@ void ROTOALPHA_Sols(float t) {
 // --- the part as the driver lists it -------------------------------------------------------
 
 namespace {
-const char kRoto[] = "fons1, fons2, alpha1, flare, sol1, sol2";
+const char kRoto[] =
+    "data\\fons1.tga, data\\fons2.tga, data\\alpha1.gif, data\\flare.tga, data\\sol1.tga, data\\sol2.tga";
 // The records of the public functions the part registers (tgf names --long, tgf check).
 const GUIO_Info kRecords[] = {
     {"ROTOALPHA_Scene1", GUIO_SEQUENCE, "ROTOALPHA", "two rotozoomed planes mixed through the alpha picture", kRoto, ""},

@@ -246,7 +246,7 @@ void ADN_OUT(float t) {
 // --- the part as the driver lists it -------------------------------------------------------
 
 namespace {
-const char kFade[] = "DATA\\PARTRA.GIF, DATA\\PARTR.GIF (the helix sprites) and the sphere map";
+const char kFade[] = "DATA\\PARTRA.GIF, DATA\\PARTR.GIF (the helix sprites), data\\prova1.tga (the sphere map)";
 // The records of the public functions the part registers (tgf names --long, tgf check).
 const GUIO_Info kRecords[] = {
     {"HDIST_Action", GUIO_SEQUENCE, "FADE", "a glow over the picture area that swells and fades (layer)", GUIO_NO_DATA, ""},

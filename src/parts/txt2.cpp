@@ -133,17 +133,17 @@ void TXT2_TODO(float) {
 // --- the part as the driver lists it -------------------------------------------------------
 
 namespace {
-const char kTxt2[] = "DATA\\prism.gif, prism2, prism3, txt1 and the noise picture";
+const char kTxt2[] = "DATA\\prism.gif, DATA\\prism2.gif, DATA\\prism3.gif; GBL's noise picture and font";
 // The records of the public functions the part registers (tgf names --long, tgf check).
 const GUIO_Info kRecords[] = {
-    {"TXT2_Caption1", GUIO_SEQUENCE, "TXT2", "shaking caption 1 over noise", kTxt2, ""},
-    {"TXT2_Caption2", GUIO_SEQUENCE, "TXT2", "shaking caption 2 over noise", kTxt2, ""},
-    {"TXT2_Caption3", GUIO_SEQUENCE, "TXT2", "shaking caption 3 over noise", kTxt2, ""},
-    {"TXT2_Caption4", GUIO_SEQUENCE, "TXT2", "shaking caption 4 over noise", kTxt2, ""},
-    {"TXT2_PRISM1", GUIO_SEQUENCE, "TXT2", "the first prism picture shaking", kTxt2, ""},
-    {"TXT2_PRISM2", GUIO_SEQUENCE, "TXT2", "the second prism picture shaking", kTxt2, ""},
-    {"TXT2_PRISM3", GUIO_SEQUENCE, "TXT2", "the third prism picture shaking", kTxt2, ""},
-    {"TXT2_TODO", GUIO_SEQUENCE, "TXT2", "every caption at once", kTxt2, ""},
+    {"TXT2_Caption1", GUIO_SEQUENCE, "TXT2", "caption 1 trembling over the film noise", kTxt2, ""},
+    {"TXT2_Caption2", GUIO_SEQUENCE, "TXT2", "caption 2 trembling over the film noise", kTxt2, ""},
+    {"TXT2_Caption3", GUIO_SEQUENCE, "TXT2", "caption 3 trembling over the film noise", kTxt2, ""},
+    {"TXT2_Caption4", GUIO_SEQUENCE, "TXT2", "caption 4 trembling over the film noise", kTxt2, ""},
+    {"TXT2_PRISM1", GUIO_SEQUENCE, "TXT2", "the first PRISM line, still, lit over a shadow one pixel down and right", kTxt2, ""},
+    {"TXT2_PRISM2", GUIO_SEQUENCE, "TXT2", "the second PRISM line, still, lit over its shadow", kTxt2, ""},
+    {"TXT2_PRISM3", GUIO_SEQUENCE, "TXT2", "the third PRISM line, still, lit over its shadow", kTxt2, ""},
+    {"TXT2_TODO", GUIO_SEQUENCE, "TXT2", "the film noise again under the caption drawn last (no new caption)", kTxt2, ""},
 };
 }  // namespace
 

@@ -155,7 +155,8 @@ void VIDEOS_Register() {
 // --- the part as the driver lists it -------------------------------------------------------
 
 namespace {
-const char kVideos[] = "the five .zmc clips and data\\video.col";
+const char kVideos[] =
+    "data\\pelea.zmc, data\\palo1.zmc, data\\palo2.zmc, data\\roto1.zmc, data\\roto2.zmc, data\\video.col";
 // The records of the public functions the part registers (tgf names --long, tgf check).
 const GUIO_Info kRecords[] = {
     {"VIDEOS_PELEA", GUIO_SEQUENCE, "VIDEOS", "plays the fight clip", kVideos, ""},

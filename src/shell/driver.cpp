@@ -362,6 +362,7 @@ bool DEMO_Load() {
     if (SYSWIN_Quit) return false;  // stopped while loading
     if (!p->load) continue;
     StepTimer t(p->name);
+    SYSWIN_Trace("Loading part %s", p->name);  // the files opened next belong to this step
     if (!p->load()) {
       // The step reported its own error; nothing after it runs.
       fprintf(stderr, "prismar: loading %s failed, the show ends\n", p->name);
@@ -369,6 +370,7 @@ bool DEMO_Load() {
       return false;
     }
   }
+  SYSWIN_Trace("Loading part steps done");
   if (checkMusic) {
     StepTimer t("music check (waited for)");
     if (!musicCheck.Passed()) {
