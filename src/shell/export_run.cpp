@@ -170,7 +170,9 @@ void ExportFrame() {
       PROGRESS_Begin(&X.progress, "export", (uint64_t)count, o.fps, clock / 1000.0);
       X.cpuAtFirstFrame = CpuSeconds();
     }
-    if (!EXPORT_VideoFrame(X.video, GBL_Bits, GBL_Width, GBL_Height, GBL_Pitch)) {
+    int32_t area[4];
+    const bool boomed = VIDEO_HeadlessArea(area);
+    if (!EXPORT_VideoFrame(X.video, GBL_Bits, GBL_Width, GBL_Height, GBL_Pitch, boomed ? area : nullptr)) {
       X.failed = true;
       SYSWIN_Quit = 1;
     } else {
@@ -202,6 +204,7 @@ int RunVideo(void (*runShow)()) {
   s.width = o.outWidth;
   s.height = o.outHeight;
   VIDEO_Viewport(s.width, s.height, true, &s.areaX, &s.areaY, &s.areaW, &s.areaH);
+  VIDEO_SetHeadlessWindow(s.width, s.height);
   s.bilinear = o.bilinear;
   s.fps = o.fps;
   s.crf = X.crf;
