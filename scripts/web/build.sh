@@ -41,7 +41,7 @@ web_write_ninja() {
     echo "rule link"
     echo "  command = em++ \$in -o \$out \$ldflags"
     echo "  description = link \$out"
-    local libs="$p/lib/libopenmpt.a $p/lib/libsndfile.a $p/lib/libpng16.a $p/lib/libz.a $p/lib/libSDL2.a"
+    local libs="$p/lib/libopenmpt.a $p/lib/libsndfile.a $p/lib/libdeflate.a $p/lib/libpng16.a $p/lib/libz.a $p/lib/libSDL2.a"
     local common="-O2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576 -sENVIRONMENT"
     echo "build $obj/node/prismar.js: link ${objs[*]} $libs"
     echo "  ldflags = $common=node -sNODERAWFS=1 -sEXIT_RUNTIME=1"

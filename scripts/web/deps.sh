@@ -1,4 +1,4 @@
-# The browser build's libraries (zlib, libpng, SDL2, libopenmpt), from Debian's source packages,
+# The browser build's libraries (zlib, libpng, SDL2, libopenmpt, libsndfile, libdeflate), from Debian's source packages,
 # built with emscripten into $WEB_DEPS/prefix. Sourced by web.sh.
 #
 # apt-get source runs with a private configuration under the build tree (its own source list,
@@ -133,8 +133,22 @@ web_build_libsndfile() {
   web_mark libsndfile "$src"
 }
 
+# libdeflate packs the PNG frames of the headless form.
+web_build_libdeflate() {
+  local src; src=$(web_source libdeflate) || return 1
+  web_built libdeflate "$src" && return 0
+  echo "web.sh: building libdeflate ($(basename "$src"))"
+  local b="$WEB_DEPS/build/libdeflate"; rm -rf "$b"; cp -a "$src" "$b"
+  (cd "$b" && emmake make -j"$WEB_JOBS" CC=emcc AR=emar CFLAGS="-O2" libdeflate.a &&
+   mkdir -p "$WEB_DEPS/prefix/lib" "$WEB_DEPS/prefix/include" &&
+   cp libdeflate.a "$WEB_DEPS/prefix/lib/" && cp libdeflate.h "$WEB_DEPS/prefix/include/") \
+    >"$WEB_DEPS/log/libdeflate.log" 2>&1 ||
+    { tail -30 "$WEB_DEPS/log/libdeflate.log" >&2; return 1; }
+  web_mark libdeflate "$src"
+}
+
 web_build_deps() {
   mkdir -p "$WEB_DEPS/log" "$WEB_DEPS/prefix" "$WEB_DEPS/src" "$WEB_DEPS/build"
   web_apt_setup || return 1
-  web_build_zlib && web_build_libpng && web_build_sdl2 && web_build_libopenmpt && web_build_libsndfile
+  web_build_zlib && web_build_libpng && web_build_sdl2 && web_build_libopenmpt && web_build_libsndfile && web_build_libdeflate
 }

@@ -10,6 +10,6 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings&) {
 }
 void EXPORT_VideoSetMusic(EXPORT_Video*, MUSIC_Render*) {}
 const char* EXPORT_VideoEncoders(const EXPORT_Video*) { return ""; }
-bool EXPORT_VideoFrame(EXPORT_Video*, const uint32_t*, int32_t, int32_t, int32_t) { return false; }
+bool EXPORT_VideoFrame(EXPORT_Video*, const uint32_t*, int32_t, int32_t, int32_t, const int32_t*) { return false; }
 bool EXPORT_VideoClose(EXPORT_Video*, bool, EXPORT_VideoStats*) { return false; }
 #endif
