@@ -19,6 +19,7 @@ void HandleEvents() {
       // ESC belongs to the browser there: it leaves full screen, and the show plays on.
       case SDLK_F9: vk = PLATFORM_KEY_F9; break;
       case SDLK_F10: vk = PLATFORM_KEY_F10; break;
+      case SDLK_F11: vk = PLATFORM_KEY_F11; break;
       case SDLK_F12: vk = PLATFORM_KEY_F12; break;
       default: break;
     }
