@@ -6,6 +6,12 @@
 # the program for the browser (build-web-obj/, which also holds the headless form the tests run
 # under node).
 set -euo pipefail
+if [ $# -gt 0 ]; then
+  case "$1" in
+    -h|--help) echo "usage: ./web.sh   (builds the page into build-web/; takes no options)"; exit 0 ;;
+    *) echo "web.sh: takes no options (not '$1'); see ./web.sh --help" >&2; exit 2 ;;
+  esac
+fi
 source "$(dirname "$0")/scripts/common.sh"
 install_packages
 missing=()

@@ -206,5 +206,19 @@ try {
 } finally {
   await browser.close();
 }
+if (!bench) {
+  // A browser without WebGL: the page says what is missing instead of starting.
+  const noGl = await chromium.launch({ executablePath, args: [...args, "--disable-3d-apis"], headless: true });
+  try {
+    const server = await serve(pageDir, []);
+    const p3 = await noGl.newPage();
+    await p3.goto("http://127.0.0.1:" + server.address().port + "/");
+    const text = await p3.evaluate(() => document.getElementById("message").textContent);
+    check(/no WebGL/.test(text), "a browser without WebGL is told so: " + text);
+    server.close();
+  } finally {
+    await noGl.close();
+  }
+}
 if (!bench) console.log(`web page: ${passes} passed, ${failures} failed`);
 process.exit(failures ? 1 : 0);
