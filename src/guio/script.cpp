@@ -215,9 +215,12 @@ float GUIO_ParseNumber(const char* text) {
 
 namespace {
 // Parses the held text from its start: the header, the commands, the end marker.
+bool g_headerSeen = false;
+
 bool ParseHeld() {
   g_pos = 0;
   g_token[0] = 0;
+  g_headerSeen = false;
   GUIO_NextToken();
   if (strcasecmp(g_token, "Version") != 0) {
     SYSWIN_Error("GUIOv2.0 Can't get version File");
@@ -233,6 +236,7 @@ bool ParseHeld() {
     SYSWIN_Error("GUIOv2.0 Expecting \";\" at %s", g_token);
     return false;
   }
+  g_headerSeen = true;
   return GUIO_ParseCommands();
 }
 }  // namespace
@@ -257,6 +261,12 @@ bool GUIO_ParseCommands() {
   }
   // Whole seconds: the fraction is dropped before the scaling.
   GUIO_StartTime = GUIO_ClampTime((double)GUIO_ClampTime(GUIO_ParseNumber(g_token)) * 1000.0);
+  // A show that ends where it starts, or before, has nothing to play.
+  if (GUIO_Cursor <= GUIO_StartTime) {
+    SYSWIN_Error("GUIOv2.0 The show ends at %.3f s, at or before its start at %.3f s: nothing to play",
+                 GUIO_Cursor / 1000.0, GUIO_StartTime / 1000.0);
+    return false;
+  }
   return true;
 }
 
@@ -314,6 +324,6 @@ bool GUIO_Load(const char* path) {
   }
   g_file = path;
   if (ParseHeld()) return true;
-  SYSWIN_Error("GUIO: %s does not begin with the header \"Version 2.0;\"", path);
+  if (!g_headerSeen) SYSWIN_Error("GUIO: %s does not begin with the header \"Version 2.0;\"", path);
   return false;
 }

@@ -112,6 +112,7 @@ const char* g_scriptFile = nullptr;
 // The parser ends the process at a malformed command, as written; the process status says so,
 // and the message names the file and line.
 [[noreturn]] void ScriptParseExit(int) {
+  TEMPFILE_DiscardAll();  // an export's or a frame's temporary, half written
   fprintf(stderr, "prismar: %s, line %d: the script cannot be parsed; the show ends\n",
           g_scriptFile ? g_scriptFile : "the script", GUIO_ScriptLine());
   fflush(stderr);
@@ -183,6 +184,15 @@ bool SavePositions() {
 
 void RecordPositions() {
   std::string path = std::string(FILE_GetShowDir()) + "/GUI.POS";
+  // The folder must take the table before minutes of recording are spent on it.
+  TEMPFILE_File probe;
+  if (!TEMPFILE_Create(&probe, path.c_str())) {
+    SYSWIN_Error("Can't write the position table %s: %s; nothing recorded", path.c_str(), strerror(errno));
+    SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+    CONCAT_Free();
+    return;
+  }
+  TEMPFILE_Discard(&probe);
   fprintf(stderr, "prismar: recording the music positions into %s\n", path.c_str());
   // Recording fills a table that was not loaded, from the beginning of the music.
   GUIO_Clock = 0;
