@@ -17,6 +17,13 @@ touch "$work/file"
 mkdir -p "$work/empty" "$work/cutmusic" "$work/old"
 cp "$show/orvale.tdf" "$work/cutmusic/"
 head -c 200 "$show/orvale.it" > "$work/cutmusic/orvale.it"
+# Damaged modules: cut to 1 KB, cut to half, and one whose order list ends the song early
+# (its structure whole, its length no longer the position table's).
+for d in cut1k half early; do mkdir -p "$work/$d"; cp "$show/orvale.tdf" "$work/$d/"; done
+head -c 1024 "$show/orvale.it" > "$work/cut1k/orvale.it"
+head -c $(($(stat -c %s "$show/orvale.it") / 2)) "$show/orvale.it" > "$work/half/orvale.it"
+cp "$show/orvale.it" "$work/early/orvale.it"
+printf '\377' | dd of="$work/early/orvale.it" bs=1 seek=$((0xC0 + 10)) conv=notrunc status=none
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0)\nGUIO_AppendSequence(NOTHING,1,0,0);\nGUIO_End(0);\n' > "$work/bad.tgf"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0);\nGUIO_End(0);\n' > "$work/ok.tgf"
 touch "$work/old/frame_000000.png" "$work/old/keep.txt"
@@ -86,6 +93,12 @@ table=$(cat <<'TABLE'
 1|The show runs past the clock's range (2000000 s) at NOTHING|--data @S@ --script @W@/long.tgf --frames @W@/f
 1|@W@/none.tgf: the script could not be loaded|--data @S@ --script @W@/none.tgf --frames @W@/f
 1|Could not load module @W@/cutmusic/orvale.it|--data @W@/cutmusic --frames @W@/f
+1|The module @W@/cut1k/orvale.it is damaged: |--data @W@/cut1k --frames @W@/f
+1|The module @W@/cut1k/orvale.it is damaged|--data @W@/cut1k --export-audio @W@/a.wav
+1|The module @W@/half/orvale.it is damaged: sample|--data @W@/half --export @W@/v.mp4
+1|long, but the position table GUI.POS of the archive was made from one of|--data @W@/early --frames @W@/f --to 0.1
+1|the module is damaged or not the show's|--data @W@/early --export-audio @W@/a.wav --to 0.1
+1|the module is damaged or not the show's|--data @W@/early --export @W@/v.mp4 --to 0.1
 0|1 frame written into @W@/f|--data @S@ --frames @W@/f --fps 10 --to 0.1
 1|errors reported during the render; exit status 1|--data @W@/noclip --frames @W@/f --fps 10 --to 0.3
 TABLE
