@@ -82,7 +82,7 @@ table=$(cat <<'TABLE'
 2|--from 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --from 100000
 2|--start 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --start 100000
 2|--start 5 s is past the show's end (the show is 1.000 s long)|--data @S@ --script @W@/ok.tgf --frames @W@/f --start 5
-1|@W@/bad.tgf, line 3: the script cannot be parsed|--data @S@ --script @W@/bad.tgf --frames @W@/f
+1|@W@/bad.tgf:2:34: Expecting ";" at GUIO_AppendSequence; the show ends|--data @S@ --script @W@/bad.tgf --frames @W@/f
 1|The show ends at 5.000 s, at or before its start at 300.000 s|--data @S@ --script @W@/late.tgf --frames @W@/f
 1|The show ends at 5.000 s, at or before its start at 300.000 s|--data @S@ --script @W@/late.tgf --export @W@/v.mp4
 1|The show ends at 5.000 s, at or before its start at 300.000 s|--data @S@ --script @W@/late.tgf --export-audio @W@/a.wav
