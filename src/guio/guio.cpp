@@ -259,3 +259,11 @@ void VIDEO_Register() {
   GUIO_AddPublicFunction(VIDEO_SaveWindow, "VIDEO_SaveWindow");
   GUIO_AddPublicFunction(VIDEO_RestoreWindow, "VIDEO_RestoreWindow");
 }
+
+const GUIO_Info GUIO_OwnRecords[] = {
+    {"NOTHING", GUIO_SEQUENCE, "GUIO", "white from the top down to t of the view, black below; as an action it blacks the view", GUIO_NO_DATA, ""},
+    {"VIDEO_Boom", GUIO_SEQUENCE, "VIDEO", "shakes the window: grows and shrinks it by 32 pixels around the saved place", GUIO_NO_DATA, "VIDEO_SaveWindow"},
+    {"VIDEO_SaveWindow", GUIO_ACTION, "VIDEO", "remembers the window's place and size", GUIO_NO_DATA, ""},
+    {"VIDEO_RestoreWindow", GUIO_ACTION, "VIDEO", "puts the window back where VIDEO_SaveWindow found it", GUIO_NO_DATA, "VIDEO_SaveWindow"},
+};
+const int GUIO_OwnRecordCount = (int)(sizeof GUIO_OwnRecords / sizeof GUIO_OwnRecords[0]);

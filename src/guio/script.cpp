@@ -62,6 +62,21 @@ float NextNumber() {
   return GUIO_ParseNumber(g_token);
 }
 
+// The clock counts milliseconds in 32 bits and saturates near 2147483 s: a time past
+// 2000000 s (the range the command line takes too) is refused rather than clamped, and so is
+// a show that the sequences carry past it.
+const double kTimeLimit = 2000000.0;
+
+float NextTime() {
+  float v = NextNumber();
+  if (!(v >= -kTimeLimit && v <= kTimeLimit)) {
+    SYSWIN_Error("GUIOv2.0 Time %.60s%s is out of the clock's range (-2000000 to 2000000 s)", g_token,
+                 strlen(g_token) > 60 ? "..." : "");
+    EndProgram();
+  }
+  return v;
+}
+
 void TakeName(char* name) {
   GUIO_NextToken();
   strcpy(name, g_token);
@@ -70,20 +85,24 @@ void TakeName(char* name) {
 void ParseSequence() {
   char name[kTokenMax + 1];
   TakeName(name);
-  float duration = NextNumber(), length = NextNumber(), delay = NextNumber();
+  float duration = NextTime(), length = NextTime(), delay = NextTime();
   ExpectPunctuation(';');
   if (g_nameHook) g_nameHook("GUIO_AppendBaseSequence", name);
   GUIO_Registry* r = GUIO_FindPublicFunction(name);
   SYSWIN_Trace("GUIO_AppendBaseSequence ( %s , %3.3f , %3.3f , %3.3f );", name, duration, length,
                delay);
   if (r) GUIO_AppendSequence(r->function, duration, length, delay);
+  if (GUIO_Cursor > kTimeLimit * 1000.0 || GUIO_Cursor < -kTimeLimit * 1000.0) {
+    SYSWIN_Error("GUIOv2.0 The show runs past the clock's range (2000000 s) at %s", name);
+    EndProgram();
+  }
 }
 
 void ParseLayer() {
   char name[kTokenMax + 1];
   TakeName(name);
   int32_t layer = GUIO_ClampTime(NextNumber());
-  float offset = NextNumber(), duration = NextNumber(), length = NextNumber(), delay = NextNumber();
+  float offset = NextTime(), duration = NextTime(), length = NextTime(), delay = NextTime();
   ExpectPunctuation(';');
   if (g_nameHook) g_nameHook("GUIO_InsertLayerSequence", name);
   GUIO_Registry* r = GUIO_FindPublicFunction(name);
@@ -95,7 +114,7 @@ void ParseLayer() {
 void ParseAction() {
   char name[kTokenMax + 1];
   TakeName(name);
-  float offset = NextNumber();
+  float offset = NextTime();
   ExpectPunctuation(';');
   if (g_nameHook) g_nameHook("GUIO_InsertAction", name);
   GUIO_Registry* r = GUIO_FindPublicFunction(name);
@@ -231,6 +250,11 @@ bool GUIO_ParseCommands() {
   }
   g_endSeen = true;
   GUIO_NextToken();
+  float start = GUIO_ParseNumber(g_token);
+  if (!(start >= -kTimeLimit && start <= kTimeLimit)) {
+    SYSWIN_Error("GUIOv2.0 Start time %.60s is out of the clock's range (-2000000 to 2000000 s)", g_token);
+    EndProgram();
+  }
   // Whole seconds: the fraction is dropped before the scaling.
   GUIO_StartTime = GUIO_ClampTime((double)GUIO_ClampTime(GUIO_ParseNumber(g_token)) * 1000.0);
   return true;

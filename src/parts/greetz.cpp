@@ -106,3 +106,16 @@ void GREETZ_Action1(float) { WARP_MakePush(160, 120, 1.5f); }
 
 const GREETZ_Entry* GREETZ_Entries() { return kEntries; }
 const uint8_t* GREETZ_TextPlane() { return g_greetz.Plane ? g_greetz.Plane->Bits : nullptr; }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kGreetz[] = "data\\wrd1.gif, data\\new.gif; GBL's font";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"GREETZ_Play", GUIO_SEQUENCE, "GREETZ", "the greetings drawn with the font over the texture", kGreetz, "GREETZ_Action1"},
+    {"GREETZ_Action1", GUIO_ACTION, "GREETZ", "fills the push warp table the greetings' streaks use", kGreetz, ""},
+};
+}  // namespace
+
+const PARTS_Part GREETZ_Part = {"GREETZ", GREETZ_Init, GREETZ_Register, GREETZ_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -196,3 +196,17 @@ const Particles_Point* Particles_Get() { return g_parts.particles; }
 const Particles_Attractor* Particles_GetAttractors() { return g_parts.attractors; }
 bool Particles_SimulationOn() { return g_parts.simulate != 0; }
 float Particles_Zoom() { return g_parts.zoom; }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kParticles[] = "DATA\\flare1.tga, DATA\\flare2.tga, DATA\\flare3.tga, DATA\\flare4.tga";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"Particles_Scene", GUIO_SEQUENCE, "Particles", "the particle cloud with its trail (layer)", kParticles, ""},
+    {"Particles_OnOf", GUIO_ACTION, "Particles", "switches the particle simulation off or on", GUIO_NO_DATA, ""},
+    {"Particles_Zas", GUIO_SEQUENCE, "Particles", "the particle cloud's zoom (layer)", GUIO_NO_DATA, ""},
+};
+}  // namespace
+
+const PARTS_Part Particles_Part = {"Particles", Particles_Init, Particles_Register, Particles_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -205,3 +205,20 @@ void SCENA_SCROLLOUT(float) {
   WARP_Apply(GBL_Bits);
   GFX_Letterbox(GBL_Bits);
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kScena[] = "data\\logscrll.gif, data\\spray2.tga";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"SCENA_PLASMAIN", GUIO_SEQUENCE, "SCENA", "plasma blobs refracting the spray picture, logo scroll and captions", kScena, ""},
+    {"SCENA_PLASMAINSTOP", GUIO_SEQUENCE, "SCENA", "the plasma settling", kScena, ""},
+    {"SCENA_SCROLLLEFT", GUIO_SEQUENCE, "SCENA", "the logo scrolling left over the plasma", kScena, ""},
+    {"SCENA_SCROLLUP", GUIO_SEQUENCE, "SCENA", "the picture scrolling up", kScena, ""},
+    {"SCENA_SCROLLOUT", GUIO_SEQUENCE, "SCENA", "the zoom-out of the plasma scene", kScena, "SCENA_ActionInit"},
+    {"SCENA_ActionInit", GUIO_ACTION, "SCENA", "sets up the zoom-out of SCENA_SCROLLOUT", kScena, ""},
+};
+}  // namespace
+
+const PARTS_Part SCENA_Part = {"SCENA", SCENA_Init, SCENA_Register, SCENA_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -2,7 +2,11 @@
 // scrolls through a blue-lit noise glow with short captions, the picture scrolls upwards under
 // rippling rings, and the scene dissolves in a zooming feedback.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part SCENA_Part;
 
 // Takes the picture, temporary and height buffers, loads "data\logscrll.gif" (8 bits) and
 // "data\spray2.tga" (32 bits), blits the spray picture from its row 180 to view row 20 into the

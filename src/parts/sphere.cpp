@@ -213,3 +213,18 @@ bool SPHEREMAP_GridPoint(int32_t n, int32_t m, int32_t* u, int32_t* v) {
   if (v) *v = g_map.Grid[n][m][1];
   return true;
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kSphere[] = "data\\flar1.tga (the star sprite)";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"SPHERE_Scene1", GUIO_SEQUENCE, "SPHERE", "the star sphere turning", kSphere, ""},
+    {"SPHERE_Layer1", GUIO_SEQUENCE, "SPHERE", "swells and settles the field-of-view offset (layer)", GUIO_NO_DATA, ""},
+    {"SPHERE_Layer2", GUIO_SEQUENCE, "SPHERE", "the stars' size, second curve (layer)", GUIO_NO_DATA, ""},
+    {"SPHERE_Layer3", GUIO_SEQUENCE, "SPHERE", "the field-of-view offset falling from 120 to 0 (layer)", GUIO_NO_DATA, ""},
+};
+}  // namespace
+
+const PARTS_Part SPHERE_Part = {"SPHERE", SPHERE_Init, SPHERE_Register, SPHERE_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -129,3 +129,22 @@ void TXT2_PRISM3(float) { Prism(2); }
 void TXT2_TODO(float) {
   if (Ready()) Compose();
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kTxt2[] = "DATA\\prism.gif, DATA\\prism2.gif, DATA\\prism3.gif; GBL's noise picture and font";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"TXT2_Caption1", GUIO_SEQUENCE, "TXT2", "caption 1 trembling over the film noise", kTxt2, ""},
+    {"TXT2_Caption2", GUIO_SEQUENCE, "TXT2", "caption 2 trembling over the film noise", kTxt2, ""},
+    {"TXT2_Caption3", GUIO_SEQUENCE, "TXT2", "caption 3 trembling over the film noise", kTxt2, ""},
+    {"TXT2_Caption4", GUIO_SEQUENCE, "TXT2", "caption 4 trembling over the film noise", kTxt2, ""},
+    {"TXT2_PRISM1", GUIO_SEQUENCE, "TXT2", "the first PRISM line, still, lit over a shadow one pixel down and right", kTxt2, ""},
+    {"TXT2_PRISM2", GUIO_SEQUENCE, "TXT2", "the second PRISM line, still, lit over its shadow", kTxt2, ""},
+    {"TXT2_PRISM3", GUIO_SEQUENCE, "TXT2", "the third PRISM line, still, lit over its shadow", kTxt2, ""},
+    {"TXT2_TODO", GUIO_SEQUENCE, "TXT2", "the film noise again under the caption drawn last (no new caption)", kTxt2, ""},
+};
+}  // namespace
+
+const PARTS_Part TXT2_Part = {"TXT2", TXT2_Init, TXT2_Register, TXT2_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -1,9 +1,13 @@
 // VIDEOS: the five ".zmc" clips, decoded at load into expanded frame buffers and drawn into
 // rows 20..219 of the view as grey or palette pixels with animated noise.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
 
 #include "clip/clip.h"
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part VIDEOS_Part;
 
 // Set when a clip sequence drew a new clip frame in this iteration (read by Cristall).
 extern uint8_t VIDEOS_NewFrame;

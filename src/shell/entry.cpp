@@ -544,7 +544,7 @@ int SYSWIN_Main(int argc, char** argv) {
             "prismar: cannot open a window: %s.\n"
             "To render the show without a display, use: prismar --frames DIR [--fps N --from S --to S]\n",
             why);
-    return SYSWIN_EXIT_USAGE;
+    return SYSWIN_EXIT_FAILURE;
   }
   // Error boxes wait for the viewer: grabs and test runs (PRISMAR_NO_BOXES=1) report on stderr
   // only, so nothing ever blocks them.
@@ -596,7 +596,7 @@ int SYSWIN_Main(int argc, char** argv) {
                              !SetupChoices.Windowed, why, sizeof why)) {
     SYSWIN_Error("Can't create window handle: %s", why);
     PLATFORM_QuitVideo();
-    return 3;
+    return SYSWIN_EXIT_FAILURE;
   }
   SYSWIN_Quit = 0;
   std::thread demo;
