@@ -49,8 +49,9 @@ void Plasma(TimelineWriter& w) {
   w.Scene("Plasma: refracted spray, logo scroll with captions, scroll up, zoom-out");
   w.Base("SCENA_PLASMAIN", P);
   w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
-  // The plasma stops dead on the groove's first beat, for that beat only.
+  // The plasma stops dead on the groove's first beat, for that beat only, in a flash.
   w.Base("SCENA_PLASMAINSTOP", BEAT);
+  w.Layer("FADE_ABlanco", L_FADE, 0, BEAT);
   w.Base("SCENA_SCROLLLEFT", P + 3 * BAR + 3 * BEAT);
   // The new section: the picture climbs out of the sea on a flash.
   w.Base("SCENA_SCROLLUP", 3 * BAR);
@@ -60,19 +61,26 @@ void Plasma(TimelineWriter& w) {
   w.Action("SCENA_ActionInit", 0);  // the wave table the zoom-out feeds back through
   w.Layer("HDISTIOUT_Action", L_GLOW, 0, 2 * BEAT);
   w.Layer("HDISTOUT_Action", L_GLOW, 2 * BEAT, 2 * BEAT);
-  w.Layer("FADE_DesdeBlanco", L_FADE, BEAT, 3 * BEAT);
+  w.Layer("FADE_DesdeBlanco", L_FADE, 2 * BEAT, 2 * BEAT);
 }
 
 void Captions(TimelineWriter& w) {
   w.Scene("Shaking captions on the beats, the prism lines under the last one");
+  // Letterboxed like the scenes around them: the noise stays in the picture area.
   const char* caps[] = {"TXT2_Caption1", "TXT2_Caption2", "TXT2_Caption3", "TXT2_Caption4"};
-  for (const char* c : caps) w.Base(c, 2 * BEAT);
+  for (const char* c : caps) {
+    w.Base(c, 2 * BEAT);
+    w.Layer("GBL_Marge", L_FADE + 1, 0, 2 * BEAT);
+  }
   // The PRISM lines only lay their text over what the view holds: they run as layers over the
   // noise redrawn every frame (with the last caption still in it), one line at a time, below it.
   w.Base("TXT2_TODO", 4 * 2 * BEAT);
+  w.Layer("GBL_Marge", L_FADE + 1, 0, 4 * 2 * BEAT);
   w.Layer("TXT2_PRISM1", L_OVER, 0, 2 * BEAT);
   w.Layer("TXT2_PRISM2", L_OVER, 2 * BEAT, 2 * BEAT);
   w.Layer("TXT2_PRISM3", L_OVER, 4 * BEAT, 4 * BEAT);
+  // The breath before the drop: the last line goes to black over the last two beats.
+  w.Layer("FADE_ANegro", L_FADE, 6 * BEAT, 2 * BEAT);
   w.Action("VIDEO_SaveWindow", 8 * BEAT - 1);
 }
 
@@ -98,19 +106,21 @@ void Metaballs(TimelineWriter& w) {
   };
   for (int i = 0; i < 8; i++) {
     const Step& s = steps[i];
-    w.Base("FADE_DesdeNegro", s.rows + s.rows / 8, 0, s.rows);
-    w.Layer("GBL_Marge", L_FADE + 1, 0, s.rows);
+    if (i == 0) {
+      // The drop hits in white: the whole view, bands and all, flashes out of the black the
+      // captions left, the window swells, and the first formation comes out of the flash.
+      w.Base("START_Scene1", BEAT);
+      w.Layer("FADE_ABlancoAll", L_FADE, 0, 2 * BEAT);
+      w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);
+      w.Action("VIDEO_RestoreWindow", BEAT);
+    } else {
+      w.Base("FADE_DesdeNegro", s.rows + s.rows / 8, 0, s.rows);
+      w.Layer("GBL_Marge", L_FADE + 1, 0, s.rows);
+    }
     w.Action(s.action, 0);
     w.Action(s.look, 0);
     if (i == 0) {
-      // The drop hits in white: the whole view flashes and the first formation comes out of it.
-      w.Action("START_Scene1", 0);
-      w.Layer("FADE_ABlancoAll", L_FADE, 0, BEAT);
-      w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);  // the window swells on the drop
-      w.Action("VIDEO_RestoreWindow", BEAT);
-    }
-    if (i == 0) {
-      // Out of the flash the first formation grows within a bar and a half, then holds.
+      // Out of the flash the first formation grows within three beats, then holds.
       w.Layer("orvaleBLOBS_Scene1", L_OVER, 0, 3 * BEAT, s.rows);
     } else if (i == 7) {
       // The last morph ends on an empty mesh; the helix takes over from a picture, not from
@@ -138,6 +148,11 @@ void Metaballs(TimelineWriter& w) {
         break;
       default: break;
     }
+    if (i == 0) {
+      const int rest = s.rows - BEAT;
+      w.Base("FADE_DesdeNegro", rest + rest / 8, 0, rest);
+      w.Layer("GBL_Marge", L_FADE + 1, 0, rest);
+    }
   }
 }
 
@@ -150,7 +165,9 @@ void Helix(TimelineWriter& w) {
   w.Base("ADN_2F", 2 * BAR + 2 * BEAT);
   w.Layer("HDIST_Action", L_GLOW, 0, BAR);
   w.Layer("HDIST_Action", L_GLOW, 2 * BAR, BAR);
-  w.Base("ADN_OUT", 3 * BEAT);
+  // The map's three angles turn by one radian over the sequence's span: spread over four
+  // times the rows it shows, it keeps turning at the pace it had, with no flicker of caustics.
+  w.Base("ADN_OUT", 4 * 3 * BEAT, 0, 3 * BEAT);
 }
 
 void RotoAlpha(TimelineWriter& w) {
