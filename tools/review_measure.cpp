@@ -36,7 +36,7 @@ struct Cell {
   double low = 0, high = 0;  // before the first transition: the range seen
   int dir = 0;               // +1 rising, -1 falling, 0 not yet moved
   bool seen = false;
-  std::vector<int64_t> transitions;  // frame numbers, the last second's only
+  int64_t turnedAt = -1;     // the frame of its last turn
 };
 
 struct Open {
@@ -52,7 +52,12 @@ struct REVIEW_Meter::State {
   double rate;
   int64_t frame = 0;
   int64_t window;  // frames in a second
+  int64_t inStep;  // frames within which cells turning count as one transition
   Cell cells[kCells];
+  int pictureDir = 0;                // the way the picture's last transition went
+  std::vector<int64_t> transitions;  // the picture's, the last second's
+  std::vector<int32_t> times;        // show time of every frame
+  int32_t timeOf(int64_t frame) const { return frame >= 0 && (size_t)frame < times.size() ? times[(size_t)frame] : 0; }
   REVIEW_Measures m;
   std::vector<uint8_t> previous, luma;  // the luma of the frame before and of this one
   bool hasPrevious = false;
@@ -121,6 +126,7 @@ REVIEW_Letterbox REVIEW_ClassifyLetterbox(const uint32_t* frame, int32_t pitch) 
 REVIEW_Meter::REVIEW_Meter(double rate, std::vector<REVIEW_Moment> moments) : s_(new State) {
   s_->rate = rate > 0 ? rate : 30.0;
   s_->window = std::max<int64_t>(1, (int64_t)std::llround(s_->rate));
+  s_->inStep = std::max<int64_t>(1, (int64_t)std::llround(s_->rate * 0.034));  // 2 frames at 60
   s_->m.moments = std::move(moments);
   s_->order.resize(s_->m.moments.size());
   for (size_t i = 0; i < s_->order.size(); i++) s_->order[i] = i;
@@ -163,8 +169,11 @@ void REVIEW_Meter::Frame(const uint32_t* frame, int32_t pitch, int32_t t, int ba
     i++;
   }
 
-  // Flashes, cell by cell.
-  int counts[kCells];
+  // Flashes: cell by cell, then the picture's. A cell turns when it moves 0.1 from its last
+  // extreme; the picture makes a transition when a quarter of the cells turn the same way
+  // within a few hundredths of a second (in step, as a flash does: a moving pattern turns its
+  // cells at every phase and is not a flash). Two transitions the opposite way make a flash.
+  int rising = 0, falling = 0;
   for (int cy = 0; cy < REVIEW_CellsY; cy++)
     for (int cx = 0; cx < REVIEW_CellsX; cx++) {
       double sum = 0;
@@ -178,56 +187,60 @@ void REVIEW_Meter::Frame(const uint32_t* frame, int32_t pitch, int32_t t, int ba
       }
       const double L = sum / (REVIEW_CellSize * REVIEW_CellSize);
       Cell& c = s.cells[cy * REVIEW_CellsX + cx];
-      bool turned = false;
+      int turned = 0;
       if (!c.seen) {
         c.seen = true;
         c.low = c.high = L;
       } else if (c.dir == 0) {
         c.low = std::min(c.low, L);
         c.high = std::max(c.high, L);
-        if (L - c.low >= 0.1 && c.low < 0.8) {
-          c.dir = 1;
-          turned = true;
-        } else if (c.high - L >= 0.1 && L < 0.8) {
-          c.dir = -1;
-          turned = true;
-        }
-        if (turned) c.extreme = L;
+        if (L - c.low >= 0.1 && c.low < 0.8)
+          turned = 1;
+        else if (c.high - L >= 0.1 && L < 0.8)
+          turned = -1;
       } else if (c.dir > 0) {
-        if (L > c.extreme) {
+        if (L > c.extreme)
           c.extreme = L;
-        } else if (c.extreme - L >= 0.1 && L < 0.8) {
-          c.dir = -1;
-          c.extreme = L;
-          turned = true;
-        }
+        else if (c.extreme - L >= 0.1 && L < 0.8)
+          turned = -1;
       } else {
-        if (L < c.extreme) {
+        if (L < c.extreme)
           c.extreme = L;
-        } else if (L - c.extreme >= 0.1 && c.extreme < 0.8) {
-          c.dir = 1;
-          c.extreme = L;
-          turned = true;
-        }
+        else if (L - c.extreme >= 0.1 && c.extreme < 0.8)
+          turned = 1;
       }
-      if (turned) c.transitions.push_back(f);
-      while (!c.transitions.empty() && c.transitions.front() <= f - s.window) c.transitions.erase(c.transitions.begin());
-      counts[cy * REVIEW_CellsX + cx] = (int)c.transitions.size();
+      if (turned) {
+        c.dir = turned;
+        c.extreme = L;
+        c.turnedAt = f;
+      }
+      if (c.dir != 0 && c.turnedAt > f - s.inStep) (c.dir > 0 ? rising : falling)++;
     }
-  // The count a quarter of the cells reach: the kQuarter-th largest.
-  std::nth_element(counts, counts + (kQuarter - 1), counts + kCells, [](int a, int b) { return a > b; });
-  const int quarter = counts[kQuarter - 1];
-  const double flashes = quarter / 2.0;
+  int turn = 0;
+  if (rising >= kQuarter && rising >= falling && s.pictureDir != 1) turn = 1;
+  else if (falling >= kQuarter && s.pictureDir != -1) turn = -1;
+  if (turn) {
+    s.pictureDir = turn;
+    s.transitions.push_back(f);
+  }
+  while (!s.transitions.empty() && s.transitions.front() <= f - s.window) s.transitions.erase(s.transitions.begin());
+  const int inSecond = (int)s.transitions.size();
+  const double flashes = inSecond / 2.0;
   if (flashes > s.m.flashPeak) {
     s.m.flashPeak = flashes;
     s.m.flashPeakAt = t;
   }
-  if (quarter >= kOverThree) {
+  if (inSecond >= kOverThree) {
     if (!s.flash.on) {
       s.flash.on = true;
       s.flash.s = REVIEW_Stretch();
-      // The second that ends on this frame is the first one over.
-      s.flash.s.start = std::max<int32_t>(0, t - (int32_t)std::lround(1000.0 * (double)(s.window - 1) / s.rate));
+      // The first transition of the second that went over.
+      s.flash.s.start = s.timeOf(s.transitions.front());
+      // A stretch that overlaps the one before goes on with it.
+      if (!s.m.flashStretches.empty() && s.flash.s.start <= s.m.flashStretches.back().end) {
+        s.flash.s = s.m.flashStretches.back();
+        s.m.flashStretches.pop_back();
+      }
     }
     s.flash.s.end = t;
     s.flash.s.peak = std::max(s.flash.s.peak, flashes);
@@ -237,6 +250,7 @@ void REVIEW_Meter::Frame(const uint32_t* frame, int32_t pitch, int32_t t, int ba
     s.flash.s.seconds = (s.flash.s.end - s.flash.s.start) / 1000.0;
     s.m.flashStretches.push_back(s.flash.s);
   }
+  s.times.push_back(t);
 
   // Dark stretches: fades of a bar or less neither count nor break them.
   const double picture = REVIEW_PictureLuma255(frame, pitch);

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-// Flashes: the frame is cut into cells of 20 x 20 pixels; a cell makes a transition when its
-// mean relative luminance (linear light, Rec. 709 weights over sRGB) moves by 0.1 or more from
-// its last extreme the other way, with the darker side under 0.8; two transitions are a flash.
-// A second counts as "over three flashes" when a quarter of the cells or more make seven
-// transitions or more within it (the usual limit for photosensitive viewers).
+// Flashes: the frame is cut into cells of 20 x 20 pixels; a cell turns when its mean relative
+// luminance (linear light, Rec. 709 weights over sRGB) moves by 0.1 or more from its last
+// extreme the other way, with the darker side under 0.8. The picture makes a transition when a
+// quarter of the cells or more turn the same way within 34 ms (two frames at 60), after one the
+// other way; two transitions are a flash. A second with seven transitions or more is "over
+// three flashes" (the usual limit for photosensitive viewers). A pattern that moves turns its
+// cells out of step and makes no flash.
 constexpr int REVIEW_CellSize = 20;
 constexpr int REVIEW_CellsX = 320 / REVIEW_CellSize, REVIEW_CellsY = 240 / REVIEW_CellSize;
 // Dark: the mean luma (Rec. 601, 0..255) of the picture area, rows 20 .. 219, under this.

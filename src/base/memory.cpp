@@ -197,6 +197,15 @@ std::string BoxText(const std::string& message) {
 }
 }  // namespace
 
+SYSWIN_ErrorSink SYSWIN_GetErrorSink() {
+  std::lock_guard<std::mutex> g(g_reportLock);
+  return g_errorSink;
+}
+bool SYSWIN_GetErrorsQuiet() {
+  std::lock_guard<std::mutex> g(g_reportLock);
+  return g_quiet;
+}
+
 void SYSWIN_Error(const char* format, ...) {
   va_list ap;
   va_start(ap, format);

@@ -190,6 +190,9 @@ void GUIO_InsertLayerSequence(PublicFunction function, int32_t layer, float offs
 void GUIO_InsertAction(PublicFunction function, float offset) {
   GUIO_Entry e;
   e.Start = GUIO_AddTime(GUIO_BaseStart, Millis(offset));
+  // An action is called once, in the first iteration at or after its start, and leaves the
+  // list then: its end and duration are never read. They are kept at 10 s as written, so an
+  // entry is the same record in every list.
   e.End = GUIO_AddTime(e.Start, 10000);
   e.Duration = e.Length = 10000;
   e.Delay = 0;

@@ -106,15 +106,25 @@ const size_t kPartCount = sizeof kParts / sizeof kParts[0];
 }  // namespace
 
 namespace {
-// The script being read, for the message of a parse error that ends the process.
+// The script being read and the first fault the reader reported, for the one line that says
+// where the script went wrong.
 const char* g_scriptFile = nullptr;
-
-// The parser ends the process at a malformed command, as written; the process status says so,
-// and the message names the file and line.
-[[noreturn]] void ScriptParseExit(int) {
-  fprintf(stderr, "prismar: %s, line %d: the script cannot be parsed; the show ends\n",
-          g_scriptFile ? g_scriptFile : "the script", GUIO_ScriptLine());
+std::string g_scriptFault;
+SYSWIN_ErrorSink g_outerSink = nullptr;  // the run's own sink: it still counts every report
+void KeepScriptFault(const char* message) {
+  if (g_scriptFault.empty()) g_scriptFault = message;
+  if (g_outerSink) g_outerSink(message);
+}
+void ReportScriptFault(const char* outcome) {
+  fprintf(stderr, "prismar: %s:%d:%d: %s; %s\n", g_scriptFile ? g_scriptFile : "the script", GUIO_ScriptLine(),
+          GUIO_ScriptColumn(), g_scriptFault.empty() ? "the script cannot be parsed" : g_scriptFault.c_str(),
+          outcome);
   fflush(stderr);
+}
+
+// The parser ends the process at a malformed command, as written; the process status says so.
+[[noreturn]] void ScriptParseExit(int) {
+  ReportScriptFault("the show ends");
   std::_Exit(SYSWIN_EXIT_FAILURE);
 }
 
@@ -124,24 +134,32 @@ const char* g_scriptFile = nullptr;
 bool LoadScript() {
   const char* path = SYSWIN_Options.scriptFile;
   g_scriptFile = path ? path : DEMO_ScriptName;
-  SYSWIN_SetExitHook(ScriptParseExit);
+  g_scriptFault.clear();
+  g_outerSink = SYSWIN_GetErrorSink();
+  const bool wasQuiet = SYSWIN_GetErrorsQuiet();
   bool ok;
   if (path) {
     std::vector<uint8_t> text;
     FILE_DiskRead r = FILE_ReadDisk(path, &text, 64u << 20);
     if (r != FILE_DISK_OK) {
       SYSWIN_Error("Can't load GUIO File %s", path);
-      ok = false;
-    } else {
-      ok = GUIO_LoadText((const char*)text.data(), (int)text.size());
+      fprintf(stderr, "prismar: %s: the script could not be loaded; exit status 1\n", path);
+      return false;
     }
+    SYSWIN_SetExitHook(ScriptParseExit);
+    SYSWIN_SetErrorSink(KeepScriptFault);
+    SYSWIN_SetErrorsQuiet(true);
+    ok = GUIO_LoadText((const char*)text.data(), (int)text.size());
   } else {
+    SYSWIN_SetExitHook(ScriptParseExit);
+    SYSWIN_SetErrorSink(KeepScriptFault);
+    SYSWIN_SetErrorsQuiet(true);
     ok = GUIO_Load(DEMO_ScriptName);
   }
+  SYSWIN_SetErrorsQuiet(wasQuiet);
+  SYSWIN_SetErrorSink(g_outerSink);
   SYSWIN_SetExitHook(nullptr);
-  if (!ok)
-    fprintf(stderr, "prismar: %s: the script could not be loaded (stopped at line %d); exit status 1\n",
-            g_scriptFile, GUIO_ScriptLine());
+  if (!ok) ReportScriptFault("exit status 1");
   return ok;
 }
 

@@ -204,20 +204,17 @@ bool ServeScript(const char* name, const uint8_t** bytes, uint32_t* size) {
   return true;
 }
 
-TEST_F(ScriptTest, ReportsFromAScriptFileNameIt) {
+TEST_F(ScriptTest, AFaultInAScriptFileIsOneReport) {
   FILE_SetMemoryBackEnd(ServeScript);
   const struct {
     const char* text;
     bool fatal;
     std::vector<std::string> messages;
   } cases[] = {
-      {"Version 2.0;\nGUIO_AppendSequence(NOTHING,1x,0,0);\n", true,
-       {"Expecting number in 1x", "GUIO: the script prismar.tgf cannot be read on from line 2; the program ends"}},
-      {"Version 2.0;\nGUIO_AppendSequence(NOTHING,1", true,
-       {"GUIOv2.0 Parse File", "GUIO: the script prismar.tgf cannot be read on from line 2; the program ends"}},
-      {"", true, {"GUIOv2.0 Parse File", "GUIO: the script prismar.tgf cannot be read on from line 1; the program ends"}},
-      {"Version 3.0;\n", false,
-       {"GUIOv2.0 Unsuported version File", "GUIO: prismar.tgf does not begin with the header \"Version 2.0;\""}},
+      {"Version 2.0;\nGUIO_AppendSequence(NOTHING,1x,0,0);\n", true, {"Expecting number in 1x"}},
+      {"Version 2.0;\nGUIO_AppendSequence(NOTHING,1", true, {"the script ends inside a command (is GUIO_End missing?)"}},
+      {"", true, {"the script ends inside a command (is GUIO_End missing?)"}},
+      {"Version 3.0;\n", false, {"the script is of version 3.0; this reader reads version 2.0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -245,9 +242,9 @@ TEST_F(ScriptTest, HeaderErrorsReturnFalse) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"Versio 2.0;\nGUIO_End(0);\n", "GUIOv2.0 Can't get version File"},
-      {"Version 2.1;\nGUIO_End(0);\n", "GUIOv2.0 Unsuported version File"},
-      {"Version 2.0 x;\nGUIO_End(0);\n", "GUIOv2.0 Expecting \";\" at x"},
+      {"Versio 2.0;\nGUIO_End(0);\n", "the script does not begin with \"Version 2.0;\" (it begins with \"Versio\")"},
+      {"Version 2.1;\nGUIO_End(0);\n", "the script is of version 2.1; this reader reads version 2.0"},
+      {"Version 2.0 x;\nGUIO_End(0);\n", "Expecting \";\" at x"},
       {"version 2.0;\nGUIO_End(0);\n", nullptr},
   };
   for (auto& c : cases) {
@@ -272,7 +269,7 @@ TEST_F(ScriptTest, TextEndingWhereATokenIsNeededEndsTheProgram) {
     ErrorCapture::Messages().clear();
     EXPECT_THROW(Load(text), FatalExit) << text;
     ASSERT_FALSE(errors.messages().empty());
-    EXPECT_EQ(errors.messages().back(), "GUIOv2.0 Parse File") << text;
+    EXPECT_EQ(errors.messages().back(), "the script ends inside a command (is GUIO_End missing?)") << text;
   }
   // A line comment at the very end of the text ends there.
   EXPECT_TRUE(Load("Version 2.0;\nGUIO_End(1); // the end"));

@@ -60,11 +60,44 @@ TEST(ReviewFlashes, OverThreeASecondOnAQuarterOfThePictureIsFound) {
     EXPECT_EQ(!m.flashStretches.empty(), c.over) << "peak " << m.flashPeak;
     if (c.over) {
       EXPECT_GT(m.flashPeak, 3.0);
-      // Found from the first second on, up to the end of the run.
+      // One stretch, from the first second on, up to the end of the run.
+      EXPECT_EQ(m.flashStretches.size(), 1u);
       EXPECT_LE(m.flashStretches[0].start, 100);
       EXPECT_GE(m.flashStretches.back().end, 3900);
     }
   }
+}
+
+// Flashes are the picture going bright and dark in step; a pattern that moves fast changes every
+// cell too, but out of step, and is not a flash.
+TEST(ReviewFlashes, ATexturePulsingIsAFlashAMovingPatternIsNot) {
+  // Bright blobs on dark, strewn at random over a strip wider than the frame.
+  std::vector<std::pair<int, int>> centres;
+  uint32_t seed = 5;
+  for (int i = 0; i < 260; i++) {
+    seed = seed * 1664525u + 1013904223u;
+    const int x = (int)(seed >> 8) % 960;
+    seed = seed * 1664525u + 1013904223u;
+    centres.push_back({x, (int)(seed >> 8) % 240});
+  }
+  auto blobs = [&](int dx, int scale) {
+    Frame f = Filled(Grey(20 * scale / 4));
+    for (const auto& c : centres)
+      for (int y = c.second - 9; y <= c.second + 9; y++)
+        for (int x = c.first - 9; x <= c.first + 9; x++) {
+          const int px = ((x - dx) % 960 + 960) % 960;
+          if (px >= 320 || y < 0 || y >= 240) continue;
+          if ((x - c.first) * (x - c.first) + (y - c.second) * (y - c.second) < 81)
+            f[(size_t)y * 320 + px] = Grey(255 * scale / 4);
+        }
+    return f;
+  };
+  REVIEW_Measures moving = Play(4.0, [&](int n, int32_t) { return blobs(n * 5, 4); });  // 300 px/s
+  EXPECT_TRUE(moving.flashStretches.empty()) << "peak " << moving.flashPeak;
+  EXPECT_LE(moving.flashPeak, 1.0);
+  // The same picture going from a quarter of its brightness to all of it five times a second.
+  REVIEW_Measures pulsing = Play(4.0, [&](int n, int32_t) { return blobs(0, n % 12 < 6 ? 4 : 1); });
+  EXPECT_FALSE(pulsing.flashStretches.empty()) << "peak " << pulsing.flashPeak;
 }
 
 TEST(ReviewFlashes, OneHitIsNotAStrobe) {

@@ -69,7 +69,7 @@ table=$(cat <<'TABLE'
 2|--from 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --from 100000
 2|--start 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --start 100000
 2|--start 5 s is past the show's end (the show is 1.000 s long)|--data @S@ --script @W@/ok.tgf --frames @W@/f --start 5
-1|@W@/bad.tgf, line 3: the script cannot be parsed|--data @S@ --script @W@/bad.tgf --frames @W@/f
+1|@W@/bad.tgf:2:34: Expecting ";" at GUIO_AppendSequence; the show ends|--data @S@ --script @W@/bad.tgf --frames @W@/f
 1|Expecting number in 1\x1b|--data @S@ --script @W@/esc.tgf --frames @W@/f
 1|Time 2147483.647 is out of the clock's range|--data @S@ --script @W@/edge.tgf --frames @W@/f
 1|is out of the clock's range|--data @S@ --script @W@/digits.tgf --frames @W@/f

@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$tool" tdf list "$show/orvale.tdf" > "$work/list.txt"
 for m in prismar.tgf GUI.POS; do grep -q "$m" "$work/list.txt" || fail "$m is not in the archive"; done
 "$tool" tdf extract "$show/orvale.tdf" "$work/x" > /dev/null
-"$tool" tgf check "$work/x/prismar.tgf" > "$work/check.txt" || { cat "$work/check.txt"; fail "the packed script does not check clean"; }
+"$tool" tgf check "$work/x/prismar.tgf" --show "$show" > "$work/check.txt" || { cat "$work/check.txt"; fail "the packed script does not check clean"; }
 # Every name the parts register (tgf names lists them, NOTHING aside) is used by the script.
 registered=$("$tool" tgf names | wc -l)
 grep -q "uses $registered of $registered registered" "$work/check.txt" || { cat "$work/check.txt"; fail "the script leaves registered functions unused"; }
