@@ -243,15 +243,21 @@ void Raytraced(TimelineWriter& w) {
 
 void Bezier(TimelineWriter& w) {
   w.Scene("Bezier sheets with the negative layer");
-  w.Base("MIREO_Play", 2 * BAR);
+  // The waving sheet: its light map sweeps over it as it waves; at its own pace the
+  // highlights would cross a quarter of the picture more than three times a second, so its
+  // progress runs over three bars, of which the scene shows two.
+  w.Base("MIREO_Play", 3 * BAR, 0, 2 * BAR);
   w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
   Letterbox(w, 2 * BAR);
-  // The pinched sheet: its background and shadow redrawn every frame under the textured
-  // sheet, then under its outline. The negative works on the view in place, so it must sit
-  // on a picture that is drawn afresh each frame (over a kept one it would wash it to grey).
+  // The pinched sheet: its background and shadow redrawn every frame, the sheet first as a
+  // white outline over its shadow, then textured through the negative, and for the last two
+  // bars textured with the outline over it. The negative works on the view in place, so it
+  // must sit on a picture that is drawn afresh each frame (over a kept one it would wash it
+  // to grey).
   w.Base("MIREO_Play2", 6 * BAR);
-  w.Layer("MIREO_Play3", L_OVER, 2 * BAR, 2 * BAR);
-  w.Layer("MIREO_Play4", L_OVER, 4 * BAR, 2 * BAR);
+  w.Layer("MIREO_Play4", L_OVER2, 0, 2 * BAR);
+  w.Layer("MIREO_Play3", L_OVER, 2 * BAR, 4 * BAR);
+  w.Layer("MIREO_Play4", L_OVER2, 4 * BAR, 2 * BAR);
   w.Layer("MIREO_Layer1", L_NEG, 2 * BAR, P);
   // The negative turns the whole view, bars too: they are cut again over it.
   Letterbox(w, 6 * BAR);
@@ -266,9 +272,9 @@ void StarSphere(TimelineWriter& w) {
   // The run comes in with a flash and every bar after it lights the swarm again.
   Flash(w, "FADE_ABlancoAll", 0, BEAT, 4);
   for (int bar = 1; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
-  // Between the flashes the stars streak on every beat.
-  for (int beat = 0; beat < 16; beat++)
-    if (beat % 4) w.Layer("HDIST_Action", L_GLOW, beat * BEAT, BEAT);
+  // Between the flashes the stars streak on the backbeat (the swarm breathes on its own
+  // too: more would flash faster than three times a second).
+  for (int bar = 0; bar < 4; bar++) w.Layer("HDIST_Action", L_GLOW, bar * BAR + 2 * BEAT, BEAT);
 }
 
 void Particles(TimelineWriter& w) {
@@ -279,10 +285,16 @@ void Particles(TimelineWriter& w) {
   // to about 1.4 times its size. Further on the near half of the cloud passes the eye and is
   // culled: the scene would end on a few scattered sparks.
   w.Layer("Particles_Zas", L_PARAM, 0, 8 * P, P);
-  w.Layer("Particles_Scene", L_OVER, 0, P);
+  // The cloud's turn runs on sines of forty to ninety times its progress: over one pattern it
+  // would swing up to fifty degrees a frame and the cloud would sweep round the screen four
+  // times a second. Its progress runs over eight patterns, of which the scene shows the
+  // first: six degrees a frame at most.
+  w.Layer("Particles_Scene", L_OVER, 0, 16 * P, P);
   w.Action("Particles_OnOf", 2 * BAR);
   w.Action("Particles_OnOf", 3 * BAR);
   for (int bar = 0; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
+  for (int beat = 0; beat < 16; beat++)
+    if (beat % 4) w.Layer("HDIST_Action", L_GLOW, beat * BEAT, BEAT);
 }
 
 void Credits(TimelineWriter& w) {
@@ -339,7 +351,7 @@ void Greetings(TimelineWriter& w) {
   w.Base("GREETZ_Play", rows);
   w.Action("GREETZ_Action1", 0);
   w.Layer("FADE_AInverso", L_FADE, 0, BAR / 2);
-  for (int bar = 1; bar < 6; bar++) Flash(w, "FADE_ABlanco", bar * BAR, BEAT, 1);
+  for (int bar = 1; bar < 6; bar++) Flash(w, "FADE_ABlanco", bar * BAR, BEAT, 2);
   w.Layer("FADE_DesdeInverso", L_FADE, rows - BAR, BAR);
   Letterbox(w, rows);
 }
