@@ -163,30 +163,33 @@ void Clips(TimelineWriter& w) {
 }
 
 void Raytraced(TimelineWriter& w) {
-  w.Scene("Four raytraced scenes, the tunnel speeding up");
-  // Scene 1 casts a 100 x 100 picture into the top-left corner of a cleared view: a short
-  // title card, the ellipsoids turning in their corner over the line "light bends".
-  w.Base("ECPMC_Runeando1", 6 * BEAT);
-  w.Action("START_Scene1", 0);
+  w.Scene("Four raytraced scenes: ellipsoids, the sphere ring, the tunnel on the drop, the plane");
+  // The climb: the marbled ellipsoids circled ever closer, their light pulsing on every other
+  // beat, under the line "light bends".
+  w.Base("ECPMC_Runeando1", P);
+  w.Action("ECPMC_Lit", 0);
   w.Action("ECPMC_Prepare1", 0);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BEAT);
-  w.Layer("TXT2_PRISM1", L_OVER, 0, 6 * BEAT);
-  // Rays that miss keep last frame's colour: each scene starts on a cleared view. The ring's
-  // fly-in takes the first fifth of the progress; the progress runs over three bars, so the
-  // ring arrives within a bar and its orbit (periodic in the progress) goes on past 1.
-  w.Base("ECPMC_Runeando2", 3 * BAR, 0, P + 2 * BEAT);
-  w.Action("START_Scene1", 0);
+  w.Layer("TXT2_PRISM1", L_OVER, 0, 2 * BAR);
+  for (int r = 0; r < P; r += 2 * BEAT) w.Action("ECPMC_Beat", r);
+  // The ascent: the ring flown into and orbited, its light on every beat; the last beat
+  // whitens into the drop.
+  w.Base("ECPMC_Runeando2", P);
   w.Action("ECPMC_Prepare2", 0);
-  w.Base("ECPMC_Runeando4", P + 2 * BAR);
-  w.Action("START_Scene1", 0);
+  for (int r = 0; r < P; r += BEAT) w.Action("ECPMC_Beat", r);
+  w.Layer("FADE_DesdeBlanco", L_FADE, P - BEAT, BEAT);
+  // The drop: out of the white straight into the tunnel at full speed, a flash on every beat.
+  w.Base("ECPMC_Runeando4", P);
   w.Action("ECPMC_Prepare4", 0);
-  w.Action("ECPMC_VTo1", 0);
-  w.Action("ECPMC_VTo3", 3 * BAR);  // halfway through, the tunnel speeds up
+  w.Action("ECPMC_VTo3", 0);
+  w.Layer("FADE_ABlanco", L_FADE, 0, BEAT);
+  for (int r = 0; r < P; r += BEAT) w.Action("ECPMC_Beat", r);
+  // The answer: low over the plane towards the horizon, whitening into the Bezier sheets.
   w.Base("ECPMC_Runeando5", P);
-  w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare5", 0);
   w.Action("ECPMC_VTo1", 0);
-  w.Layer("FADE_DesdeBlanco", L_FADE, 3 * BAR, BAR);
+  for (int r = 0; r < P - BAR; r += BEAT) w.Action("ECPMC_Beat", r);
+  w.Layer("FADE_DesdeBlanco", L_FADE, P - BAR, BAR);
 }
 
 void Bezier(TimelineWriter& w) {

@@ -165,6 +165,8 @@ const GUIO_Info kCatalog[] = {
     {"ECPMC_Prepare5", A, "ECPMC", "builds raytraced scene 5", kEcpmc, ""},
     {"ECPMC_VTo3", A, "ECPMC", "tunnel speed factor 3", kNoData, ""},
     {"ECPMC_VTo1", A, "ECPMC", "tunnel speed factor 1", kNoData, ""},
+    {"ECPMC_Lit", A, "ECPMC", "the ray-cast scenes from now on lit, in the 200-row picture", kNoData, ""},
+    {"ECPMC_Beat", A, "ECPMC", "a flash of the lit scenes' light", kNoData, ""},
     {"SPHERE_Scene1", S, "SPHERE", "the star sphere turning", kSphere, ""},
     {"SPHERE_Layer1", S, "SPHERE", "the stars' size, first curve (layer)", kNoData, ""},
     {"SPHERE_Layer2", S, "SPHERE", "the stars' size, second curve (layer)", kNoData, ""},

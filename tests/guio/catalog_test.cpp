@@ -46,7 +46,7 @@ TEST_F(CatalogTest, EveryRegisteredNameHasItsRecordAndEveryRecordIsRegistered) {
       at = bar + 1;
     }
   }
-  EXPECT_EQ(registered.size(), 142u);  // NOTHING and the show's 141
+  EXPECT_EQ(registered.size(), 144u);  // NOTHING and the show's 143
 }
 
 TEST_F(CatalogTest, NearestNames) {

@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for m in prismar.tgf GUI.POS; do grep -q "$m" "$work/list.txt" || fail "$m is not in the archive"; done
 "$tool" tdf extract "$show/orvale.tdf" "$work/x" > /dev/null
 "$tool" tgf check "$work/x/prismar.tgf" > "$work/check.txt" || { cat "$work/check.txt"; fail "the packed script does not check clean"; }
-grep -q "uses 141 of 141" "$work/check.txt" || { cat "$work/check.txt"; fail "the script leaves registered functions unused"; }
+grep -q "uses 143 of 143" "$work/check.txt" || { cat "$work/check.txt"; fail "the script leaves registered functions unused"; }
 
 # One second at the start of every scene of the running order: every loading step succeeds
 # and each scene draws and moves (a show started late begins on a black view, so spans that
