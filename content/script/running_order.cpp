@@ -118,9 +118,14 @@ void Helix(TimelineWriter& w) {
   w.Base("ADN_OUT", 3 * BEAT);
 }
 
+// The black bars over rows 0..19 and 220..239 for the `rows` from the last base sequence's
+// start, above every fade and glow: a scene keeps its letterbox whole and black.
+void Letterbox(TimelineWriter& w, int rows) { w.Layer("GBL_Marge", L_FADE + 1, 0, rows); }
+
 void RotoAlpha(TimelineWriter& w) {
   w.Scene("Alpha-mixed rotozoom with flares and suns");
   w.Base("ROTOALPHA_Scene1", 2 * P);
+  Letterbox(w, 2 * P);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
   w.Layer("ROTOALPHA_SolsGrow", L_PARAM, 0, P);
   w.Layer("ROTOALPHA_Layer1", L_PARAM, P, 2 * BAR);
@@ -135,6 +140,7 @@ void RotoAlpha(TimelineWriter& w) {
 void Pictures(TimelineWriter& w) {
   w.Scene("The two elite pictures");
   w.Base("ELITE_Scene1", 6 * BEAT);
+  Letterbox(w, P);
   w.Layer("FADE_ABlancoAll", L_FADE, 0, BAR / 2);
   w.Layer("HDIST_Action", L_GLOW, 2 * BEAT, 4 * BEAT);  // the still picture breathes light
   w.Base("ELITE_Scene2", 6 * BEAT);
@@ -143,6 +149,7 @@ void Pictures(TimelineWriter& w) {
 
   w.Scene("The witch");
   w.Base("BRUJA_IN", 6 * BEAT);
+  Letterbox(w, P);
   w.Action("BRUJA_Action1", 0);
   w.Layer("BRUJA_Layer1", L_GLOW, 0, 6 * BEAT);
   w.Base("BRUJA_PS", 10 * BEAT);
@@ -151,15 +158,21 @@ void Pictures(TimelineWriter& w) {
 }
 
 void Clips(TimelineWriter& w) {
-  w.Scene("Clips with the frosted glass");
+  w.Scene("Clips: the dancing spheres, light painting and turning solids behind frosted glass");
   w.Base("VIDEOS_PELEA", 2 * BAR);
+  Letterbox(w, 8 * BAR);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
-  const char* glass[] = {"VIDEOS_PALO1", "VIDEOS_PALO2", "VIDEOS_ROTO1", "VIDEOS_ROTO2"};
-  for (const char* clip : glass) {
-    w.Base(clip, 6 * BEAT);
-    w.Layer("Cristall_Scene1", L_OVER, 0, 6 * BEAT);
-  }
-  w.Layer("FADE_ANegro", L_FADE, 4 * BEAT, 2 * BEAT);
+  w.Base("VIDEOS_PALO1", 2 * BAR);
+  w.Layer("Cristall_Scene1", L_OVER, 0, 2 * BAR);
+  // The lead returns: the prism cuts in out of a flash of white.
+  w.Base("VIDEOS_ROTO1", BAR);
+  w.Layer("Cristall_Scene1", L_OVER, 0, BAR);
+  w.Layer("FADE_ABlanco", L_FADE, 0, 2 * BEAT);
+  w.Base("VIDEOS_PALO2", BAR);
+  w.Layer("Cristall_Scene1", L_OVER, 0, BAR);
+  w.Base("VIDEOS_ROTO2", 2 * BAR);
+  w.Layer("Cristall_Scene1", L_OVER, 0, 2 * BAR);
+  w.Layer("FADE_ANegro", L_FADE, 2 * BAR - 2 * BEAT, 2 * BEAT);
 }
 
 void Raytraced(TimelineWriter& w) {
@@ -167,6 +180,7 @@ void Raytraced(TimelineWriter& w) {
   // The climb: the marbled ellipsoids circled ever closer, their light pulsing on every other
   // beat, under the line "light bends".
   w.Base("ECPMC_Runeando1", P);
+  Letterbox(w, 4 * P);
   w.Action("ECPMC_Lit", 0);
   w.Action("ECPMC_Prepare1", 0);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BEAT);
