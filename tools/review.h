@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "review_measure.h"
+
 // One base sequence of the script (one sheet), with what its frames measured.
 struct REVIEW_Base {
   std::string name;
@@ -13,6 +15,7 @@ struct REVIEW_Base {
   int frames = 0, black = 0, white = 0, frozen = 0;
   std::vector<int> thumbs;     // indices into REVIEW_Run::thumbs
   std::vector<std::pair<int32_t, int32_t>> frozenSpans;  // show times of each frozen stretch
+  int letterbox[4] = {0, 0, 0, 0};  // frames by REVIEW_Letterbox: unknown, on, off, grey
 };
 
 struct REVIEW_Thumb {
@@ -28,7 +31,17 @@ struct REVIEW_Run {
   int frames = 0;
   std::vector<REVIEW_Base> bases;
   std::vector<REVIEW_Thumb> thumbs;
+  REVIEW_Measures measures;
+  std::string sectionsFrom;  // the timing file the music's sections came from ("": none)
 };
+
+// A base sequence's letterbox is mixed when it is on in more than a tenth of its frames and off
+// in more than a tenth; not black when the bands are an even colour other than black in more
+// than 2 % of them.
+bool REVIEW_LetterboxMixed(const REVIEW_Base& b);
+bool REVIEW_LetterboxNotBlack(const REVIEW_Base& b);
+// The measures in words, then as "figure<TAB>name<TAB>value" lines (for scripts).
+std::string REVIEW_MeasuresText(const REVIEW_Run& run);
 
 constexpr int REVIEW_ThumbW = 160, REVIEW_ThumbH = 120;
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,8 +121,122 @@ double REVIEW_PictureLuma(const uint32_t* frame, int32_t pitch) {
 bool REVIEW_AlmostBlack(double luma) { return luma < 0.04; }
 bool REVIEW_AlmostWhite(double luma) { return luma > 0.96; }
 
+bool REVIEW_LetterboxMixed(const REVIEW_Base& b) {
+  return b.frames > 0 && b.letterbox[REVIEW_LB_ON] * 10 > b.frames && b.letterbox[REVIEW_LB_OFF] * 10 > b.frames;
+}
+bool REVIEW_LetterboxNotBlack(const REVIEW_Base& b) {
+  return b.frames > 0 && b.letterbox[REVIEW_LB_GREY] * 50 > b.frames;
+}
+
+namespace {
+std::string Fixed(double v, int decimals) {
+  char text[64];
+  snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+std::string BaseNames(const REVIEW_Run& run, const std::vector<int>& bases) {
+  std::string s;
+  for (int b : bases)
+    if (b >= 0 && (size_t)b < run.bases.size()) s += (s.empty() ? "" : " ") + run.bases[(size_t)b].name;
+  return s;
+}
+}  // namespace
+
+std::string REVIEW_MeasuresText(const REVIEW_Run& run) {
+  const REVIEW_Measures& m = run.measures;
+  std::string s;
+  s += "flashes: at most " + Fixed(m.flashPeak, 1) + " a second over a quarter of the picture (at " +
+       Seconds(m.flashPeakAt) + " s); seconds with more than three: " +
+       (m.flashStretches.empty() ? std::string("none") : std::to_string(m.flashStretches.size()) + " stretches") + "\n";
+  for (const REVIEW_Stretch& f : m.flashStretches)
+    s += "  over three flashes a second: " + Seconds(f.start) + "-" + Seconds(f.end) + " s, up to " +
+         Fixed(f.peak, 1) + " (" + BaseNames(run, f.bases) + ")\n";
+  s += "dark stretches (picture area under mean luma " + Fixed(REVIEW_DarkLuma, 0) +
+       " for more than 2 s, fades of a bar or less not counted): " +
+       (m.darkStretches.empty() ? std::string("none") : std::to_string(m.darkStretches.size())) + "; the longest " +
+       Fixed(m.darkLongest, 2) + " s from " + Seconds(m.darkLongestAt) + " s\n";
+  for (const REVIEW_Stretch& d : m.darkStretches)
+    s += "  dark: " + Seconds(d.start) + "-" + Seconds(d.end) + " s, " + Fixed(d.seconds, 2) + " s counted, mean " +
+         Fixed(d.peak, 1) + " (" + BaseNames(run, d.bases) + ")\n";
+  int mixed = 0, grey = 0;
+  std::string mixedNames, greyNames;
+  for (size_t i = 0; i < run.bases.size(); i++) {
+    const REVIEW_Base& b = run.bases[i];
+    if (REVIEW_LetterboxMixed(b)) mixed++, mixedNames += " " + std::to_string(i) + ":" + b.name;
+    if (REVIEW_LetterboxNotBlack(b)) grey++, greyNames += " " + std::to_string(i) + ":" + b.name;
+  }
+  s += "letterbox: on and off within " + std::to_string(mixed) + " base sequence" + (mixed == 1 ? "" : "s") +
+       (mixed ? " (" + mixedNames.substr(1) + ")" : "") + "; bands of another colour than black in " +
+       std::to_string(grey) + (grey ? " (" + greyNames.substr(1) + ")" : "") + "\n";
+  if (m.lastMax >= 0) {
+    std::string rows;
+    // Runs of rows, "0-19 220-239".
+    for (size_t i = 0; i < m.lastRowsAbove.size();) {
+      size_t j = i;
+      while (j + 1 < m.lastRowsAbove.size() && m.lastRowsAbove[j + 1] == m.lastRowsAbove[j] + 1) j++;
+      rows += (rows.empty() ? "" : " ") + std::to_string(m.lastRowsAbove[i]) +
+              (j > i ? "-" + std::to_string(m.lastRowsAbove[j]) : "");
+      i = j + 1;
+    }
+    s += "last frame (" + Seconds(m.lastAt) + " s): brightest value " + std::to_string(m.lastMax) +
+         "; rows with a value over 8: " + (rows.empty() ? "none" : rows) + "\n";
+  }
+  // Cuts and sections: the change of picture (mean absolute luma difference, 0..255, between
+  // the frame before and the frames of the next 100 ms).
+  double hardest = -1;
+  int32_t hardestAt = 0;
+  std::string hardestTo;
+  std::vector<int32_t> dropTimes;
+  for (const REVIEW_Moment& mo : m.moments)
+    if (mo.section && mo.drop) dropTimes.push_back(mo.at);
+  for (const REVIEW_Moment& mo : m.moments) {
+    if (mo.section || mo.change < 0) continue;
+    bool atDrop = false;
+    for (int32_t d : dropTimes) atDrop = atDrop || std::abs(mo.at - d) <= 20;
+    if (!atDrop && mo.change > hardest) {
+      hardest = mo.change;
+      hardestAt = mo.at;
+      hardestTo = mo.name;
+    }
+  }
+  std::string figures;
+  auto figure = [&](const std::string& name, const std::string& value) {
+    figures += "figure\t" + name + "\t" + value + "\n";
+  };
+  if (run.sectionsFrom.empty()) {
+    s += "picture change at the music's sections: not measured (no timing file of the music)\n";
+  } else {
+    s += "picture change at the music's sections (mean luma difference, 0..255, within 100 ms):";
+    double weakestDrop = -1;
+    int drop = 0;
+    for (const REVIEW_Moment& mo : m.moments) {
+      if (!mo.section) continue;
+      s += " " + mo.name + " " + Seconds(mo.at) + " s " + (mo.change < 0 ? std::string("(not reached)") : Fixed(mo.change, 1)) + ";";
+      if (mo.drop && mo.change >= 0) {
+        figure("drop_" + std::to_string(++drop), Fixed(mo.change, 1));
+        weakestDrop = weakestDrop < 0 ? mo.change : std::min(weakestDrop, mo.change);
+      }
+    }
+    s += "\n";
+    if (weakestDrop >= 0) figure("drop_weakest", Fixed(weakestDrop, 1));
+  }
+  if (hardest >= 0)
+    s += "hardest cut away from the drops: " + Fixed(hardest, 1) + " at " + Seconds(hardestAt) + " s (" + hardestTo + ")\n";
+  figure("flash_peak", Fixed(m.flashPeak, 1));
+  figure("flash_over_three", std::to_string(m.flashStretches.size()));
+  figure("dark_stretches", std::to_string(m.darkStretches.size()));
+  figure("dark_longest", Fixed(m.darkLongest, 2));
+  figure("letterbox_mixed", std::to_string(mixed));
+  figure("letterbox_not_black", std::to_string(grey));
+  figure("last_frame_max", std::to_string(m.lastMax));
+  figure("hardest_cut", Fixed(hardest, 1));
+  return s + figures;
+}
+
 std::string REVIEW_SummaryText(const REVIEW_Run& run) {
-  std::string s = "#\tbase sequence\tstart s\tend s\tframes\talmost black\talmost white\tfrozen\tfrozen stretches (s)\n";
+  std::string s = "#\tbase sequence\tstart s\tend s\tframes\talmost black\talmost white\tfrozen\tfrozen stretches (s)"
+                  "\tletterbox on\tletterbox off\tbands not black\n";
   int frames = 0, black = 0, white = 0, frozen = 0;
   for (size_t i = 0; i < run.bases.size(); i++) {
     const REVIEW_Base& b = run.bases[i];
@@ -130,15 +245,17 @@ std::string REVIEW_SummaryText(const REVIEW_Run& run) {
          Percent(b.frozen, b.frames) + "\t";
     for (size_t k = 0; k < b.frozenSpans.size(); k++)
       s += (k ? " " : "") + Seconds(b.frozenSpans[k].first) + "-" + Seconds(b.frozenSpans[k].second);
-    s += "\n";
+    s += "\t" + Percent(b.letterbox[REVIEW_LB_ON], b.frames) + "\t" + Percent(b.letterbox[REVIEW_LB_OFF], b.frames) +
+         "\t" + Percent(b.letterbox[REVIEW_LB_GREY], b.frames) +
+         (REVIEW_LetterboxMixed(b) ? " mixed" : "") + (REVIEW_LetterboxNotBlack(b) ? " not black" : "") + "\n";
     frames += b.frames;
     black += b.black;
     white += b.white;
     frozen += b.frozen;
   }
   s += "\tall\t\t\t" + std::to_string(frames) + "\t" + Percent(black, frames) + "\t" + Percent(white, frames) +
-       "\t" + Percent(frozen, frames) + "\n";
-  return s;
+       "\t" + Percent(frozen, frames) + "\n\n";
+  return s + REVIEW_MeasuresText(run);
 }
 
 bool REVIEW_WriteSheets(const REVIEW_Run& run, const std::string& dir) {
@@ -174,6 +291,6 @@ bool REVIEW_WriteSheets(const REVIEW_Run& run, const std::string& dir) {
             std::to_string(b.frames) + "</td><td>" + Percent(b.black, b.frames) + "</td><td>" +
             Percent(b.white, b.frames) + "</td><td>" + Percent(b.frozen, b.frames) + "</td></tr>\n";
   }
-  html += "</table>\n</body></html>\n";
+  html += "</table>\n<h2>What a viewer notices</h2>\n<pre>" + Escape(REVIEW_MeasuresText(run)) + "</pre>\n</body></html>\n";
   return WriteText(dir + "/summary.txt", REVIEW_SummaryText(run)) && WriteText(dir + "/index.html", html);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +22,9 @@
 #include "guio/guio.h"
 #include "guio/timeline.h"
 #include "platform/clock.h"
+#include "export/scale.h"
 #include "review.h"
+#include "video/present.h"
 #include "shell/driver.h"
 #include "shell/frame.h"
 #include "base/options.h"
@@ -44,6 +47,14 @@ struct ReviewState {
   std::vector<uint8_t> frameSame;      // per frame: identical to the frame before
   std::vector<int32_t> frameTime;
   PROGRESS_Line progress{};
+  // What a viewer notices: measured on the picture as presented (a swelling window included).
+  std::unique_ptr<REVIEW_Meter> meter;
+  std::vector<REVIEW_Moment> sections;  // the music's, from its timing file
+  double barMs = 0;
+  std::map<const void*, bool> shortFade;  // layer entries that are fades of a bar or less
+  EXPORT_Scaler boomScaler;
+  int32_t boomArea[4] = {0, 0, 0, 0};
+  std::vector<uint32_t> presented;
 } g_review;
 
 // Records every base and layer entry of the loaded script before the run loop drops any.
@@ -61,7 +72,20 @@ void Snapshot() {
   for (GUIO_Node* n = GUIO_LayerList.head; n; n = n->next) {
     const GUIO_LayerEntry* le = (const GUIO_LayerEntry*)n->Payload();
     s.layerName[le] = GUIO_NameOf(le->entry.Function);
+    s.shortFade[le] = s.layerName[le].rfind("FADE_", 0) == 0 && le->entry.Duration <= s.barMs + 0.5;
   }
+  // The moments whose picture change is measured: the music's sections and every cut.
+  std::vector<REVIEW_Moment> moments = s.sections;
+  for (size_t i = 0; i < s.run.bases.size(); i++) {
+    const REVIEW_Base& b = s.run.bases[i];
+    if (b.start <= 0) continue;
+    REVIEW_Moment m;
+    m.name = "cut to " + b.name;
+    m.at = b.start;
+    m.base = (int)i;
+    moments.push_back(m);
+  }
+  s.meter.reset(new REVIEW_Meter(s.run.rate, moments));
   s.snapped = true;
   const double seconds = GUIO_Cursor / 1000.0;
   PROGRESS_Begin(&s.progress, "review", (uint64_t)std::ceil(seconds * s.run.rate), s.run.rate, 0.0);
@@ -80,8 +104,29 @@ void OnFrame() {
     if (it != s.baseOf.end() && GUIO_Runs(e, t)) base = it->second;
   }
   const uint32_t* frame = GBL_MainView ? GBL_MainView->Bits : nullptr;
-  const int32_t pitch = GBL_MainView ? GBL_MainView->Pitch : 320;
+  int32_t pitch = GBL_MainView ? GBL_MainView->Pitch : 320;
+  int32_t area[4];
+  if (frame && VIDEO_HeadlessArea(area)) {
+    // The window swells or shrinks: measure and show what it shows in its old place.
+    if (area[2] <= 0 || area[3] <= 0) area[0] = 320, area[1] = 240, area[2] = area[3] = 1;
+    if (memcmp(area, s.boomArea, sizeof area) != 0 || s.boomScaler.srcW == 0) {
+      EXPORT_ScalerSetup(&s.boomScaler, 320, 240, 320, 240, area[0], area[1], area[2], area[3], false);
+      memcpy(s.boomArea, area, sizeof area);
+    }
+    s.presented.resize((size_t)320 * 240);
+    EXPORT_ScalerRun(&s.boomScaler, frame, pitch, s.presented.data(), 320);
+    frame = s.presented.data();
+    pitch = 320;
+  }
   if (frame) {
+    bool inShortFade = false;
+    for (GUIO_Node* n = GUIO_LayerList.head; n && !inShortFade; n = n->next) {
+      const GUIO_LayerEntry* le = (const GUIO_LayerEntry*)n->Payload();
+      auto it = s.shortFade.find(le);
+      inShortFade = it != s.shortFade.end() && it->second && GUIO_Runs(&le->entry, t);
+    }
+    s.meter->Frame(frame, pitch, t, base, inShortFade);
+    if (base >= 0) s.run.bases[(size_t)base].letterbox[REVIEW_ClassifyLetterbox(frame, pitch)]++;
     const double luma = REVIEW_PictureLuma(frame, pitch);
     std::vector<uint32_t>& now = s.current;
     now.resize((size_t)320 * 240);
@@ -155,7 +200,7 @@ void CountFrozen() {
 
 // One beat of the module: the rows of a beat (its row highlight) at its speed and tempo. The
 // show's music never changes either.
-bool BeatOf(const std::string& modulePath, double* beatMs) {
+bool BeatOf(const std::string& modulePath, double* beatMs, double* barMs) {
   std::vector<uint8_t> head;
   if (FILE_ReadDisk(modulePath.c_str(), &head, 64u << 20) != FILE_DISK_OK) {
     fprintf(stderr, "prismar-tool show: can't read the music %s\n", modulePath.c_str());
@@ -167,7 +212,57 @@ bool BeatOf(const std::string& modulePath, double* beatMs) {
     return false;
   }
   const int rowsPerBeat = head[0x1E] ? head[0x1E] : 4;
+  const int rowsPerBar = head[0x1F] ? head[0x1F] : 16;
   *beatMs = rowsPerBeat * head[0x32] * 2500.0 / head[0x33];
+  *barMs = rowsPerBar * head[0x32] * 2500.0 / head[0x33];
+  return true;
+}
+
+// The music's sections from the timing file the composer writes beside the module: the
+// "sections" array's names and start times. False (with the reason) when the file is there but
+// does not read.
+bool ReadSections(const std::string& path, std::vector<REVIEW_Moment>* out, std::string* why) {
+  std::vector<uint8_t> bytes;
+  if (FILE_ReadDisk(path.c_str(), &bytes, 4u << 20) != FILE_DISK_OK) {
+    *why = "can't read it";
+    return false;
+  }
+  const std::string text(bytes.begin(), bytes.end());
+  size_t at = text.find("\"sections\"");
+  const size_t close = at == std::string::npos ? at : text.find(']', at);
+  if (at == std::string::npos || close == std::string::npos) {
+    *why = "it has no \"sections\" list";
+    return false;
+  }
+  for (;;) {
+    const size_t name = text.find("\"name\"", at);
+    if (name == std::string::npos || name > close) break;
+    const size_t q1 = text.find('"', text.find(':', name) + 1);
+    const size_t q2 = q1 == std::string::npos ? q1 : text.find('"', q1 + 1);
+    const size_t start = text.find("\"start_ms\"", name);
+    if (q2 == std::string::npos || start == std::string::npos || start > close) {
+      *why = "a section without a name or a start";
+      return false;
+    }
+    char* end = nullptr;
+    const char* number = text.c_str() + text.find(':', start) + 1;
+    const double ms = strtod(number, &end);
+    if (end == number || !(ms >= 0 && ms < 2147483647.0)) {
+      *why = "a section's start is not a time";
+      return false;
+    }
+    REVIEW_Moment m;
+    m.name = text.substr(q1 + 1, q2 - q1 - 1);
+    m.at = (int32_t)ms;
+    m.section = true;
+    m.drop = m.name.rfind("drop", 0) == 0;
+    out->push_back(m);
+    at = start + 1;
+  }
+  if (out->empty()) {
+    *why = "its \"sections\" list is empty";
+    return false;
+  }
   return true;
 }
 
@@ -184,10 +279,21 @@ int Usage(FILE* out) {
           "time and the base and layer sequences that drew them), index.html and summary.txt:\n"
           "per base sequence its span and the shares of frames that are almost black (mean\n"
           "luminance of the picture area under 4 %%), almost white (over 96 %%) or unchanged\n"
-          "from the previous frame for more than a beat of the music.\n"
+          "from the previous frame for more than a beat of the music, and the letterbox (on:\n"
+          "rows 0-19 and 220-239 black beside picture; off; or bands of another even colour).\n"
+          "Then what a viewer notices, on the picture as presented (a swelling window too):\n"
+          "flashes a second over a quarter of the picture (20 x 20 cells whose linear\n"
+          "luminance swings by 0.1 or more, the darker side under 0.8; more than three a\n"
+          "second is listed), stretches where the picture area (rows 20-219) stays under mean\n"
+          "luma 12 for more than 2 s (fades of a bar or less not counted), the last frame's\n"
+          "brightest value and rows, and the picture change (mean luma difference, 0-255,\n"
+          "between the frame before and the next 100 ms) at every cut and at each section of\n"
+          "the music. The figures end summary.txt as \"figure NAME VALUE\" lines.\n"
           "  --rate R       frames per second of show time the show is played at (default 30)\n"
           "  --data DIR     the show directory (default: the show this build generated)\n"
-          "  --script FILE  a timeline script on disk instead of the show's own\n");
+          "  --script FILE  a timeline script on disk instead of the show's own\n"
+          "  --timing FILE  the music's timing (default: orvale.timing.json in the show\n"
+          "                 directory, when it is there) for its section starts\n");
   return out == stdout ? 0 : 2;
 }
 
@@ -203,6 +309,7 @@ int Review(int argc, char** argv) {
   double fps = 4.0, rate = 30.0;
   const char* data = PRISMAR_BUILD_SHOW_DIR;
   const char* script = nullptr;
+  const char* timing = nullptr;
   const char* out = nullptr;
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
@@ -217,12 +324,12 @@ int Review(int argc, char** argv) {
       }
       (a[2] == 'f' ? fps : rate) = v;
       i++;
-    } else if (!strcmp(a, "--data") || !strcmp(a, "--script")) {
+    } else if (!strcmp(a, "--data") || !strcmp(a, "--script") || !strcmp(a, "--timing")) {
       if (!next) {
         fprintf(stderr, "prismar-tool show review: %s needs a path\n", a);
         return 2;
       }
-      (a[2] == 'd' ? data : script) = next;
+      (a[2] == 'd' ? data : a[2] == 's' ? script : timing) = next;
       i++;
     } else if (a[0] == '-') {
       fprintf(stderr, "prismar-tool show review: unknown option %s\n", a);
@@ -251,7 +358,16 @@ int Review(int argc, char** argv) {
   ReviewState& s = g_review;
   s.run.rate = rate;
   s.thumbStep = 1000.0 / fps;
-  if (!BeatOf(std::string(data) + "/orvale.it", &s.run.beatMs)) return 1;
+  if (!BeatOf(std::string(data) + "/orvale.it", &s.run.beatMs, &s.barMs)) return 1;
+  const std::string timingPath = timing ? std::string(timing) : std::string(data) + "/orvale.timing.json";
+  if (timing || access(timingPath.c_str(), F_OK) == 0) {
+    std::string why;
+    if (!ReadSections(timingPath, &s.sections, &why)) {
+      fprintf(stderr, "prismar-tool show review: the music's timing %s: %s\n", timingPath.c_str(), why.c_str());
+      return 1;
+    }
+    s.run.sectionsFrom = timingPath;
+  }
   mkdir(out, 0755);
   if (!IsDir(out)) {
     fprintf(stderr, "prismar-tool show review: can't create the folder %s\n", out);
@@ -268,6 +384,7 @@ int Review(int argc, char** argv) {
   SetupChoices.Windowed = 1;
   SYSWIN_UseMMX = SetupChoices.MMX;  // as a headless --frames run plays it
   PLATFORM_UseVirtualClock(rate);
+  VIDEO_SetHeadlessWindow(320, 240);
   GUIO_SetMusicStart(false);
   FRAME_SetObserver(OnFrame);
   SYSWIN_Quit = 0;
@@ -279,6 +396,7 @@ int Review(int argc, char** argv) {
     return 1;
   }
   CountFrozen();
+  if (s.meter) s.run.measures = s.meter->Finish();
   if (!REVIEW_WriteSheets(s.run, out)) return 1;
   fputs(REVIEW_SummaryText(s.run).c_str(), stdout);
   printf("%s: %zu sheets, %zu thumbnails, %d frames at %g fps; open %s/index.html\n", out, s.run.bases.size(),

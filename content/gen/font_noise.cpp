@@ -1,4 +1,5 @@
 // The caption font "data\fontzm01.gif" and the film grain "data\ruido1.gif".
+#include <algorithm>
 #include <cstdio>
 
 #include "pictures.h"
@@ -8,23 +9,64 @@ namespace art {
 
 namespace {
 
-// The font grid: 26 x 4 cells of 20 x 30 pixels. Letters keep their ink within 15 columns so
-// that captions drawn with an advance of 16 do not run into each other; wider letters are
-// condensed. The baseline sits on row 22 of a cell, leaving room for descenders.
-constexpr int kCellW = 20, kCellH = 30, kBaseline = 22, kInk = 15;
-constexpr float kSize = 23;
+// The font grid: 26 x 4 cells of 20 x 30 pixels, drawn for text laid out with one advance of
+// 16 (or more) pixels. Every glyph comes from the monospaced face, with its ink centred on the
+// advance's middle and at most kInk columns wide, so two letters keep three empty columns
+// between them and still two when a shaken copy lands a column off. The baseline sits on row
+// 22 of a cell, leaving room for descenders.
+constexpr int kCellW = 20, kCellH = 30, kBaseline = 22, kInk = 13, kAdvance = 16;
+constexpr float kSize = 22;
+// The captions shake their copies by up to four rows: the dot of "i" and "j" sits this many
+// empty rows above the stem, so the two still fall apart and "i" never reads as "l".
+constexpr int kDotGap = 6;
+
+// Coverage to ink: the faint fringe goes (it only smears the copies into each other), the
+// rest rises to full intensity over a short ramp so the strokes keep one weight.
+float Ink(uint8_t coverage) { return Clamp01(((float)coverage / 255.0f - 0.22f) / 0.5f); }
 
 void PutGlyph(Gray& g, int col, int row, unsigned long ch) {
-  Glyph gl = RenderGlyph(ch, kSize, 1.0f);
-  if (gl.w > kInk) gl = RenderGlyph(ch, kSize, (float)kInk / (float)gl.w * 0.98f);
-  const int x0 = col * kCellW + 1 + (gl.w < kInk ? (kInk - gl.w) / 4 : 0);
-  const int y0 = row * kCellH + kBaseline - gl.top;
+  Glyph gl = RenderMonoGlyph(ch, kSize, 1.0f);
+  // The ink's columns (the bitmap can carry empty ones at its edges).
+  auto inkColumns = [](const Glyph& gl, int& first, int& last) {
+    first = gl.w, last = -1;
+    for (int j = 0; j < gl.h; ++j)
+      for (int i = 0; i < gl.w; ++i)
+        if (Ink(gl.coverage[(size_t)j * gl.w + i]) > 0) first = std::min(first, i), last = std::max(last, i);
+  };
+  int first, last;
+  inkColumns(gl, first, last);
+  for (float condense = 0.98f; last - first + 1 > kInk && condense > 0.5f; condense -= 0.04f) {
+    gl = RenderMonoGlyph(ch, kSize, condense);
+    inkColumns(gl, first, last);
+  }
+  if (last < first) return;
+  Gray cell(kCellW, kCellH);
+  const int x0 = (kAdvance - (last - first + 1)) / 2 - first, y0 = kBaseline - gl.top;
   for (int j = 0; j < gl.h; ++j)
-    for (int i = 0; i < gl.w && i < kCellW - 1; ++i) {
-      int y = y0 + j;
-      if (y < row * kCellH || y >= (row + 1) * kCellH) continue;
-      g.Max(x0 + i, y, (float)gl.coverage[(size_t)j * gl.w + i] / 255.0f);
-    }
+    for (int i = 0; i < gl.w; ++i) cell.Max(x0 + i, y0 + j, Ink(gl.coverage[(size_t)j * gl.w + i]));
+  if (ch == 'i' || ch == 'j') {
+    // Rows from the top: the dot, then empty rows, then the stem. Lift the dot to kDotGap.
+    auto rowInk = [&](int y) {
+      for (int x = 0; x < kCellW; ++x)
+        if (cell.at(x, y) > 0) return true;
+      return false;
+    };
+    int top = 0;
+    while (top < kCellH && !rowInk(top)) ++top;
+    int dotEnd = top;
+    while (dotEnd < kCellH && rowInk(dotEnd)) ++dotEnd;
+    int stem = dotEnd;
+    while (stem < kCellH && !rowInk(stem)) ++stem;
+    const int lift = std::min(top - 1, kDotGap - (stem - dotEnd));
+    if (lift > 0)
+      for (int y = top; y < dotEnd; ++y)
+        for (int x = 0; x < kCellW; ++x) {
+          cell.at(x, y - lift) = cell.at(x, y);
+          cell.at(x, y) = 0;
+        }
+  }
+  for (int y = 0; y < kCellH; ++y)
+    for (int x = 0; x < kCellW; ++x) g.Max(col * kCellW + x, row * kCellH + y, cell.at(x, y));
 }
 
 }  // namespace
@@ -46,9 +88,6 @@ bool MakeFontAndNoise(Show& show) {
                      {70, '?'}, {71, ':'}, {72, '@'}, {73, '<'}, {74, '>'}, {75, '+'},
                      {76, '-'}, {77, '!'}, {78, '"'}};
   for (const auto& p : punctuation) PutGlyph(font, p.glyph - 62, 3, (unsigned char)p.ch);
-  // Full intensity for the letters' bodies: coverage straight, with a touch of gain so thin
-  // strokes survive the glow cuts of the captions.
-  for (float& v : font.v) v = Clamp01(v * 1.08f);
   if (!show.GifGray("data\\fontzm01.gif", font)) return false;
 
   // Film grain 360 x 240 (the parts scroll it by up to 34 columns): fine grain around a dim

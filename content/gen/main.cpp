@@ -13,7 +13,8 @@
 namespace {
 void Usage(FILE* out) {
   fprintf(out,
-          "usage: prismar-content --out DIR [--extra DIR] [--font FILE] [--loose-only]\n"
+          "usage: prismar-content --out DIR [--extra DIR] [--font FILE] [--caption-font FILE]\n"
+          "                       [--loose-only]\n"
           "Writes the show's pictures, font, clips and palette below DIR/data and packs them,\n"
           "with every file below the --extra folder, into DIR/orvale.tdf.\n");
 }
@@ -22,6 +23,7 @@ void Usage(FILE* out) {
 int main(int argc, char** argv) {
   SYSWIN_SetReportMode(SYSWIN_REPORT_STDERR);
   std::string out, extra, font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  std::string captionFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
   bool looseOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--out") && i + 1 < argc) {
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
       extra = argv[++i];
     } else if (!strcmp(argv[i], "--font") && i + 1 < argc) {
       font = argv[++i];
+    } else if (!strcmp(argv[i], "--caption-font") && i + 1 < argc) {
+      captionFont = argv[++i];
     } else if (!strcmp(argv[i], "--loose-only")) {
       looseOnly = true;
     } else if (!strcmp(argv[i], "--help")) {
@@ -45,7 +49,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto start = std::chrono::steady_clock::now();
-  if (!art::TextInit(font.c_str())) return 1;
+  if (!art::TextInit(font.c_str(), captionFont.c_str())) return 1;
   art::Show show;
   bool ok = art::MakeFontAndNoise(show) && art::MakeLogos(show) && art::MakeSprites(show) &&
             art::MakeTextures(show) && art::MakeScenes(show) && art::MakeCredits(show) &&

@@ -84,7 +84,16 @@ bool MakeSprites(Show& show) {
   TgaSprite(show, "data\\flare.tga",
             Flare({Hex(0xffffff), Hex(0x40e0d0), 7, 26, 6, 0.9f, 22, 0.2f}));
   // The star sphere's stars and the knot's and metaballs' flare.
-  TgaSprite(show, "data\\flar1.tga", Flare({Hex(0xffffff), Hex(0x6090ff), 4, 18, 4, 1.0f, 0, 0}));
+  // The stars fly over black: each carries a wide blue glow, so the swarm lights the
+  // sky around it and overlapping stars pool into a nebula.
+  Color star = Flare({Hex(0xffffff), Hex(0x6090ff), 4, 18, 4, 1.0f, 0, 0});
+  for (int y = 0; y < kS; ++y)
+    for (int x = 0; x < kS; ++x) {
+      float dx = (float)x - kC, dy = (float)y - kC;
+      float window = 1 - Smooth(24.0f, 31.0f, std::sqrt(dx * dx + dy * dy));
+      star.at(x, y) += Hex(0x3050e0) * (Glow(dx, dy, 30.0f, 1.2f) * 0.7f * window);
+    }
+  TgaSprite(show, "data\\flar1.tga", star);
   TgaSprite(show, "data\\flar2.tga", Flare({Hex(0xffe0ff), Hex(0xd040c0), 6, 24, 0, 0, 0, 0}));
   // The particles' four kinds, round sparks around the spectrum.
   const uint32_t sparks[4][2] = {{0xffe0e8, 0xff4070}, {0xfff0c0, 0xffb020},
@@ -92,7 +101,9 @@ bool MakeSprites(Show& show) {
   for (int k = 0; k < 4; ++k) {
     char name[32];
     snprintf(name, sizeof name, "DATA\\flare%d.tga", k + 1);
-    TgaSprite(show, name, Flare({Hex(sparks[k][0]), Hex(sparks[k][1]), 7, 20, 0, 0, 0, 0}));
+    // Drawn a dozen pixels wide, so the spark fills most of its square: a broad core in a
+    // halo that reaches the window.
+    TgaSprite(show, name, Flare({Hex(sparks[k][0]), Hex(sparks[k][1]), 13, 30, 0, 0, 0, 0}));
   }
   // The two suns of ROTOALPHA: a golden one and a deep red one.
   TgaSprite(show, "data\\sol1.tga", Sun(Hex(0xfffbe0), Hex(0xffb030), 11, 31));

@@ -1,4 +1,5 @@
-// Text from DejaVu Sans Bold through FreeType, as coverage in gray pictures.
+// Text from DejaVu Sans Bold through FreeType, as coverage in gray pictures; the caption font's
+// glyphs come from DejaVu Sans Mono Bold, drawn for one advance.
 #pragma once
 #include <string>
 
@@ -6,8 +7,8 @@
 
 namespace art {
 
-// Opens the font once; false (with a message on stderr) when it is missing.
-bool TextInit(const char* fontPath);
+// Opens both fonts once; false (with a message on stderr) when one is missing.
+bool TextInit(const char* fontPath, const char* monoPath);
 void TextDone();
 
 struct TextStyle {
@@ -33,5 +34,7 @@ struct Glyph {
   std::vector<uint8_t> coverage;
 };
 Glyph RenderGlyph(unsigned long charCode, float size, float condense);
+// The same from the monospaced face.
+Glyph RenderMonoGlyph(unsigned long charCode, float size, float condense);
 
 }  // namespace art

@@ -9,6 +9,23 @@ const int BEAT = 4;
 
 // Fade layers sit above everything; glow smears below them; parameter layers first.
 enum { L_PARAM = 0, L_OVER = 1, L_OVER2 = 2, L_NEG = 5, L_GLOW = 8, L_FADE = 9 };
+// The letterbox is cut last, over the fades: its bars stay black whatever ran below.
+const int L_MARGE = L_FADE + 1;
+
+// Black bars over the whole of the last base sequence.
+void Letterbox(TimelineWriter& w, int rows) { w.Layer("GBL_Marge", L_MARGE, 0, rows); }
+
+// A white flash on a beat of the last base sequence: it starts at `strength` of full white
+// (a whole number of quarters) and falls back to the picture over `rows`. The fade's clock
+// starts before the beat, so the flash is first drawn on the beat itself.
+// On the first rows of a sequence there is no room to start the clock early: the flash is
+// full white there.
+void Flash(TimelineWriter& w, const char* fade, int atRows, int rows, int quarters) {
+  int duration = rows * 4 / quarters;
+  int skip = duration - rows;
+  if (skip > atRows) duration = rows, skip = 0;
+  w.Layer(fade, L_FADE, atRows - skip, duration, 0, skip);
+}
 
 void LogoIntro(TimelineWriter& w) {
   w.Scene("Logo intro: screen clear, rings, light sweep, silhouette");
@@ -208,15 +225,24 @@ void Raytraced(TimelineWriter& w) {
 
 void Bezier(TimelineWriter& w) {
   w.Scene("Bezier sheets with the negative layer");
-  w.Base("MIREO_Play", 2 * BAR);
+  // The waving sheet: its light map sweeps over it as it waves; at its own pace the
+  // highlights would cross a quarter of the picture more than three times a second, so its
+  // progress runs over three bars, of which the scene shows two.
+  w.Base("MIREO_Play", 3 * BAR, 0, 2 * BAR);
   w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
-  // The pinched sheet: its background and shadow redrawn every frame under the textured
-  // sheet, then under its outline. The negative works on the view in place, so it must sit
-  // on a picture that is drawn afresh each frame (over a kept one it would wash it to grey).
+  Letterbox(w, 2 * BAR);
+  // The pinched sheet: its background and shadow redrawn every frame, the sheet first as a
+  // white outline over its shadow, then textured through the negative, and for the last two
+  // bars textured with the outline over it. The negative works on the view in place, so it
+  // must sit on a picture that is drawn afresh each frame (over a kept one it would wash it
+  // to grey).
   w.Base("MIREO_Play2", 6 * BAR);
-  w.Layer("MIREO_Play3", L_OVER, 2 * BAR, 2 * BAR);
-  w.Layer("MIREO_Play4", L_OVER, 4 * BAR, 2 * BAR);
+  w.Layer("MIREO_Play4", L_OVER2, 0, 2 * BAR);
+  w.Layer("MIREO_Play3", L_OVER, 2 * BAR, 4 * BAR);
+  w.Layer("MIREO_Play4", L_OVER2, 4 * BAR, 2 * BAR);
   w.Layer("MIREO_Layer1", L_NEG, 2 * BAR, P);
+  // The negative turns the whole view, bars too: they are cut again over it.
+  Letterbox(w, 6 * BAR);
 }
 
 void StarSphere(TimelineWriter& w) {
@@ -225,18 +251,32 @@ void StarSphere(TimelineWriter& w) {
   w.Layer("SPHERE_Layer1", L_OVER, 0, 5 * BEAT);
   w.Layer("SPHERE_Layer2", L_OVER, 5 * BEAT, 6 * BEAT);
   w.Layer("SPHERE_Layer3", L_OVER, 11 * BEAT, 5 * BEAT);
+  // The run comes in with a flash and every bar after it lights the swarm again.
+  Flash(w, "FADE_ABlancoAll", 0, BEAT, 4);
+  for (int bar = 1; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
+  // Between the flashes the stars streak on the backbeat (the swarm breathes on its own
+  // too: more would flash faster than three times a second).
+  for (int bar = 0; bar < 4; bar++) w.Layer("HDIST_Action", L_GLOW, bar * BAR + 2 * BEAT, BEAT);
 }
 
 void Particles(TimelineWriter& w) {
   w.Scene("Particles");
   // The cloud adds its light to whatever the view holds: it flies over a cleared view.
   w.Base("START_Scene1", P);
-  // The zoom runs through the first fifth of its cosine: the cloud swells towards the viewer
-  // (past a quarter the zoom turns negative and the cloud would vanish).
-  w.Layer("Particles_Zas", L_PARAM, 0, 5 * P, P);
-  w.Layer("Particles_Scene", L_OVER, 0, P);
+  // The zoom runs through the first eighth of its cosine: the cloud swells towards the viewer
+  // to about 1.4 times its size. Further on the near half of the cloud passes the eye and is
+  // culled: the scene would end on a few scattered sparks.
+  w.Layer("Particles_Zas", L_PARAM, 0, 8 * P, P);
+  // The cloud's turn runs on sines of forty to ninety times its progress: over one pattern it
+  // would swing up to fifty degrees a frame and the cloud would sweep round the screen four
+  // times a second. Its progress runs over eight patterns, of which the scene shows the
+  // first: six degrees a frame at most.
+  w.Layer("Particles_Scene", L_OVER, 0, 16 * P, P);
   w.Action("Particles_OnOf", 2 * BAR);
   w.Action("Particles_OnOf", 3 * BAR);
+  for (int bar = 0; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
+  for (int beat = 0; beat < 16; beat++)
+    if (beat % 4) w.Layer("HDIST_Action", L_GLOW, beat * BEAT, BEAT);
 }
 
 void Credits(TimelineWriter& w) {
@@ -254,14 +294,18 @@ void Credits(TimelineWriter& w) {
       {"CREEDZ_ActionQuintaris", "CELULA_ActionQuintaris", "CELULA_PlayQuin"},
       {"CREEDZ_ActionTessarin", "CELULA_ActionTessarin", "CELULA_PlayMtx"},
   };
+  // The overlays' glowing cells wander into the bars: every sequence is cut to them.
   for (const Member& m : members) {
     w.Base("CREEDZ_Play", 2 * BEAT);
     w.Action(m.credit, 0);
+    Letterbox(w, 2 * BEAT);
     w.Base(m.play, 2 * BEAT);
     w.Action(m.overlay, 0);
+    Letterbox(w, 2 * BEAT);
   }
   w.Base("CREEDZ_Play", BAR);
   w.Action("CREEDZ_ActionPrismar", 0);
+  Letterbox(w, BAR);
 }
 
 void ChipGlow(TimelineWriter& w) {
@@ -269,32 +313,56 @@ void ChipGlow(TimelineWriter& w) {
   const char* chips[] = {"CELULA_RTZI_Action1", "CELULA_RTZI_Action2", "CELULA_RTZI_Action3",
                          "CELULA_RTZI_Action4", "CELULA_RTZI_Action5", "CELULA_RTZI_Action6",
                          "CELULA_RTZI_Action7"};
-  // The last chip holds for two beats more and fades out while it still turns.
+  // The last chip holds for two beats more and fades out while it still turns. The turning
+  // texture fills the view: the bars are cut over it.
   for (const char* a : chips) {
     const bool last = a == chips[6];
-    w.Base("CELULA_RTZI", last ? 4 * BEAT : 2 * BEAT);
+    const int rows = last ? 4 * BEAT : 2 * BEAT;
+    w.Base("CELULA_RTZI", rows);
     w.Action(a, 0);
     if (last) w.Layer("FADE_ANegro", L_FADE, 2 * BEAT, 2 * BEAT);
+    Letterbox(w, rows);
   }
 }
 
 void Greetings(TimelineWriter& w) {
   w.Scene("Greetings");
-  w.Base("GREETZ_Play", P + 2 * BAR);
+  // The twelve names come in fourteen steps of the progress: over seven bars each step is two
+  // beats, so every name pops up on a beat.
+  const int rows = 7 * BAR;
+  w.Base("GREETZ_Play", rows);
   w.Action("GREETZ_Action1", 0);
   w.Layer("FADE_AInverso", L_FADE, 0, BAR / 2);
-  w.Layer("FADE_DesdeInverso", L_FADE, P + BAR, BAR);
+  for (int bar = 1; bar < 6; bar++) Flash(w, "FADE_ABlanco", bar * BAR, BEAT, 2);
+  w.Layer("FADE_DesdeInverso", L_FADE, rows - BAR, BAR);
+  Letterbox(w, rows);
 }
 
 void Closing(TimelineWriter& w) {
   w.Scene("The knot and the closing logo, fading to black");
-  w.Base("ESTEL_Scene", 6 * BEAT);
-  w.Layer("ESTEL_Scene1", L_OVER, 0, 6 * BEAT);
-  w.Base("ESTEL_SceneRGB", 6 * BEAT);
-  w.Layer("ESTEL_Scene2", L_OVER, 0, 6 * BEAT);
-  w.Base("ESTEL_Scene1RGB", BAR);
-  w.Base("ESTEL_Logo", 2 * BAR);
-  w.Layer("FADE_ANegro", L_FADE, BAR, BAR);
+  // The grey knot comes out of the greetings' white.
+  w.Base("ESTEL_Scene", BAR);
+  w.Layer("ESTEL_Scene1", L_OVER, 0, BAR);
+  w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
+  Letterbox(w, BAR);
+  // The last pattern of the music: the knot takes its colours with a flash.
+  w.Base("ESTEL_SceneRGB", BAR);
+  w.Layer("ESTEL_Scene2", L_OVER, 0, BAR);
+  Flash(w, "FADE_ABlanco", 0, BEAT, 4);
+  Letterbox(w, BAR);
+  // The knot is no longer cleared: its light piles up and burns to white.
+  w.Base("ESTEL_Scene1RGB", 2 * BEAT);
+  w.Layer("FADE_DesdeBlanco", L_FADE, 0, 2 * BEAT);
+  Letterbox(w, 2 * BEAT);
+  // The logo comes out of the white over the turning knot, holds, and the whole picture goes
+  // to black over a bar; the last beat stays black (the fade's level is held at zero past its
+  // end), bars and all.
+  const int rows = 2 * BAR + 2 * BEAT;
+  w.Base("ESTEL_SceneRGB", rows);
+  w.Layer("ESTEL_Logo", L_OVER, 0, rows);
+  w.Layer("FADE_ABlanco", L_FADE, 0, BEAT);
+  w.Layer("FADE_ANegro", L_FADE, rows - BAR - BEAT, BAR, BAR + BEAT);
+  Letterbox(w, rows);
 }
 }  // namespace
 

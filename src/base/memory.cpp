@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -151,18 +152,66 @@ void FreeMem(void* block) {
 #endif
 }
 
+namespace {
+// A report in full, whatever its length, with every control byte but the line feed and the
+// tab written as \xNN: a name or a script word may hold raw escape sequences, and a
+// terminal must never receive them.
+std::string FormatReport(const char* format, va_list ap) {
+  va_list again;
+  va_copy(again, ap);
+  char small[512];
+  int n = vsnprintf(small, sizeof small, format, ap);
+  std::string raw;
+  if (n < 0) {
+    raw = "<unprintable report>";
+  } else if ((size_t)n < sizeof small) {
+    raw.assign(small, (size_t)n);
+  } else {
+    raw.resize((size_t)n + 1);
+    vsnprintf(&raw[0], raw.size(), format, again);
+    raw.resize((size_t)n);
+  }
+  va_end(again);
+  std::string out;
+  out.reserve(raw.size());
+  for (unsigned char c : raw) {
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
+      char esc[5];
+      snprintf(esc, sizeof esc, "\\x%02x", c);
+      out += esc;
+    } else {
+      out += (char)c;
+    }
+  }
+  return out;
+}
+
+// The message box holds 255 characters: a longer report keeps its beginning and its end (the
+// reason stands last), with "..." between them.
+std::string BoxText(const std::string& message) {
+  std::string box = "ERROR - " + message + " \n";
+  const size_t kBox = 255;
+  if (box.size() <= kBox) return box;
+  const size_t head = 100, tail = kBox - head - 3;
+  return box.substr(0, head) + "..." + box.substr(box.size() - tail);
+}
+}  // namespace
+
+SYSWIN_ErrorSink SYSWIN_GetErrorSink() {
+  std::lock_guard<std::mutex> g(g_reportLock);
+  return g_errorSink;
+}
+bool SYSWIN_GetErrorsQuiet() {
+  std::lock_guard<std::mutex> g(g_reportLock);
+  return g_quiet;
+}
+
 void SYSWIN_Error(const char* format, ...) {
-  char message[1024];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(message, sizeof message, format, ap);
+  const std::string message = FormatReport(format, ap);
   va_end(ap);
-  // The box text is cut to 255 characters.
-  char box[256];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-truncation"
-  snprintf(box, sizeof box, "ERROR - %s \n", message);
-#pragma GCC diagnostic pop
+  const std::string box = BoxText(message);
   SYSWIN_ErrorSink sink;
   bool quiet, showBox;
   SYSWIN_BoxHook box_hook;
@@ -173,24 +222,24 @@ void SYSWIN_Error(const char* format, ...) {
     showBox = g_mode == SYSWIN_REPORT_BOX;
     box_hook = g_boxHook;
   }
-  if (sink) sink(message);
+  if (sink) sink(message.c_str());
   if (!quiet) {
-    fputs(box, stderr);
+    // stderr gets the whole report; only the box is shortened.
+    fprintf(stderr, "ERROR - %s \n", message.c_str());
     fflush(stderr);
   }
-  if (showBox && box_hook) box_hook("Error", box);
+  if (showBox && box_hook) box_hook("Error", box.c_str());
 }
 
 void SYSWIN_Trace(const char* format, ...) {
   if (!g_trace && !g_traceSink) return;
-  char message[1024];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(message, sizeof message, format, ap);
+  const std::string message = FormatReport(format, ap);
   va_end(ap);
-  if (g_traceSink) g_traceSink(message);
+  if (g_traceSink) g_traceSink(message.c_str());
   if (g_trace) {
-    fprintf(stderr, "%s\n", message);
+    fprintf(stderr, "%s\n", message.c_str());
     fflush(stderr);
   }
 }

@@ -54,6 +54,9 @@ bool SYSWIN_TraceEnabled();
 // before it is shown. Pass nullptr to remove it.
 typedef void (*SYSWIN_ErrorSink)(const char* message);
 void SYSWIN_SetErrorSink(SYSWIN_ErrorSink sink);
+// The sink set now (nullptr when none), so a caller that sets its own for a while can pass the
+// reports on and put it back.
+SYSWIN_ErrorSink SYSWIN_GetErrorSink();
 typedef void (*SYSWIN_TraceSink)(const char* message);
 void SYSWIN_SetTraceSink(SYSWIN_TraceSink sink);
 // The exit hook replaces the process exit of SYSWIN_Exit; it must not return (throw or
@@ -62,3 +65,4 @@ typedef void (*SYSWIN_ExitHook)(int code);
 void SYSWIN_SetExitHook(SYSWIN_ExitHook hook);
 // Quiet stderr for errors (tests that expect many reports); the sink still receives them.
 void SYSWIN_SetErrorsQuiet(bool quiet);
+bool SYSWIN_GetErrorsQuiet();

@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-// The row filters of PNG (types 0..4). Frames use Paeth (sixteen bytes at a time) at deflate
-// level 2: on the show's pictures that comes within about 2 % of the size libpng reaches at
-// level 1 by trying every filter on every row, for a fraction of the time (Average was as fast
-// and about 7 % larger).
+// The row filters of PNG (types 0..4). Frames use Paeth (sixteen bytes at a time) and
+// libdeflate at level 2: on the show's pictures (bench/png.cpp) that writes 8 % smaller files
+// than zlib at level 2 in about 0.7 times its processor time at the view's size (1.15 times at
+// 1280 x 960, 14 % smaller); Up and Average are as fast and larger, level 1 is faster and as
+// large as zlib's.
 enum EXPORT_RowFilter { EXPORT_FILTER_NONE, EXPORT_FILTER_SUB, EXPORT_FILTER_UP, EXPORT_FILTER_AVERAGE, EXPORT_FILTER_PAETH };
 
 // One writer's reusable encoder: encodes 32-bit pixels (bytes blue, green, red, x) as an RGB

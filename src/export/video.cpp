@@ -47,6 +47,16 @@ struct Slot {
   int32_t width = 0, height = 0;
   AVFrame* yuv = nullptr;
   int64_t frame = 0;
+  bool ownArea = false;  // the view lands in area, not in the settings' area
+  int32_t area[4] = {0, 0, 0, 0};
+};
+
+// A worker's scaler for frames with an area of their own (a window swelling): set up again only
+// when the area changes.
+struct AreaScaler {
+  EXPORT_Scaler scaler;
+  int32_t area[4] = {0, 0, 0, 0};
+  bool ready = false;
 };
 }  // namespace
 
@@ -61,6 +71,7 @@ struct EXPORT_Video {
 
   std::vector<Slot> slots;
   std::vector<std::vector<uint32_t>> scratch;  // one per worker, for the scaler
+  std::vector<AreaScaler> areaScalers;          // one per worker
   std::vector<float> samples;
 
   std::mutex lock;  // guards the queues, the flags and the stage times below
@@ -103,7 +114,21 @@ bool Convert(EXPORT_Video* v, int worker, Slot* slot) {
   uint8_t* planes[3];
   int32_t pitches[3];
   if (!EXPORT_FramePlanes(slot->yuv, planes, pitches)) return false;
-  EXPORT_ScalerRunYuv420(&v->scaler, slot->view.data(), slot->width, planes, pitches, &v->scratch[(size_t)worker]);
+  const EXPORT_Scaler* scaler = &v->scaler;
+  if (slot->ownArea) {
+    AreaScaler& a = v->areaScalers[(size_t)worker];
+    if (!a.ready || memcmp(a.area, slot->area, sizeof a.area) != 0) {
+      int32_t x = slot->area[0], y = slot->area[1], w = slot->area[2], h = slot->area[3];
+      if (w <= 0 || h <= 0) x = v->s.width, y = v->s.height, w = h = 1;  // nothing shows: black
+      if (!EXPORT_ScalerSetup(&a.scaler, v->scaler.srcW, v->scaler.srcH, v->s.width, v->s.height, x, y, w, h,
+                              v->s.bilinear))
+        return false;
+      memcpy(a.area, slot->area, sizeof a.area);
+      a.ready = true;
+    }
+    scaler = &a.scaler;
+  }
+  EXPORT_ScalerRunYuv420(scaler, slot->view.data(), slot->width, planes, pitches, &v->scratch[(size_t)worker]);
   return true;
 }
 
@@ -248,6 +273,7 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
   es.fps = s.fps;
   es.crf = s.crf;
   es.preset = s.preset;
+  es.x264Params = s.x264Params;
   // The encoder's own choice would be half as many threads again as the processors.
   es.threads = s.encoderThreads > 0 ? s.encoderThreads : s.serial ? 1 : cpus;
   es.audioRate = s.audioRate;
@@ -276,6 +302,7 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
     v->freeSlots.push_back((int)i);
   }
   v->scratch.resize((size_t)workers);
+  v->areaScalers.resize((size_t)workers);
   if (!ok) {
     SYSWIN_Error("Can't export %s: out of memory", v->path.c_str());
     EXPORT_EncoderClose(v->encoder, false, &v->stats.encode, &v->stats.mux);
@@ -303,7 +330,7 @@ void EXPORT_VideoSetMusic(EXPORT_Video* v, MUSIC_Render* music) {
 const char* EXPORT_VideoEncoders(const EXPORT_Video* v) { return v->names.c_str(); }
 
 bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int32_t height,
-                       int32_t pitch) {
+                       int32_t pitch, const int32_t* area) {
   double t0 = PROGRESS_Now();
   // The clock starts with the first frame: loading the show is not the export's time.
   if (v->submitted == 0) v->opened = v->lastReturn = t0;
@@ -335,6 +362,8 @@ bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int
   for (int32_t y = 0; y < h; y++)
     memcpy(&slot.view[(size_t)y * slot.width], view + (size_t)y * pitch, (size_t)w * 4);
   slot.frame = v->submitted;
+  slot.ownArea = area != nullptr;
+  if (area) memcpy(slot.area, area, sizeof slot.area);
   if (v->s.serial) {
     bool ok = Convert(v, 0, &slot);
     double t2 = PROGRESS_Now();

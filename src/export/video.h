@@ -21,8 +21,9 @@ struct EXPORT_VideoSettings {
   int32_t areaX = 0, areaY = 0, areaW = 1280, areaH = 960;  // where the view lands, black around
   bool bilinear = false;
   double fps = 60.0;
-  int32_t crf = 20;
+  double crf = 20;
   const char* preset = "ultrafast";
+  const char* x264Params = nullptr;    // libx264 settings over the preset; nullptr: none
   int32_t audioRate = 48000;           // 0: no audio stream
   const char* audioPath = nullptr;     // also write the music there (.wav / .flac)
   int32_t encoderThreads = 0;          // 0: the encoder's own choice
@@ -50,10 +51,12 @@ void EXPORT_VideoSetMusic(EXPORT_Video* v, MUSIC_Render* music);
 // The names of the encoders in use ("libx264 and aac").
 const char* EXPORT_VideoEncoders(const EXPORT_Video* v);
 // Hands over the next frame (the 320 x 240 view, 32-bit pixels, pitch in pixels; another size
-// is cut or padded to it); it is copied. False
-// once the export has failed (the report is made): the caller stops.
+// is cut or padded to it); it is copied. area (x, y, width, height), when given, is where the
+// view lands in the picture for this frame instead of the settings' area: it may reach past
+// the picture, and one with no size leaves the picture black. False once the export has
+// failed (the report is made): the caller stops.
 bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int32_t height,
-                       int32_t pitch);
+                       int32_t pitch, const int32_t* area = nullptr);
 // Finishes the file and renames it (keep) or throws it away; frees everything. True when a
 // complete file stands under the requested name.
 bool EXPORT_VideoClose(EXPORT_Video* v, bool keep, EXPORT_VideoStats* stats);

@@ -4,6 +4,9 @@
 
 enum GUIO_Kind { GUIO_SEQUENCE = 'S', GUIO_ACTION = 'A' };
 
+// The `needs` of a function that loads nothing.
+constexpr char GUIO_NO_DATA[] = "nothing";
+
 struct GUIO_Info {
   const char* name;
   char kind;          // GUIO_SEQUENCE or GUIO_ACTION
@@ -17,3 +20,9 @@ struct GUIO_Info {
 void GUIO_SetCatalog(const GUIO_Info* table, int count);
 // The record of a registered name (ignoring case), or nullptr when the table has none.
 const GUIO_Info* GUIO_FindInfo(const char* name);
+// The table set last, and its size (0 before any).
+const GUIO_Info* GUIO_Catalog();
+int GUIO_CatalogSize();
+// The records of the registry's own names: NOTHING and the window's functions.
+extern const GUIO_Info GUIO_OwnRecords[];
+extern const int GUIO_OwnRecordCount;

@@ -190,6 +190,9 @@ void GUIO_InsertLayerSequence(PublicFunction function, int32_t layer, float offs
 void GUIO_InsertAction(PublicFunction function, float offset) {
   GUIO_Entry e;
   e.Start = GUIO_AddTime(GUIO_BaseStart, Millis(offset));
+  // An action is called once, in the first iteration at or after its start, and leaves the
+  // list then: its end and duration are never read. They are kept at 10 s as written, so an
+  // entry is the same record in every list.
   e.End = GUIO_AddTime(e.Start, 10000);
   e.Duration = e.Length = 10000;
   e.Delay = 0;
@@ -259,3 +262,11 @@ void VIDEO_Register() {
   GUIO_AddPublicFunction(VIDEO_SaveWindow, "VIDEO_SaveWindow");
   GUIO_AddPublicFunction(VIDEO_RestoreWindow, "VIDEO_RestoreWindow");
 }
+
+const GUIO_Info GUIO_OwnRecords[] = {
+    {"NOTHING", GUIO_SEQUENCE, "GUIO", "white from the top down to t of the view, black below; as an action it blacks the view", GUIO_NO_DATA, ""},
+    {"VIDEO_Boom", GUIO_SEQUENCE, "VIDEO", "shakes the window: grows and shrinks it by 32 pixels around the saved place", GUIO_NO_DATA, "VIDEO_SaveWindow"},
+    {"VIDEO_SaveWindow", GUIO_ACTION, "VIDEO", "remembers the window's place and size", GUIO_NO_DATA, ""},
+    {"VIDEO_RestoreWindow", GUIO_ACTION, "VIDEO", "puts the window back where VIDEO_SaveWindow found it", GUIO_NO_DATA, "VIDEO_SaveWindow"},
+};
+const int GUIO_OwnRecordCount = (int)(sizeof GUIO_OwnRecords / sizeof GUIO_OwnRecords[0]);

@@ -71,6 +71,9 @@ void GUIO_SetCatalog(const GUIO_Info* table, int count) {
   }
 }
 
+const GUIO_Info* GUIO_Catalog() { return g_catalog; }
+int GUIO_CatalogSize() { return g_catalogCount; }
+
 const GUIO_Info* GUIO_FindInfo(const char* name) {
   if (!name) return nullptr;
   for (int i = 0; i < g_catalogCount; i++)

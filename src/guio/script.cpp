@@ -18,6 +18,15 @@ char g_token[kTokenMax + 1];
 GUIO_NameHook g_nameHook = nullptr;
 bool g_endSeen = false;
 std::string g_file;  // the script file being parsed, for the report that ends the program
+int g_tokenStart = 0;   // where the current token begins
+int g_tokenEnd = 0;     // just after it
+int g_previousEnd = 0;  // just after the token before it
+int g_faultAt = -1;     // where the fault being reported lies, or -1 (the read position)
+GUIO_NumberHook g_numberHook = nullptr;
+
+// A fault is reported at the place it lies: a missing ";" right after the last token, not at
+// the token that came instead (which may stand on the next line).
+void FaultAt(int position) { g_faultAt = position; }
 
 // The program ends after a fatal report (the script's own message came first); a script read
 // from a file also gets a report that names the file and the line.
@@ -35,7 +44,8 @@ int Take() {
 }
 
 [[noreturn]] void ParseFileError() {
-  SYSWIN_Error("GUIOv2.0 Parse File");
+  FaultAt(g_size);
+  SYSWIN_Error("the script ends inside a command (is GUIO_End missing?)");
   EndProgram();
 }
 
@@ -48,6 +58,7 @@ int NeedChar() {
 void ExpectPunctuation(char p) {
   GUIO_NextToken();
   if (g_token[0] != p) {
+    FaultAt(g_previousEnd);
     if (p == ',')
       SYSWIN_Error("Expecting \",\" at %s", g_token);
     else
@@ -56,10 +67,28 @@ void ExpectPunctuation(char p) {
   }
 }
 
-float NextNumber() {
+float NextNumber(GUIO_NumberKind kind) {
   ExpectPunctuation(',');
   GUIO_NextToken();
-  return GUIO_ParseNumber(g_token);
+  float value = GUIO_ParseNumber(g_token);
+  if (g_numberHook) g_numberHook(g_token, value, kind);
+  return value;
+}
+
+// The clock counts milliseconds in 32 bits and saturates near 2147483 s: a time past
+// 2000000 s (the range the command line takes too) is refused rather than clamped, and so is
+// a show that the sequences carry past it.
+const double kTimeLimit = 2000000.0;
+
+float NextTime() {
+  float v = NextNumber(GUIO_NUMBER_SECONDS);
+  if (!(v >= -kTimeLimit && v <= kTimeLimit)) {
+    FaultAt(g_tokenStart);
+    SYSWIN_Error("GUIOv2.0 Time %.60s%s is out of the clock's range (-2000000 to 2000000 s)", g_token,
+                 strlen(g_token) > 60 ? "..." : "");
+    EndProgram();
+  }
+  return v;
 }
 
 void TakeName(char* name) {
@@ -70,20 +99,24 @@ void TakeName(char* name) {
 void ParseSequence() {
   char name[kTokenMax + 1];
   TakeName(name);
-  float duration = NextNumber(), length = NextNumber(), delay = NextNumber();
+  float duration = NextTime(), length = NextTime(), delay = NextTime();
   ExpectPunctuation(';');
   if (g_nameHook) g_nameHook("GUIO_AppendBaseSequence", name);
   GUIO_Registry* r = GUIO_FindPublicFunction(name);
   SYSWIN_Trace("GUIO_AppendBaseSequence ( %s , %3.3f , %3.3f , %3.3f );", name, duration, length,
                delay);
   if (r) GUIO_AppendSequence(r->function, duration, length, delay);
+  if (GUIO_Cursor > kTimeLimit * 1000.0 || GUIO_Cursor < -kTimeLimit * 1000.0) {
+    SYSWIN_Error("GUIOv2.0 The show runs past the clock's range (2000000 s) at %s", name);
+    EndProgram();
+  }
 }
 
 void ParseLayer() {
   char name[kTokenMax + 1];
   TakeName(name);
-  int32_t layer = GUIO_ClampTime(NextNumber());
-  float offset = NextNumber(), duration = NextNumber(), length = NextNumber(), delay = NextNumber();
+  int32_t layer = GUIO_ClampTime(NextNumber(GUIO_NUMBER_LAYER));
+  float offset = NextTime(), duration = NextTime(), length = NextTime(), delay = NextTime();
   ExpectPunctuation(';');
   if (g_nameHook) g_nameHook("GUIO_InsertLayerSequence", name);
   GUIO_Registry* r = GUIO_FindPublicFunction(name);
@@ -95,7 +128,7 @@ void ParseLayer() {
 void ParseAction() {
   char name[kTokenMax + 1];
   TakeName(name);
-  float offset = NextNumber();
+  float offset = NextTime();
   ExpectPunctuation(';');
   if (g_nameHook) g_nameHook("GUIO_InsertAction", name);
   GUIO_Registry* r = GUIO_FindPublicFunction(name);
@@ -105,12 +138,7 @@ void ParseAction() {
 }  // namespace
 
 namespace {
-void EndProgram() {
-  if (!g_file.empty())
-    SYSWIN_Error("GUIO: the script %s cannot be read on from line %d; the program ends", g_file.c_str(),
-                 GUIO_ScriptLine());
-  SYSWIN_Exit(0);
-}
+void EndProgram() { SYSWIN_Exit(0); }
 }  // namespace
 
 const char* GUIO_Token() { return g_token; }
@@ -145,13 +173,21 @@ int GUIO_NextChar() {
 void GUIO_NextToken() {
   int len = 0;
   g_token[0] = 0;
+  g_faultAt = -1;
+  g_previousEnd = g_tokenEnd;
   int c = NeedChar();
+  g_tokenStart = g_pos - 1;
+  g_tokenEnd = g_pos;
   if (IsPunctuation(c)) {
     g_token[0] = (char)c;
     g_token[1] = 0;
     return;
   }
-  while (IsSeparator(c)) c = NeedChar();
+  while (IsSeparator(c)) {
+    c = NeedChar();
+    g_tokenStart = g_pos - 1;
+  }
+  g_tokenEnd = g_pos;
   if (IsPunctuation(c)) return;  // an empty token; the punctuation is consumed
   for (;;) {
     if (len == kTokenMax) {
@@ -160,6 +196,7 @@ void GUIO_NextToken() {
       EndProgram();
     }
     g_token[len++] = (char)c;
+    g_tokenEnd = g_pos;
     c = NeedChar();
     if (IsSeparator(c)) break;
     if (IsPunctuation(c)) {
@@ -185,6 +222,7 @@ float GUIO_ParseNumber(const char* text) {
     } else if (*q >= '0' && *q <= '9') {
       a = (float)(a * 10.0f + (float)(*q - '0'));
     } else {
+      if (text == g_token) FaultAt(g_tokenStart);
       SYSWIN_Error("Expecting number in %s", text);
       EndProgram();
     }
@@ -197,21 +235,24 @@ float GUIO_ParseNumber(const char* text) {
 namespace {
 // Parses the held text from its start: the header, the commands, the end marker.
 bool ParseHeld() {
-  g_pos = 0;
+  g_pos = g_tokenStart = g_tokenEnd = g_previousEnd = 0;
   g_token[0] = 0;
   GUIO_NextToken();
   if (strcasecmp(g_token, "Version") != 0) {
-    SYSWIN_Error("GUIOv2.0 Can't get version File");
+    FaultAt(g_tokenStart);
+    SYSWIN_Error("the script does not begin with \"Version 2.0;\" (it begins with \"%.40s\")", g_token);
     return false;
   }
   GUIO_NextToken();
   if (strcmp(g_token, "2.0") != 0) {
-    SYSWIN_Error("GUIOv2.0 Unsuported version File");
+    FaultAt(g_tokenStart);
+    SYSWIN_Error("the script is of version %.40s; this reader reads version 2.0", g_token);
     return false;
   }
   GUIO_NextToken();
   if (strcmp(g_token, ";") != 0) {
-    SYSWIN_Error("GUIOv2.0 Expecting \";\" at %s", g_token);
+    FaultAt(g_previousEnd);
+    SYSWIN_Error("Expecting \";\" at %s", g_token);
     return false;
   }
   return GUIO_ParseCommands();
@@ -231,8 +272,15 @@ bool GUIO_ParseCommands() {
   }
   g_endSeen = true;
   GUIO_NextToken();
+  float start = GUIO_ParseNumber(g_token);
+  if (g_numberHook) g_numberHook(g_token, start, GUIO_NUMBER_WHOLE_SECONDS);
+  if (!(start >= -kTimeLimit && start <= kTimeLimit)) {
+    FaultAt(g_tokenStart);
+    SYSWIN_Error("GUIOv2.0 Start time %.60s is out of the clock's range (-2000000 to 2000000 s)", g_token);
+    EndProgram();
+  }
   // Whole seconds: the fraction is dropped before the scaling.
-  GUIO_StartTime = GUIO_ClampTime((double)GUIO_ClampTime(GUIO_ParseNumber(g_token)) * 1000.0);
+  GUIO_StartTime = GUIO_ClampTime((double)GUIO_ClampTime(start) * 1000.0);
   return true;
 }
 
@@ -240,17 +288,47 @@ bool GUIO_ScriptFinished() { return g_endSeen || g_pos >= g_size; }
 
 void GUIO_SetNameHook(GUIO_NameHook hook) { g_nameHook = hook; }
 
+void GUIO_SetNumberHook(GUIO_NumberHook hook) { g_numberHook = hook; }
+
+namespace {
+int PlaceOfFault() {
+  int at = g_faultAt >= 0 ? g_faultAt : g_pos;
+  return at < g_size ? at : g_size;
+}
+}  // namespace
+
 int GUIO_ScriptLine() {
   int line = 1;
-  for (int i = 0; i < g_pos && i < g_size; i++)
+  for (int i = 0, at = PlaceOfFault(); i < at; i++)
     if (g_text[i] == 10) line++;
   return line;
+}
+
+int GUIO_ScriptColumn() {
+  int at = PlaceOfFault(), begin = at;
+  while (begin > 0 && g_text[begin - 1] != 10) begin--;
+  return at - begin + 1;
+}
+
+int GUIO_TokenLine() {
+  int line = 1;
+  for (int i = 0; i < g_tokenStart && i < g_size; i++)
+    if (g_text[i] == 10) line++;
+  return line;
+}
+
+int GUIO_TokenColumn() {
+  int at = g_tokenStart < g_size ? g_tokenStart : g_size, begin = at;
+  while (begin > 0 && g_text[begin - 1] != 10) begin--;
+  return at - begin + 1;
 }
 
 namespace {
 // Gives back the previous text and takes a new zeroed buffer of size bytes (none for 0).
 bool HoldNew(int size) {
   g_file.clear();
+  g_faultAt = -1;
+  g_tokenStart = g_tokenEnd = g_previousEnd = 0;
   FreeMem(g_text);
   g_text = nullptr;
   g_pos = g_size = 0;
@@ -289,7 +367,5 @@ bool GUIO_Load(const char* path) {
     return false;
   }
   g_file = path;
-  if (ParseHeld()) return true;
-  SYSWIN_Error("GUIO: %s does not begin with the header \"Version 2.0;\"", path);
-  return false;
+  return ParseHeld();
 }

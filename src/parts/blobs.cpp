@@ -314,3 +314,37 @@ const TW3D_Vector* orvaleBLOBS_GetFormation(int32_t f) {
 }
 const TW3D_Blob* orvaleBLOBS_GetBlobs() { return g.blobs; }
 const TW3D_Matrix* orvaleBLOBS_GetMatrix() { return &g.m; }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kBlobForm[] = "orvaleBLOBS_Action1|orvaleBLOBS_Action2|orvaleBLOBS_Action3|orvaleBLOBS_Action4|orvaleBLOBS_Action5|"
+    "orvaleBLOBS_Action6|orvaleBLOBS_Action7|orvaleBLOBS_Action8";
+const char kBlobs[] = "data\\blob2.tga, data\\bloblgt1.tga, data\\flar2.tga (the blob textures)";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"orvaleBLOBS_Scene1", GUIO_SEQUENCE, "orvaleBLOBS", "the metaballs in the current formation and look (layer)", kBlobs, kBlobForm},
+    {"orvaleBLOBS_Action1", GUIO_ACTION, "orvaleBLOBS", "metaball formation 1", kBlobs, ""},
+    {"orvaleBLOBS_Action2", GUIO_ACTION, "orvaleBLOBS", "metaball formation 2", kBlobs, ""},
+    {"orvaleBLOBS_Action3", GUIO_ACTION, "orvaleBLOBS", "metaball formation 3", kBlobs, ""},
+    {"orvaleBLOBS_Action4", GUIO_ACTION, "orvaleBLOBS", "metaball formation 4", kBlobs, ""},
+    {"orvaleBLOBS_Action5", GUIO_ACTION, "orvaleBLOBS", "metaball formation 5", kBlobs, ""},
+    {"orvaleBLOBS_Action6", GUIO_ACTION, "orvaleBLOBS", "metaball formation 6", kBlobs, ""},
+    {"orvaleBLOBS_Action7", GUIO_ACTION, "orvaleBLOBS", "metaball formation 7", kBlobs, ""},
+    {"orvaleBLOBS_Action8", GUIO_ACTION, "orvaleBLOBS", "metaball formation 8", kBlobs, ""},
+    {"orvaleBLOBS_Layer1", GUIO_SEQUENCE, "orvaleBLOBS", "a pulsing layer over the metaballs", kBlobs, ""},
+    {"orvaleBLOBS_ActionType1", GUIO_ACTION, "orvaleBLOBS", "metaball look 1 (render mode and texture)", kBlobs, ""},
+    {"orvaleBLOBS_ActionType2", GUIO_ACTION, "orvaleBLOBS", "metaball look 2", kBlobs, ""},
+    {"orvaleBLOBS_ActionType3", GUIO_ACTION, "orvaleBLOBS", "metaball look 3", kBlobs, ""},
+    {"orvaleBLOBS_ActionType4", GUIO_ACTION, "orvaleBLOBS", "metaball look 4", kBlobs, ""},
+    {"orvaleBLOBS_ActionType5", GUIO_ACTION, "orvaleBLOBS", "metaball look 5", kBlobs, ""},
+    {"orvaleBLOBS_ActionType6", GUIO_ACTION, "orvaleBLOBS", "metaball look 6", kBlobs, ""},
+    {"orvaleBLOBS_StarBlobs1", GUIO_SEQUENCE, "orvaleBLOBS", "star-shaped blobs, first form (layer)", kBlobs, ""},
+    {"orvaleBLOBS_StarBlobs2", GUIO_SEQUENCE, "orvaleBLOBS", "star-shaped blobs, second form (layer)", kBlobs, ""},
+    {"orvaleBLOBS_ScaleLayer1", GUIO_SEQUENCE, "orvaleBLOBS", "scales the metaballs, first curve (layer)", kBlobs, ""},
+    {"orvaleBLOBS_ScaleLayer2", GUIO_SEQUENCE, "orvaleBLOBS", "scales the metaballs, second curve (layer)", kBlobs, ""},
+    {"orvaleBLOBS_ScaleLayer3", GUIO_SEQUENCE, "orvaleBLOBS", "scales the metaballs, third curve (layer)", kBlobs, ""},
+};
+}  // namespace
+
+const PARTS_Part orvaleBLOBS_Part = {"orvaleBLOBS", orvaleBLOBS_Init, orvaleBLOBS_Register, orvaleBLOBS_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -3,10 +3,14 @@
 // that circles them while the blob object turns. Layers pulse the cell size, add a phase to
 // the camera path and put flare sprites on the metaball centres.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
 
 #include "engine3d/blob3d.h"
 #include "engine3d/math3d.h"
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part orvaleBLOBS_Part;
 
 constexpr int32_t BLOBS_Count = 20;       // metaballs
 constexpr int32_t BLOBS_Formations = 5;   // formation table rows

@@ -109,3 +109,19 @@ void BRUJA_Layer2(float t) {
   const float v = std::sin(t * kPi) * 127;
   GFX_Glow32(GBL_Bits, 20, 220, (int8_t)(int32_t)v);
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kBruja[] = "data\\bruja.tga, data\\txt1.gif, DATA\\PARTRA.GIF, DATA\\PARTR.GIF (the helix sprites)";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"BRUJA_IN", GUIO_SEQUENCE, "BRUJA", "the witch picture coming out of a streak blur", kBruja, ""},
+    {"BRUJA_PS", GUIO_SEQUENCE, "BRUJA", "the witch with two helices of sprites", kBruja, ""},
+    {"BRUJA_Action1", GUIO_ACTION, "BRUJA", "clears the whole view to black", GUIO_NO_DATA, ""},
+    {"BRUJA_Layer1", GUIO_SEQUENCE, "BRUJA", "a glow that fades in and out (layer)", GUIO_NO_DATA, ""},
+    {"BRUJA_Layer2", GUIO_SEQUENCE, "BRUJA", "the opposite glow (layer)", GUIO_NO_DATA, ""},
+};
+}  // namespace
+
+const PARTS_Part BRUJA_Part = {"BRUJA", BRUJA_Init, BRUJA_Register, BRUJA_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

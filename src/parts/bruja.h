@@ -1,6 +1,10 @@
 // BRUJA: a zoom into a full-screen picture through a soft streak blur, then the picture framed by
 // two glowing sprite helices, and glow layers that swell and fade.
 #pragma once
+#include "parts/part.h"
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part BRUJA_Part;
 
 // Always true: a picture that cannot be had is reported by its loader and left out of the
 // frames (the view is cleared where it would be copied).

@@ -345,3 +345,44 @@ void CELULA_RTZI_Action4(float) { ChooseChip(3, 0.4f, 0.7f); }
 void CELULA_RTZI_Action5(float) { ChooseChip(4, 0.4f, 0.7f); }
 void CELULA_RTZI_Action6(float) { ChooseChip(5, 0.4f, 0.7f); }
 void CELULA_RTZI_Action7(float) { ChooseChip(6, 0.4f, 0.7f); }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+// Its two load steps run as one: the saved background and glow, then the chips; the chips
+// go first on release.
+bool LoadAll() { return CELULA_Init() && CELULA_InitChips(); }
+void ReleaseAll() {
+  CELULA_FreeChips();
+  CELULA_Free();
+}
+const char kCelula[] =
+    "data\\new.gif, data\\chip1.gif, data\\chip1Txt.gif, data\\chip2.gif, data\\chip3.gif, data\\chip4.gif, "
+    "data\\chip5.gif, data\\chip6.gif, data\\chip7.gif; CREEDZ's code, face and matrix pictures";
+const char kChip[] = "CELULA_RTZI_Action1|CELULA_RTZI_Action2|CELULA_RTZI_Action3|CELULA_RTZI_Action4|CELULA_RTZI_Action5|"
+    "CELULA_RTZI_Action6|CELULA_RTZI_Action7";
+const char kMember[] = "CELULA_ActionFex|CELULA_ActionJorvane|CELULA_ActionTobar|CELULA_ActionBrec|CELULA_ActionMireo";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"CELULA_Play", GUIO_SEQUENCE, "CELULA", "the captured frame with a member's code picture walking over it", kCelula, kMember},
+    {"CELULA_PlayMtx", GUIO_SEQUENCE, "CELULA", "the captured frame under the matrix overlay", kCelula, "CELULA_ActionTessarin"},
+    {"CELULA_PlayQuin", GUIO_SEQUENCE, "CELULA", "the captured frame fading to the Quintaris face", kCelula, "CELULA_ActionQuintaris"},
+    {"CELULA_ActionFex", GUIO_ACTION, "CELULA", "captures the view; Fex's code picture, mode 1", kCelula, ""},
+    {"CELULA_ActionJorvane", GUIO_ACTION, "CELULA", "captures the view; Jorvane's code picture, mode 1", kCelula, ""},
+    {"CELULA_ActionTobar", GUIO_ACTION, "CELULA", "captures the view; Tobar's code picture, mode 0", kCelula, ""},
+    {"CELULA_ActionBrec", GUIO_ACTION, "CELULA", "captures the view; Brec-Tal's code picture, mode 1", kCelula, ""},
+    {"CELULA_ActionMireo", GUIO_ACTION, "CELULA", "captures the view; Mireo's code picture, mode 0", kCelula, ""},
+    {"CELULA_ActionQuintaris", GUIO_ACTION, "CELULA", "captures the view; the Quintaris face, mode 2", kCelula, ""},
+    {"CELULA_ActionTessarin", GUIO_ACTION, "CELULA", "captures the view; matrix 1, mode 1", kCelula, ""},
+    {"CELULA_RTZI", GUIO_SEQUENCE, "CELULA", "the chosen chip glowing over the rotating texture", kCelula, kChip},
+    {"CELULA_RTZI_Action1", GUIO_ACTION, "CELULA", "builds the glow sprite; chip 1", kCelula, ""},
+    {"CELULA_RTZI_Action2", GUIO_ACTION, "CELULA", "chip 1 with its text", kCelula, ""},
+    {"CELULA_RTZI_Action3", GUIO_ACTION, "CELULA", "chip 2", kCelula, ""},
+    {"CELULA_RTZI_Action4", GUIO_ACTION, "CELULA", "chip 3", kCelula, ""},
+    {"CELULA_RTZI_Action5", GUIO_ACTION, "CELULA", "chip 4", kCelula, ""},
+    {"CELULA_RTZI_Action6", GUIO_ACTION, "CELULA", "chip 5", kCelula, ""},
+    {"CELULA_RTZI_Action7", GUIO_ACTION, "CELULA", "chip 6", kCelula, ""},
+};
+}  // namespace
+
+const PARTS_Part CELULA_Part = {"CELULA", LoadAll, CELULA_Register, ReleaseAll, kRecords, sizeof kRecords / sizeof kRecords[0]};

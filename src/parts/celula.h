@@ -5,7 +5,11 @@
 // texture from the transitions' load step (ADN_Prova1), the walkers' random numbers from the clip
 // noise generator (CLIP_Random).
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part CELULA_Part;
 
 // First load step: the glow sprite, 100 walk steps, the saved background "data\new.gif" (32 bits,
 // a whole view; false, reported, when it cannot be had) and the mix buffer.

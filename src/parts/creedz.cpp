@@ -2,6 +2,7 @@
 #include "parts/creedz.h"
 
 #include "base/memory.h"
+#include "base/rand.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +54,7 @@ void Choose(CREEDZ_Picture which) {
   g_creedz.current = g_creedz.pictures[which];
 }
 
-int8_t NewLevel() { return (int8_t)-(rand() % 127); }
+int8_t NewLevel() { return (int8_t)-(RAND_Next() % 127); }
 
 }  // namespace
 
@@ -112,7 +113,7 @@ void CREEDZ_Play(float) {
     g_creedz.level = NewLevel();
   }
   GFX_Glow8(planeB, 20, 220, g_creedz.level);
-  GFX_Blit8(planeA, GBL_Noise(), rand() % 35, 0);
+  GFX_Blit8(planeA, GBL_Noise(), RAND_Next() % 35, 0);
   GFX_AddBytes(planeA, planeA, planeB, GBL_Size);
   GFX_LightenMask(GBL_Bits, GBL_Bits, planeA, GBL_Size);
   GFX_Letterbox(GBL_Bits);
@@ -126,3 +127,29 @@ void CREEDZ_ActionMireo(float) { Choose(CREEDZ_Mireo); }
 void CREEDZ_ActionQuintaris(float) { Choose(CREEDZ_Quintaris); }
 void CREEDZ_ActionTessarin(float) { Choose(CREEDZ_Group); }
 void CREEDZ_ActionPrismar(float) { Choose(CREEDZ_Production); }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kCredit[] = "CREEDZ_ActionFex|CREEDZ_ActionJorvane|CREEDZ_ActionTobar|CREEDZ_ActionBrec|CREEDZ_ActionMireo|"
+    "CREEDZ_ActionQuintaris|CREEDZ_ActionTessarin|CREEDZ_ActionPrismar";
+const char kCreedz[] =
+    "data\\wrd1.gif, data\\new.gif, data\\fex.gif, data\\jorvane.gif, data\\brectal.gif, data\\mireo.gif, "
+    "data\\tobar.gif, data\\quintar.gif, data\\tessarin.gif, data\\prismar.gif (the credits), data\\fexTrack.gif, "
+    "data\\jorvcode.gif, data\\tobacode.gif, data\\breccode.gif, data\\mireocod.gif (the code pictures), "
+    "data\\quinface.gif, data\\matrix1.gif, data\\matrix2.gif, data\\matrix3.gif";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"CREEDZ_Play", GUIO_SEQUENCE, "CREEDZ", "the chosen credit picture flickering through noise", kCreedz, kCredit},
+    {"CREEDZ_ActionFex", GUIO_ACTION, "CREEDZ", "chooses Fex's credit and clears the view", kCreedz, ""},
+    {"CREEDZ_ActionJorvane", GUIO_ACTION, "CREEDZ", "chooses Jorvane's credit", kCreedz, ""},
+    {"CREEDZ_ActionTobar", GUIO_ACTION, "CREEDZ", "chooses Tobar's credit", kCreedz, ""},
+    {"CREEDZ_ActionBrec", GUIO_ACTION, "CREEDZ", "chooses Brec-Tal's credit", kCreedz, ""},
+    {"CREEDZ_ActionMireo", GUIO_ACTION, "CREEDZ", "chooses Mireo's credit", kCreedz, ""},
+    {"CREEDZ_ActionQuintaris", GUIO_ACTION, "CREEDZ", "chooses Quintaris's credit", kCreedz, ""},
+    {"CREEDZ_ActionTessarin", GUIO_ACTION, "CREEDZ", "chooses the group's picture", kCreedz, ""},
+    {"CREEDZ_ActionPrismar", GUIO_ACTION, "CREEDZ", "chooses the production's picture", kCreedz, ""},
+};
+}  // namespace
+
+const PARTS_Part CREEDZ_Part = {"CREEDZ", CREEDZ_Init, CREEDZ_Register, CREEDZ_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -2,7 +2,11 @@
 // flickering, film-grained grey image on black. Its load step also loads the member code,
 // face and matrix pictures that CELULA displays (CREEDZ_Image gives them out).
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part CREEDZ_Part;
 
 struct TImage;
 

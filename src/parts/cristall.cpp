@@ -48,3 +48,14 @@ void Cristall_Scene1(float) {
     if (from < GBL_Size) view[k] = view[from];
   }
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"Cristall_Scene1", GUIO_SEQUENCE, "Cristall", "frosted glass over each new clip frame (layer over a VIDEOS sequence)", "data\\roto1.gif", ""},
+};
+}  // namespace
+
+const PARTS_Part CRISTALL_Part = {"Cristall", CRISTALL_Init, CRISTALL_Register, CRISTALL_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -1,5 +1,9 @@
 // Cristall: the view distorted like frosted glass while a video clip plays.
 #pragma once
+#include "parts/part.h"
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part CRISTALL_Part;
 
 // Loads the displacement picture "data\roto1.gif" (8 bits, a whole view); false (reported)
 // when it cannot be had.

@@ -8,6 +8,7 @@
 #include "parts/ecpmc.h"
 
 #include "base/memory.h"
+#include "base/rand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,11 +87,11 @@ void IgnoreReport(const char*) {}
 // The renderer and the interpolation write rows of 320 pixels, 240 rows.
 bool ShowView() { return GBL_Bits && GBL_Width == 320 && GBL_Height == 240 && GBL_Pitch == 320; }
 
-// Three rand() % 255 values taken in the order red, green, blue.
+// Three RAND_Next() % 255 values taken in the order red, green, blue.
 void RandomColour() {
-  int32_t r = rand() % 255;
-  int32_t gr = rand() % 255;
-  int32_t b = rand() % 255;
+  int32_t r = RAND_Next() % 255;
+  int32_t gr = RAND_Next() % 255;
+  int32_t b = RAND_Next() % 255;
   SYSR_SetColor(r, gr, b);
 }
 
@@ -536,3 +537,26 @@ TRObject* ECPMC_SceneObject(int32_t scene, int32_t index) {
 
 float ECPMC_FlyInSpeed() { return g.flyInSpeed; }
 float ECPMC_TunnelSpeed() { return g.tunnelSpeed; }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kEcpmc[] = "nothing: the ray caster's textures are computed";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"ECPMC_Runeando1", GUIO_SEQUENCE, "ECPMC", "animates and ray-casts scene 1", kEcpmc, "ECPMC_Prepare1"},
+    {"ECPMC_Runeando2", GUIO_SEQUENCE, "ECPMC", "animates and ray-casts scene 2", kEcpmc, "ECPMC_Prepare2"},
+    {"ECPMC_Runeando4", GUIO_SEQUENCE, "ECPMC", "animates and ray-casts scene 4, the tunnel", kEcpmc, "ECPMC_Prepare4"},
+    {"ECPMC_Runeando5", GUIO_SEQUENCE, "ECPMC", "animates and ray-casts scene 5", kEcpmc, "ECPMC_Prepare5"},
+    {"ECPMC_Prepare1", GUIO_ACTION, "ECPMC", "builds raytraced scene 1", kEcpmc, ""},
+    {"ECPMC_Prepare2", GUIO_ACTION, "ECPMC", "builds raytraced scene 2", kEcpmc, ""},
+    {"ECPMC_Prepare4", GUIO_ACTION, "ECPMC", "builds raytraced scene 4", kEcpmc, ""},
+    {"ECPMC_Prepare5", GUIO_ACTION, "ECPMC", "builds raytraced scene 5", kEcpmc, ""},
+    {"ECPMC_VTo3", GUIO_ACTION, "ECPMC", "tunnel speed factor 3", GUIO_NO_DATA, ""},
+    {"ECPMC_VTo1", GUIO_ACTION, "ECPMC", "tunnel speed factor 1", GUIO_NO_DATA, ""},
+    {"ECPMC_Lit", GUIO_ACTION, "ECPMC", "the ray-cast scenes from now on lit, in the 200-row picture", GUIO_NO_DATA, ""},
+    {"ECPMC_Beat", GUIO_ACTION, "ECPMC", "a flash of the lit scenes' light", GUIO_NO_DATA, ""},
+};
+}  // namespace
+
+const PARTS_Part ECPMC_Part = {"ECPMC", ECPMC_Init, ECPMC_Register, ECPMC_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -4,9 +4,13 @@
 // builds its world, camera, light, objects and layers, and a Runeando sequence that animates
 // and renders it into the current view; a Runeando shows the scene of the last Prepare.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
 
 #include "systemr/systemr.h"
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part ECPMC_Part;
 
 // The load step: the scene 2 preparation. Always true.
 bool ECPMC_Init();

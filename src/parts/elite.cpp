@@ -59,3 +59,17 @@ void ELITE_Scene2(float t) {
 }
 
 void ELITE_Scene3(float) { CopyPixels(g.elite1, GBL_Size); }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kElite[] = "data\\elite1.gif, data\\elite2.gif";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"ELITE_Scene1", GUIO_SEQUENCE, "ELITE", "the second elite picture", kElite, ""},
+    {"ELITE_Scene2", GUIO_SEQUENCE, "ELITE", "the first elite picture revealed from the top", kElite, ""},
+    {"ELITE_Scene3", GUIO_SEQUENCE, "ELITE", "the first elite picture", kElite, ""},
+};
+}  // namespace
+
+const PARTS_Part ELITE_Part = {"ELITE", ELITE_Init, ELITE_Register, ELITE_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

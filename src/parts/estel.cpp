@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/rand.h"
 #include "gfx2d/cloud.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
@@ -71,7 +72,7 @@ void ESTEL_Scene(float t) {
 // Flickering noise light over whatever the view holds.
 void ESTEL_Scene1(float) {
   if (!g.buffer || !GBL_Bits || !GBL_Noise()) return;
-  const int n = rand();
+  const int n = RAND_Next();
   GFX_Blit8(g.buffer, GBL_Noise(), n % 35, 0);
   GFX_LightenMask(GBL_Bits, GBL_Bits, g.buffer, GBL_Size);
 }
@@ -95,3 +96,20 @@ void ESTEL_Logo(float) {
   GFX_DarkenMask(GBL_Bits, GBL_Bits, g.shadow->Bits, GBL_Size);
   GFX_LightenMask(GBL_Bits, GBL_Bits, g.light->Bits, GBL_Size);
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kEstel[] = "data\\part.gif, data\\flar2.tga, data\\tesfin.gif, data\\tesfin1.gif";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"ESTEL_Scene", GUIO_SEQUENCE, "ESTEL", "a knot of sprites in grey", kEstel, ""},
+    {"ESTEL_Scene1", GUIO_SEQUENCE, "ESTEL", "flickering noise light over the view (layer)", kEstel, ""},
+    {"ESTEL_Scene2", GUIO_SEQUENCE, "ESTEL", "flickering noise light, as ESTEL_Scene1 (layer)", kEstel, ""},
+    {"ESTEL_SceneRGB", GUIO_SEQUENCE, "ESTEL", "the knot in colour on black", kEstel, ""},
+    {"ESTEL_Scene1RGB", GUIO_SEQUENCE, "ESTEL", "the coloured knot without clearing", kEstel, ""},
+    {"ESTEL_Logo", GUIO_SEQUENCE, "ESTEL", "the closing logo: shadow and light layers over the view", kEstel, ""},
+};
+}  // namespace
+
+const PARTS_Part ESTEL_Part = {"ESTEL", ESTEL_Init, ESTEL_Register, ESTEL_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

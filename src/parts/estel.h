@@ -1,6 +1,10 @@
 // ESTEL: a twisting knot of sprites in grey or in colour, flickering noise light, and the
 // group's closing logo.
 #pragma once
+#include "parts/part.h"
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part ESTEL_Part;
 
 // False (reported) at the first sprite, buffer or logo layer that cannot be had.
 bool ESTEL_Init();

@@ -78,3 +78,15 @@ FONT_Font* GBL_Font() { return g_gbl.font; }
 void GBL_Marge(float) {
   if (GBL_Bits) GFX_Letterbox(GBL_Bits);
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kGbl[] = "data\\ruido1.gif, data\\fontzm01.gif";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"GBL_Marge", GUIO_SEQUENCE, "GBL", "the black letterbox bars (rows 0..19 and 220..239)", kGbl, ""},
+};
+}  // namespace
+
+const PARTS_Part GBL_Part = {"GBL", GBL_Init, GBL_Register, GBL_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

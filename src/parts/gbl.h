@@ -1,7 +1,11 @@
 // GBL: the resources several parts share (the caption font and the noise picture) and the
 // letterbox public function.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part GBL_Part;
 
 struct TImage;
 struct FONT_Font;

@@ -2,6 +2,7 @@
 #include "parts/greetz.h"
 
 #include "base/memory.h"
+#include "base/rand.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,8 +39,8 @@ const bool kGreetzKept = MEM_KeepState(&g_greetz);
 
 // One greeting with fresh jitter: the vertical offset is drawn first, then the horizontal one.
 void DrawEntry(const GREETZ_Entry& e, const FONT_Font* font, uint8_t* plane) {
-  const int32_t dy = rand() % 5;
-  const int32_t dx = rand() % 2;
+  const int32_t dy = RAND_Next() % 5;
+  const int32_t dx = RAND_Next() % 2;
   if (font) FONT_DrawText(e.X + dx, e.Y + dy, e.Text, font, plane, 16, true);
 }
 
@@ -84,7 +85,7 @@ void GREETZ_Play(float t) {
 
   uint8_t* plane = g_greetz.Plane ? g_greetz.Plane->Bits : nullptr;
   const TImage* noise = GBL_Noise();
-  const int32_t grain = rand() % 35;
+  const int32_t grain = RAND_Next() % 35;
   if (plane && noise) GFX_Blit8(plane, noise, grain, 0);
   const FONT_Font* font = GBL_Font();
   const float u = 14.0f * t, v = 14.5f * t;
@@ -105,3 +106,16 @@ void GREETZ_Action1(float) { WARP_MakePush(160, 120, 1.5f); }
 
 const GREETZ_Entry* GREETZ_Entries() { return kEntries; }
 const uint8_t* GREETZ_TextPlane() { return g_greetz.Plane ? g_greetz.Plane->Bits : nullptr; }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kGreetz[] = "data\\wrd1.gif, data\\new.gif; GBL's font";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"GREETZ_Play", GUIO_SEQUENCE, "GREETZ", "the greetings drawn with the font over the texture", kGreetz, "GREETZ_Action1"},
+    {"GREETZ_Action1", GUIO_ACTION, "GREETZ", "fills the push warp table the greetings' streaks use", kGreetz, ""},
+};
+}  // namespace
+
+const PARTS_Part GREETZ_Part = {"GREETZ", GREETZ_Init, GREETZ_Register, GREETZ_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -2,7 +2,11 @@
 // smeared by inward light streaks, with names that pop up one after another at fixed places,
 // each in white with a dark drop shadow and a film-grain noise layer.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part GREETZ_Part;
 
 struct GREETZ_Entry {
   int32_t X;

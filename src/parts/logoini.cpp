@@ -133,3 +133,20 @@ void LOGOINI_OUT(float t) {
   LOGOINI_DrawFlares(GBL_Bits, t + 2.0f, (t + 1.0f) * 200.0f, (t + 1.0f) * 140.0f,
                      ToInt(64.0f * t + 32.0f + g_logo.grow));
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kLogo[] = "data\\tes_logo.gif, data\\flares1.tga, data\\flares2.tga, data\\flares3.tga";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"LOGOINI_IN", GUIO_SEQUENCE, "LOGOINI", "the logo rising through water rings", kLogo, "LOGOINI_Action1"},
+    {"LOGOINI_LUZ", GUIO_SEQUENCE, "LOGOINI", "light rays and flares sweeping over the logo", kLogo, ""},
+    {"LOGOINI_OUT", GUIO_SEQUENCE, "LOGOINI", "the logo's silhouette in grey levels on black", kLogo, ""},
+    {"LOGOINI_Action1", GUIO_ACTION, "LOGOINI", "builds the water mirror of rows 20..220", kLogo, ""},
+    {"LOGOINI_Action2", GUIO_ACTION, "LOGOINI", "nothing (a marker)", GUIO_NO_DATA, ""},
+    {"LOGOINI_SpritesGrow", GUIO_SEQUENCE, "LOGOINI", "grows and shrinks the flare sprites of LOGOINI_LUZ (layer)", kLogo, ""},
+};
+}  // namespace
+
+const PARTS_Part LOGOINI_Part = {"LOGOINI", LOGOINI_Init, LOGOINI_Register, LOGOINI_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

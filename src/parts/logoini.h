@@ -3,7 +3,11 @@
 // silhouette while the flares fly off. Its first action fills the plasma module's mirror
 // tables that SCENA uses afterwards.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part LOGOINI_Part;
 
 // Loads "data\tes_logo.gif" at 8 bits (the silhouette mask) and twice at 32 bits (logo A and
 // logo B), takes the height and work buffers and loads the flares "data\flares1.tga" ..

@@ -248,3 +248,19 @@ TW3D_BezierSurface* MIREO_Surface(int32_t n) {
 }
 const TW3D_Object* MIREO_KeptMesh() { return g.mesh; }
 const TW3D_Matrix* MIREO_KeptMatrix() { return g.mesh ? &g.m : nullptr; }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kMireo[] = "data\\blob4.tga, data\\text5.tga, data\\bloblgt2.tga, data\\abel.tga";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"MIREO_Play", GUIO_SEQUENCE, "MIREO", "the Bezier sheet, first motion", kMireo, ""},
+    {"MIREO_Play2", GUIO_SEQUENCE, "MIREO", "the Bezier sheet, second motion", kMireo, ""},
+    {"MIREO_Play3", GUIO_SEQUENCE, "MIREO", "the Bezier sheet, third motion", kMireo, ""},
+    {"MIREO_Play4", GUIO_SEQUENCE, "MIREO", "the Bezier sheet, fourth motion", kMireo, ""},
+    {"MIREO_Layer1", GUIO_SEQUENCE, "MIREO", "the negative colour layer (layer)", GUIO_NO_DATA, ""},
+};
+}  // namespace
+
+const PARTS_Part MIREO_Part = {"MIREO", MIREO_Init, MIREO_Register, MIREO_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -3,11 +3,15 @@
 // background with a half-dark shadow and an optional white outline; a layer turns the picture
 // towards its negative.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
 
 #include "engine3d/bezier.h"
 #include "engine3d/math3d.h"
 #include "engine3d/object.h"
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part MIREO_Part;
 
 // Points the engine's current clipper and draw list at the start-up instances, builds the two
 // surfaces (rows A1..A5 of 4 points, "data\blob4.tga"; rows B1..B5 of 6 points, "data\text5.tga";

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/rand.h"
 #include "engine3d/math3d.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
@@ -53,8 +54,8 @@ bool Particles_Init() {
   }
   for (uint16_t i = 0; i < Particles_Count; i++) {
     Particles_Point& p = g_parts.particles[i];
-    p.x = (float)(50 - rand() % 100);
-    p.y = (float)(50 - rand() % 100);
+    p.x = (float)(50 - RAND_Next() % 100);
+    p.y = (float)(50 - RAND_Next() % 100);
     p.z = p.x;
     p.vx = p.vy = p.vz = 0.0f;
   }
@@ -195,3 +196,17 @@ const Particles_Point* Particles_Get() { return g_parts.particles; }
 const Particles_Attractor* Particles_GetAttractors() { return g_parts.attractors; }
 bool Particles_SimulationOn() { return g_parts.simulate != 0; }
 float Particles_Zoom() { return g_parts.zoom; }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kParticles[] = "DATA\\flare1.tga, DATA\\flare2.tga, DATA\\flare3.tga, DATA\\flare4.tga";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"Particles_Scene", GUIO_SEQUENCE, "Particles", "the particle cloud with its trail (layer)", kParticles, ""},
+    {"Particles_OnOf", GUIO_ACTION, "Particles", "switches the particle simulation off or on", GUIO_NO_DATA, ""},
+    {"Particles_Zas", GUIO_SEQUENCE, "Particles", "the particle cloud's zoom (layer)", GUIO_NO_DATA, ""},
+};
+}  // namespace
+
+const PARTS_Part Particles_Part = {"Particles", Particles_Init, Particles_Register, Particles_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

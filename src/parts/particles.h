@@ -2,7 +2,11 @@
 // projected and drawn as four kinds of additive flare sprites with a half-decaying trail, added
 // on top of whatever the view shows.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part Particles_Part;
 
 const uint16_t Particles_Count = 1000;
 const uint8_t Particles_AttractorCount = 3;

@@ -298,3 +298,23 @@ void ROTOALPHA_Sols(float t) {
     GFX_SpriteAdd32(GBL_Bits, Pixels(g.sol2), GBL_Width - 40,
                     Trunc(80 * std::cos(8 * kPi * i * t) + 120), size);
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kRoto[] =
+    "data\\fons1.tga, data\\fons2.tga, data\\alpha1.gif, data\\flare.tga, data\\sol1.tga, data\\sol2.tga";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"ROTOALPHA_Scene1", GUIO_SEQUENCE, "ROTOALPHA", "two rotozoomed planes mixed through the alpha picture", kRoto, ""},
+    {"ROTOALPHA_Flares1", GUIO_SEQUENCE, "ROTOALPHA", "the flare ring crossing the view (layer)", kRoto, ""},
+    {"ROTOALPHA_Flares2", GUIO_SEQUENCE, "ROTOALPHA", "the flare ring around the centre (layer)", kRoto, ""},
+    {"ROTOALPHA_Flares3", GUIO_SEQUENCE, "ROTOALPHA", "eight flares around the centre (layer)", kRoto, ""},
+    {"ROTOALPHA_Layer1", GUIO_SEQUENCE, "ROTOALPHA", "swells the flares (layer under the flares)", kRoto, ""},
+    {"ROTOALPHA_Layer2", GUIO_SEQUENCE, "ROTOALPHA", "changes the number of flares (layer under the flares)", kRoto, ""},
+    {"ROTOALPHA_Sols", GUIO_SEQUENCE, "ROTOALPHA", "two columns of sun sprites (layer)", kRoto, ""},
+    {"ROTOALPHA_SolsGrow", GUIO_SEQUENCE, "ROTOALPHA", "grows the suns (layer under ROTOALPHA_Sols)", kRoto, ""},
+};
+}  // namespace
+
+const PARTS_Part ROTOALPHA_Part = {"ROTOALPHA", ROTOALPHA_Init, ROTOALPHA_Register, ROTOALPHA_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

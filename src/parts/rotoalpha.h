@@ -1,7 +1,11 @@
 // ROTOALPHA: two rotating, zooming, shearing texture planes mixed through a fixed alpha picture,
 // with flare sprites on Lissajous paths and columns of sun sprites.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part ROTOALPHA_Part;
 
 // A packed-coordinate rotozoomer: a 256 x 256 picture of 32-bit texels drawn into width x height
 // pixels (rows width pixels apart).

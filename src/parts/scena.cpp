@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/rand.h"
 #include "gfx2d/font.h"
 #include "gfx2d/gfx.h"
 #include "gfx2d/warp.h"
@@ -51,6 +52,12 @@ bool Ready() { return g_scena.picture && g_scena.temp && g_scena.height && g_sce
 void ClearHeight() { std::memset(g_scena.height, 0, (size_t)GBL_Size); }
 
 }  // namespace
+
+const char* SCENA_Caption(int32_t i, int32_t* x) {
+  if (i < 0 || i >= (int32_t)(sizeof kCaptions / sizeof kCaptions[0])) return nullptr;
+  if (x) *x = kCaptions[i].x;
+  return kCaptions[i].text;
+}
 
 void SCENA_DrawCaptions(uint8_t* plane, int32_t counter) {
   const FONT_Font* font = GBL_Font();
@@ -133,7 +140,7 @@ void SCENA_SCROLLLEFT(float t) {
   if (!Ready()) return;
   const int32_t n = (int32_t)(24000.0f * t);
   const int32_t e = (int32_t)std::fmod((double)(n / 20), 1344.0);
-  const int32_t d = rand() % 10;
+  const int32_t d = RAND_Next() % 10;
   ClearHeight();
   GFX_Blit8(g_scena.height, g_scena.logo, e + d, kLogoRow);
   GFX_Glow8(g_scena.height, 0, 201, (int8_t)((n / 30) % 15 - 7));
@@ -158,7 +165,7 @@ void SCENA_SCROLLUP(float t) {
   if (c >= 1344) c = 0;
   int32_t f = 180 - a / 30;
   if (f < 0) f = 0;
-  const int32_t jitter = rand() % 10;
+  const int32_t jitter = RAND_Next() % 10;
   const bool logo = c < g_scena.logo->Width;
   ClearHeight();
   GFX_Blit32(g_scena.picture, g_scena.spray, 0, 20, f);
@@ -188,3 +195,20 @@ void SCENA_SCROLLOUT(float) {
   WARP_Apply(GBL_Bits);
   GFX_Letterbox(GBL_Bits);
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kScena[] = "data\\logscrll.gif, data\\spray2.tga";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"SCENA_PLASMAIN", GUIO_SEQUENCE, "SCENA", "plasma blobs refracting the spray picture, logo scroll and captions", kScena, ""},
+    {"SCENA_PLASMAINSTOP", GUIO_SEQUENCE, "SCENA", "the plasma settling", kScena, ""},
+    {"SCENA_SCROLLLEFT", GUIO_SEQUENCE, "SCENA", "the logo scrolling left over the plasma", kScena, ""},
+    {"SCENA_SCROLLUP", GUIO_SEQUENCE, "SCENA", "the picture scrolling up", kScena, ""},
+    {"SCENA_SCROLLOUT", GUIO_SEQUENCE, "SCENA", "the zoom-out of the plasma scene", kScena, "SCENA_ActionInit"},
+    {"SCENA_ActionInit", GUIO_ACTION, "SCENA", "sets up the zoom-out of SCENA_SCROLLOUT", kScena, ""},
+};
+}  // namespace
+
+const PARTS_Part SCENA_Part = {"SCENA", SCENA_Init, SCENA_Register, SCENA_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

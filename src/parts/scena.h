@@ -2,7 +2,11 @@
 // scrolls through a blue-lit noise glow with short captions, the picture scrolls upwards under
 // rippling rings, and the scene dissolves in a zooming feedback.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part SCENA_Part;
 
 // Takes the picture, temporary and height buffers, loads "data\logscrll.gif" (8 bits) and
 // "data\spray2.tga" (32 bits), blits the spray picture from its row 180 to view row 20 into the
@@ -26,3 +30,5 @@ void SCENA_ActionInit(float t);
 // scroll counter (counter > 2 * start and counter < 2 * end, both exclusive). Nothing without
 // the shared font.
 void SCENA_DrawCaptions(uint8_t* plane, int32_t counter);
+// The text of caption i (0 up) and the column it starts at; nullptr past the last one.
+const char* SCENA_Caption(int32_t i, int32_t* x);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/rand.h"
 #include "engine3d/camera.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
@@ -48,19 +49,19 @@ int32_t TruncClamped(double v) {
 
 bool SPHERE_Init() {
   for (SPHERE_Star& star : g_sphere.Stars) {
-    const float px = (float)(rand() % 200 + 100);
-    const float py = (float)(rand() % 200 + 100);
-    const float pz = (float)(rand() % 200 + 100);
-    const float a = (float)(rand() % 360);
-    const float b = (float)(rand() % 360);
-    const float c = (float)(rand() % 360);
+    const float px = (float)(RAND_Next() % 200 + 100);
+    const float py = (float)(RAND_Next() % 200 + 100);
+    const float pz = (float)(RAND_Next() % 200 + 100);
+    const float a = (float)(RAND_Next() % 360);
+    const float b = (float)(RAND_Next() % 360);
+    const float c = (float)(RAND_Next() % 360);
     TW3D_Matrix m;
     MATRIX_Rotate(&m, c, b, a);
     TW3D_Vector p;
     VECTOR_Set(&p, px, py, pz);
     MATRIX_Transform(&star.Position, &p, &m);
-    star.Phase = (float)(rand() % 360);
-    star.Speed = (float)(rand() % 10 - 5);
+    star.Phase = (float)(RAND_Next() % 360);
+    star.Speed = (float)(RAND_Next() % 10 - 5);
   }
   g_sphere.Flare = GBL_LoadPicture("data\\flar1.tga", 32, 64, 64, true);
   if (!g_sphere.Flare) return false;
@@ -120,7 +121,7 @@ void SPHERE_Scene1(float x) {
     const float sx = s.x + 100 * std::sin(theta);
     const float sy = s.y + 60 * std::cos(theta);
     star.Phase += star.Speed * dt * 1000;
-    const float size = (float)(rand() % 10) + g_sphere.SizeOffset + 32 * (1 - s.z);
+    const float size = (float)(RAND_Next() % 10) + g_sphere.SizeOffset + 32 * (1 - s.z);
     GFX_SpriteAdd32(GBL_Bits, flare, TruncClamped(sx), TruncClamped(sy), TruncClamped(size));
   }
   if (CAMERA_GetDefault())
@@ -212,3 +213,18 @@ bool SPHEREMAP_GridPoint(int32_t n, int32_t m, int32_t* u, int32_t* v) {
   if (v) *v = g_map.Grid[n][m][1];
   return true;
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kSphere[] = "data\\flar1.tga (the star sprite)";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"SPHERE_Scene1", GUIO_SEQUENCE, "SPHERE", "the star sphere turning", kSphere, ""},
+    {"SPHERE_Layer1", GUIO_SEQUENCE, "SPHERE", "swells and settles the field-of-view offset (layer)", GUIO_NO_DATA, ""},
+    {"SPHERE_Layer2", GUIO_SEQUENCE, "SPHERE", "the stars' size, second curve (layer)", GUIO_NO_DATA, ""},
+    {"SPHERE_Layer3", GUIO_SEQUENCE, "SPHERE", "the field-of-view offset falling from 120 to 0 (layer)", GUIO_NO_DATA, ""},
+};
+}  // namespace
+
+const PARTS_Part SPHERE_Part = {"SPHERE", SPHERE_Init, SPHERE_Register, SPHERE_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -3,9 +3,13 @@
 // texture mapped onto the inside of a sphere around the viewer, turned by three angles and drawn
 // by interpolating texel coordinates over a coarse grid (ADN and GREETZ draw it as backdrop).
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
 
 #include "engine3d/math3d.h"
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part SPHERE_Part;
 
 struct TW3D_Camera;
 

@@ -1,5 +1,9 @@
 // START: clears the screen at the beginning of the show.
 #pragma once
+#include "parts/part.h"
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part START_Part;
 
 // Always true: START loads nothing.
 bool START_Init();

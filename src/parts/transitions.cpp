@@ -242,3 +242,30 @@ void ADN_OUT(float t) {
   DrawHelix(times.d, -1);
   GFX_Letterbox(GBL_Bits);
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kFade[] = "DATA\\PARTRA.GIF, DATA\\PARTR.GIF (the helix sprites), data\\prova1.tga (the sphere map)";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"HDIST_Action", GUIO_SEQUENCE, "FADE", "a glow over the picture area that swells and fades (layer)", GUIO_NO_DATA, ""},
+    {"HDISTOUT_Action", GUIO_SEQUENCE, "FADE", "a growing glow over the picture area (layer)", GUIO_NO_DATA, ""},
+    {"HDISTIOUT_Action", GUIO_SEQUENCE, "FADE", "a growing dark smear over the picture area (layer)", GUIO_NO_DATA, ""},
+    {"FADE_ABlanco", GUIO_SEQUENCE, "FADE", "from white to the picture (layer)", GUIO_NO_DATA, ""},
+    {"FADE_ANegro", GUIO_SEQUENCE, "FADE", "from the picture to black (layer)", GUIO_NO_DATA, ""},
+    {"FADE_AInverso", GUIO_SEQUENCE, "FADE", "from white to the picture, as FADE_ABlanco (layer)", GUIO_NO_DATA, ""},
+    {"FADE_DesdeBlanco", GUIO_SEQUENCE, "FADE", "from the picture to white (layer)", GUIO_NO_DATA, ""},
+    {"FADE_DesdeNegro", GUIO_SEQUENCE, "FADE", "from black to the picture (layer)", GUIO_NO_DATA, ""},
+    {"FADE_DesdeInverso", GUIO_SEQUENCE, "FADE", "from the picture to white, as FADE_DesdeBlanco (layer)", GUIO_NO_DATA, ""},
+    {"ADN_IN", GUIO_SEQUENCE, "ADN", "the stored frame fades out while a helix of sprites grows", kFade, "ADN_Action1"},
+    {"ADN_2", GUIO_SEQUENCE, "ADN", "the helix with eight rings on black", kFade, "ADN_Action1"},
+    {"ADN_2F", GUIO_SEQUENCE, "ADN", "the helix and rings over the spinning sphere map", kFade, "ADN_Action1"},
+    {"ADN_OUT", GUIO_SEQUENCE, "ADN", "the sphere map and helix without the rings", kFade, "ADN_Action1"},
+    {"ADN_Action1", GUIO_ACTION, "ADN", "stores the current frame, builds the pull table, starts the helix clock", kFade, ""},
+    {"FADE_ABlancoAll", GUIO_SEQUENCE, "FADE", "from white to the picture over the whole view (layer)", GUIO_NO_DATA, ""},
+    {"FADE_DesdeBlancoAll", GUIO_SEQUENCE, "FADE", "from the picture to white over the whole view (layer)", GUIO_NO_DATA, ""},
+};
+}  // namespace
+
+const PARTS_Part ADN_Part = {"ADN", ADN_Init, ADN_Register, ADN_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -6,7 +6,11 @@
 // Every public function works on the current view's pixels GBL_Bits, after the scene below has
 // drawn its frame; sequences get their progress t in [0, 1), ADN_Action1 is an action.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part ADN_Part;
 
 struct TImage;
 

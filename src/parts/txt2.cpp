@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/rand.h"
 #include "gfx2d/font.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
@@ -41,7 +42,7 @@ bool Ready() { return g_txt2.text && g_txt2.noise && g_txt2.background; }
 // The noise jumps by up to 34 columns each frame and becomes the view in grey levels; the text
 // then lights the view up to white.
 void Compose() {
-  const int n = rand();
+  const int n = RAND_Next();
   GFX_Blit8(g_txt2.noise, GBL_Noise(), n % 35, 0);
   GFX_LightenMask(GBL_Bits, g_txt2.background, g_txt2.noise, GBL_Size);
   GFX_LightenMask(GBL_Bits, GBL_Bits, g_txt2.text, GBL_Size);
@@ -56,11 +57,11 @@ void Caption(int k) {
   FONT_DrawText(50, 100, line1, font, g_txt2.text, 18, true);
   FONT_DrawText(70, 130, line2, font, g_txt2.text, 18, true);
   // The maximum combine merges the steady and the shaken copy into a thick, trembling caption.
-  const int r1 = rand();
-  const int r2 = rand();
+  const int r1 = RAND_Next();
+  const int r2 = RAND_Next();
   FONT_DrawText(50 - r2 % 2, 100 - r1 % 3, line1, font, g_txt2.text, 18, true);
-  const int r3 = rand();
-  const int r4 = rand();
+  const int r3 = RAND_Next();
+  const int r4 = RAND_Next();
   FONT_DrawText(70 + r4 % 2, 130 + r3 % 3, line2, font, g_txt2.text, 18, true);
   Compose();
 }
@@ -128,3 +129,22 @@ void TXT2_PRISM3(float) { Prism(2); }
 void TXT2_TODO(float) {
   if (Ready()) Compose();
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kTxt2[] = "DATA\\prism.gif, DATA\\prism2.gif, DATA\\prism3.gif; GBL's noise picture and font";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"TXT2_Caption1", GUIO_SEQUENCE, "TXT2", "caption 1 trembling over the film noise", kTxt2, ""},
+    {"TXT2_Caption2", GUIO_SEQUENCE, "TXT2", "caption 2 trembling over the film noise", kTxt2, ""},
+    {"TXT2_Caption3", GUIO_SEQUENCE, "TXT2", "caption 3 trembling over the film noise", kTxt2, ""},
+    {"TXT2_Caption4", GUIO_SEQUENCE, "TXT2", "caption 4 trembling over the film noise", kTxt2, ""},
+    {"TXT2_PRISM1", GUIO_SEQUENCE, "TXT2", "the first PRISM line, still, lit over a shadow one pixel down and right", kTxt2, ""},
+    {"TXT2_PRISM2", GUIO_SEQUENCE, "TXT2", "the second PRISM line, still, lit over its shadow", kTxt2, ""},
+    {"TXT2_PRISM3", GUIO_SEQUENCE, "TXT2", "the third PRISM line, still, lit over its shadow", kTxt2, ""},
+    {"TXT2_TODO", GUIO_SEQUENCE, "TXT2", "the film noise again under the caption drawn last (no new caption)", kTxt2, ""},
+};
+}  // namespace
+
+const PARTS_Part TXT2_Part = {"TXT2", TXT2_Init, TXT2_Register, TXT2_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

@@ -1,6 +1,10 @@
 // TXT2: two-line captions that shake over flickering film noise, white shadowed lines of text
 // laid over the lower picture area, and the caption "todo:" drawn at load.
 #pragma once
+#include "parts/part.h"
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part TXT2_Part;
 
 // Takes the text and noise planes and the black background, loads "DATA\prism.gif",
 // "DATA\prism2.gif", "DATA\prism3.gif" at 8 bits (a picture that fails leaves its PRISM

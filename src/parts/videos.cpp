@@ -166,3 +166,20 @@ void VIDEOS_Register() {
   GUIO_AddPublicFunction(VIDEOS_ROTO1, "VIDEOS_ROTO1");
   GUIO_AddPublicFunction(VIDEOS_ROTO2, "VIDEOS_ROTO2");
 }
+
+// --- the part as the driver lists it -------------------------------------------------------
+
+namespace {
+const char kVideos[] =
+    "data\\pelea.zmc, data\\palo1.zmc, data\\palo2.zmc, data\\roto1.zmc, data\\roto2.zmc, data\\video.col";
+// The records of the public functions the part registers (tgf names --long, tgf check).
+const GUIO_Info kRecords[] = {
+    {"VIDEOS_PELEA", GUIO_SEQUENCE, "VIDEOS", "plays the fight clip", kVideos, ""},
+    {"VIDEOS_PALO1", GUIO_SEQUENCE, "VIDEOS", "plays the first stick clip", kVideos, ""},
+    {"VIDEOS_PALO2", GUIO_SEQUENCE, "VIDEOS", "plays the second stick clip", kVideos, ""},
+    {"VIDEOS_ROTO1", GUIO_SEQUENCE, "VIDEOS", "plays the first rotation clip", kVideos, ""},
+    {"VIDEOS_ROTO2", GUIO_SEQUENCE, "VIDEOS", "plays the second rotation clip", kVideos, ""},
+};
+}  // namespace
+
+const PARTS_Part VIDEOS_Part = {"VIDEOS", VIDEOS_Init, VIDEOS_Register, VIDEOS_Free, kRecords, sizeof kRecords / sizeof kRecords[0]};

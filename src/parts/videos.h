@@ -1,9 +1,13 @@
 // VIDEOS: the five ".zmc" clips, decoded at load into expanded frame buffers and drawn into
 // rows 20..219 of the view as grey or palette pixels with animated noise.
 #pragma once
+#include "parts/part.h"
 #include <cstdint>
 
 #include "clip/clip.h"
+
+// The part for the driver's list: its steps and its catalog records.
+extern const PARTS_Part VIDEOS_Part;
 
 // Set when a clip sequence laid its picture into the view in this iteration: a new clip frame,
 // or between two clip frames the last one again as it was drawn (read by Cristall, which

@@ -3,6 +3,7 @@
 #include "parts/water.h"
 
 #include "base/memory.h"
+#include "base/rand.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -45,8 +46,8 @@ void WATER_MakeBlob() {
 
 void WATER_MoveBlobs() {
   for (WATER_BlobState& b : WATER.Blobs) {
-    b.vx = Clamp3(b.vx + rand() % 3 - 1);
-    b.vy = Clamp3(b.vy + rand() % 3 - 1);
+    b.vx = Clamp3(b.vx + RAND_Next() % 3 - 1);
+    b.vy = Clamp3(b.vy + RAND_Next() % 3 - 1);
     b.x += b.vx;
     b.y += b.vy;
   }

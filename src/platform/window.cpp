@@ -95,6 +95,19 @@ bool PLATFORM_InitVideo(char* why, int whySize) {
     snprintf(why, whySize, "%s", SDL_GetError());
     return false;
   }
+  // When no display answers, SDL falls back to drivers that show nothing (offscreen, dummy):
+  // the show would play where nobody sees it and never end by itself. Only a driver asked for
+  // by name (SDL_VIDEODRIVER) may be one of those.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = getenv("SDL_VIDEODRIVER");
+  if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy") || !strcmp(driver, "evdev")) &&
+      !(asked && *asked)) {
+    const bool onX = x11 && *x11;
+    snprintf(why, whySize, "no display answers at %s=%s (SDL found only its '%s' driver)",
+             onX ? "DISPLAY" : "WAYLAND_DISPLAY", onX ? x11 : wayland, driver);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return false;
+  }
   return true;
 }
 

@@ -32,7 +32,6 @@
 #include "music/render.h"
 #include "parts/blobs.h"
 #include "parts/bruja.h"
-#include "parts/catalog.h"
 #include "parts/celula.h"
 #include "parts/creedz.h"
 #include "parts/cristall.h"
@@ -65,108 +64,67 @@ TW3D_Camera* g_mainCamera = nullptr;
 TW3D_TriangleClipper* g_clipper = nullptr;
 TW3D_DrawList* g_drawList = nullptr;
 
-// Each demo part offers a loading step, a registration step and a release step; the chains
-// run them in this fixed order. A part takes its place in each table as it is built.
-struct LoadStep {
-  const char* name;
-  bool (*load)();
-};
-struct Step {
-  const char* name;
-  void (*run)();
-};
+// The registry itself and the shared warp tables stand in the list as parts do: the registry
+// is set up before anything registers and closed after every part is released.
+bool OpenRegistry() {
+  GUIO_Init();
+  return true;
+}
+const PARTS_Part kRegistry = {"GUIO", OpenRegistry, VIDEO_Register, GUIO_Close, GUIO_OwnRecords,
+                              (size_t)GUIO_OwnRecordCount};
+const PARTS_Part kWarpTables = {"WARP", WARP_Init, nullptr, WARP_Free, nullptr, 0};
 
-// Each slot is filled by its part's own step as the part is built; the order is fixed.
-const LoadStep kLoadChain[] = {
-    {"GBL", GBL_Init},  // 1 global resources
-    {"WARP", WARP_Init},  // 2 shared warp tables
-    {"START", START_Init},  // 3
-    {"LOGOINI", LOGOINI_Init},  // 4
-    {"ADN", ADN_Init},  // 5 FADE, HDIST, ADN
-    {"SCENA", SCENA_Init},  // 6
-    {"orvaleBLOBS", orvaleBLOBS_Init},  // 7
-    {"ROTOALPHA", ROTOALPHA_Init},  // 8
-    {"ELITE", ELITE_Init},  // 9
-    {"TXT2", TXT2_Init},  // 10
-    {"CREEDZ", CREEDZ_Init},  // 11
-    {"CELULA", CELULA_Init},  // 12 CELULA, first step
-    {"CELULA", CELULA_InitChips},  // 13 CELULA, second step
-    {"BRUJA", BRUJA_Init},  // 14
-    {"GREETZ", GREETZ_Init},  // 15
-    {"VIDEOS", VIDEOS_Init},  // 16
-    {"MIREO", MIREO_Init},  // 17
-    {"Cristall", CRISTALL_Init},  // 18
-    {"ECPMC", ECPMC_Init},  // 19
-    {"SPHERE", SPHERE_Init},  // 20
-    {"Particles", Particles_Init},  // 21
-    {"ESTEL", ESTEL_Init},  // 22
-    {nullptr, nullptr},
+// Every part of the show, in loading order: a part comes after the parts it borrows from (what
+// their loading made). Loading and registration run down the list; release runs back up it, so
+// nothing is freed while a part loaded after it still holds it, the shared resources (GBL) go
+// last but one and the registry last. A new part is one line here, after what it borrows.
+const PARTS_Part* const kParts[] = {
+    &kRegistry,
+    &GBL_Part,          // the noise picture and the font, shared by many
+    &kWarpTables,
+    &START_Part,
+    &LOGOINI_Part,
+    &ADN_Part,          // FADE, HDIST and ADN: the helix sprites, the sphere map, the RTZI texture
+    &SCENA_Part,
+    &orvaleBLOBS_Part,
+    &ROTOALPHA_Part,
+    &ELITE_Part,
+    &TXT2_Part,
+    &CREEDZ_Part,       // the member, face and matrix pictures CELULA shows
+    &CELULA_Part,
+    &BRUJA_Part,
+    &GREETZ_Part,
+    &VIDEOS_Part,
+    &MIREO_Part,
+    &CRISTALL_Part,
+    &ECPMC_Part,
+    &SPHERE_Part,
+    &Particles_Part,
+    &ESTEL_Part,
 };
-
-const Step kRegisterChain[] = {
-    {"VIDEO", VIDEO_Register},  // 1
-    {"START", START_Register},  // 2
-    {"LOGOINI", LOGOINI_Register},  // 3
-    {"ADN", ADN_Register},  // 4 FADE, HDIST, HDISTOUT, HDISTIOUT, ADN
-    {"SCENA", SCENA_Register},  // 5
-    {"orvaleBLOBS", orvaleBLOBS_Register},  // 6
-    {"ROTOALPHA", ROTOALPHA_Register},  // 7
-    {"ELITE", ELITE_Register},  // 8
-    {"TXT2", TXT2_Register},  // 9
-    {"BRUJA", BRUJA_Register},  // 10
-    {"CELULA", CELULA_Register},  // 11
-    {"CREEDZ", CREEDZ_Register},  // 12
-    {"GREETZ", GREETZ_Register},  // 13
-    {"VIDEOS", VIDEOS_Register},  // 14
-    {"MIREO", MIREO_Register},  // 15
-    {"Cristall", CRISTALL_Register},  // 16
-    {"ECPMC", ECPMC_Register},  // 17
-    {"SPHERE", SPHERE_Register},  // 18
-    {"GBL", GBL_Register},  // 19
-    {"ESTEL", ESTEL_Register},  // 20
-    {"Particles", Particles_Register},  // 21
-    {nullptr, nullptr},
-};
-
-// Ends with GUIO_Close and the global resources; DEMO_Shutdown follows.
-const Step kReleaseChain[] = {
-    {"ESTEL", ESTEL_Free},  // 1
-    {"VIDEOS", VIDEOS_Free},  // 2
-    {"TXT2", TXT2_Free},  // 3
-    {"ELITE", ELITE_Free},  // 4
-    {"ROTOALPHA", ROTOALPHA_Free},  // 5
-    {"orvaleBLOBS", orvaleBLOBS_Free},  // 6
-    {"SCENA", SCENA_Free},  // 7
-    {"ADN", ADN_Free},  // 8 FADE, HDIST, ADN
-    {"LOGOINI", LOGOINI_Free},  // 9
-    {"WARP", WARP_Free},  // 10 shared warp tables
-    {"GREETZ", GREETZ_Free},  // 11
-    {"BRUJA", BRUJA_Free},  // 12
-    {"CELULA", CELULA_FreeChips},  // 13 CELULA, chip pictures
-    {"CREEDZ", CREEDZ_Free},  // 14
-    {"CELULA", CELULA_Free},  // 15 CELULA, "data\new.gif" and work buffer
-    {"START", START_Free},  // 16
-    {"MIREO", MIREO_Free},  // 17
-    {"Cristall", CRISTALL_Free},  // 18
-    {"ECPMC", ECPMC_Free},  // 19
-    {"SPHERE", SPHERE_Free},  // 20
-    {"Particles", Particles_Free},  // 21
-    {"GUIO", GUIO_Close},  // 22
-    {"GBL", GBL_Free},  // 23 global resources
-    {nullptr, nullptr},
-};
+const size_t kPartCount = sizeof kParts / sizeof kParts[0];
 }  // namespace
 
 namespace {
-// The script being read, for the message of a parse error that ends the process.
+// The script being read and the first fault the reader reported, for the one line that says
+// where the script went wrong.
 const char* g_scriptFile = nullptr;
-
-// The parser ends the process at a malformed command, as written; the process status says so,
-// and the message names the file and line.
-[[noreturn]] void ScriptParseExit(int) {
-  fprintf(stderr, "prismar: %s, line %d: the script cannot be parsed; the show ends\n",
-          g_scriptFile ? g_scriptFile : "the script", GUIO_ScriptLine());
+std::string g_scriptFault;
+SYSWIN_ErrorSink g_outerSink = nullptr;  // the run's own sink: it still counts every report
+void KeepScriptFault(const char* message) {
+  if (g_scriptFault.empty()) g_scriptFault = message;
+  if (g_outerSink) g_outerSink(message);
+}
+void ReportScriptFault(const char* outcome) {
+  fprintf(stderr, "prismar: %s:%d:%d: %s; %s\n", g_scriptFile ? g_scriptFile : "the script", GUIO_ScriptLine(),
+          GUIO_ScriptColumn(), g_scriptFault.empty() ? "the script cannot be parsed" : g_scriptFault.c_str(),
+          outcome);
   fflush(stderr);
+}
+
+// The parser ends the process at a malformed command, as written; the process status says so.
+[[noreturn]] void ScriptParseExit(int) {
+  ReportScriptFault("the show ends");
   std::_Exit(SYSWIN_EXIT_FAILURE);
 }
 
@@ -176,24 +134,32 @@ const char* g_scriptFile = nullptr;
 bool LoadScript() {
   const char* path = SYSWIN_Options.scriptFile;
   g_scriptFile = path ? path : DEMO_ScriptName;
-  SYSWIN_SetExitHook(ScriptParseExit);
+  g_scriptFault.clear();
+  g_outerSink = SYSWIN_GetErrorSink();
+  const bool wasQuiet = SYSWIN_GetErrorsQuiet();
   bool ok;
   if (path) {
     std::vector<uint8_t> text;
     FILE_DiskRead r = FILE_ReadDisk(path, &text, 64u << 20);
     if (r != FILE_DISK_OK) {
       SYSWIN_Error("Can't load GUIO File %s", path);
-      ok = false;
-    } else {
-      ok = GUIO_LoadText((const char*)text.data(), (int)text.size());
+      fprintf(stderr, "prismar: %s: the script could not be loaded; exit status 1\n", path);
+      return false;
     }
+    SYSWIN_SetExitHook(ScriptParseExit);
+    SYSWIN_SetErrorSink(KeepScriptFault);
+    SYSWIN_SetErrorsQuiet(true);
+    ok = GUIO_LoadText((const char*)text.data(), (int)text.size());
   } else {
+    SYSWIN_SetExitHook(ScriptParseExit);
+    SYSWIN_SetErrorSink(KeepScriptFault);
+    SYSWIN_SetErrorsQuiet(true);
     ok = GUIO_Load(DEMO_ScriptName);
   }
+  SYSWIN_SetErrorsQuiet(wasQuiet);
+  SYSWIN_SetErrorSink(g_outerSink);
   SYSWIN_SetExitHook(nullptr);
-  if (!ok)
-    fprintf(stderr, "prismar: %s: the script could not be loaded (stopped at line %d); exit status 1\n",
-            g_scriptFile, GUIO_ScriptLine());
+  if (!ok) ReportScriptFault("exit status 1");
   return ok;
 }
 
@@ -293,8 +259,15 @@ void PlayLive() {
 }  // namespace
 
 void DEMO_RegisterAll() {
-  PARTS_UseCatalog();
-  for (const Step* s = kRegisterChain; s->run; s++) s->run();
+  // The registry attaches each name's record as it is registered, so the table comes first.
+  static const std::vector<GUIO_Info> catalog = [] {
+    std::vector<GUIO_Info> all;
+    for (const PARTS_Part* p : kParts) all.insert(all.end(), p->records, p->records + p->recordCount);
+    return all;
+  }();
+  GUIO_SetCatalog(catalog.data(), (int)catalog.size());
+  for (const PARTS_Part* p : kParts)
+    if (p->enroll) p->enroll();
 }
 
 bool DEMO_VideoInit() {
@@ -403,17 +376,19 @@ bool DEMO_Load() {
       return false;
     }
   }
-  GUIO_Init();
-  for (const LoadStep* s = kLoadChain; s->load; s++) {
+  for (const PARTS_Part* p : kParts) {
     if (SYSWIN_Quit) return false;  // stopped while loading
-    StepTimer t(s->name);
-    if (!s->load()) {
+    if (!p->load) continue;
+    StepTimer t(p->name);
+    SYSWIN_Trace("Loading part %s", p->name);  // the files opened next belong to this step
+    if (!p->load()) {
       // The step reported its own error; nothing after it runs.
-      fprintf(stderr, "prismar: loading %s failed, the show ends\n", s->name);
+      fprintf(stderr, "prismar: loading %s failed, the show ends\n", p->name);
       SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
       return false;
     }
   }
+  SYSWIN_Trace("Loading part steps done");
   if (checkMusic) {
     StepTimer t("music check (waited for)");
     if (!musicCheck.Passed()) {
@@ -438,7 +413,8 @@ bool DEMO_Load() {
 }
 
 void DEMO_Release() {
-  for (const Step* s = kReleaseChain; s->run; s++) s->run();
+  for (size_t i = kPartCount; i-- > 0;)
+    if (kParts[i]->release) kParts[i]->release();
   DEMO_Shutdown();
 }
 

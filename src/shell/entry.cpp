@@ -33,6 +33,7 @@
 #include "shell/export_run.h"
 #include "shell/live.h"
 #include "video/display.h"
+#include "video/present.h"
 
 
 SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr, false};
@@ -519,6 +520,8 @@ int SYSWIN_Main(int argc, char** argv) {
     SetupChoices.Windowed = 1;
     SYSWIN_UseMMX = SetupChoices.MMX;
     PLATFORM_UseVirtualClock(o.fps);
+    // The window functions act on a window of the pictures' size (the export sets its own).
+    VIDEO_SetHeadlessWindow(o.outWidth > 0 ? o.outWidth : 320, o.outHeight > 0 ? o.outHeight : 240);
     SYSWIN_Quit = 0;
     if (EXPORTRUN_Active()) {
       SYSWIN_ExitCode = EXPORTRUN_Main(SYSWIN_ThreadProc);
@@ -541,7 +544,7 @@ int SYSWIN_Main(int argc, char** argv) {
             "prismar: cannot open a window: %s.\n"
             "To render the show without a display, use: prismar --frames DIR [--fps N --from S --to S]\n",
             why);
-    return SYSWIN_EXIT_USAGE;
+    return SYSWIN_EXIT_FAILURE;
   }
   // Error boxes wait for the viewer: grabs and test runs (PRISMAR_NO_BOXES=1) report on stderr
   // only, so nothing ever blocks them.
@@ -593,7 +596,7 @@ int SYSWIN_Main(int argc, char** argv) {
                              !SetupChoices.Windowed, why, sizeof why)) {
     SYSWIN_Error("Can't create window handle: %s", why);
     PLATFORM_QuitVideo();
-    return 3;
+    return SYSWIN_EXIT_FAILURE;
   }
   SYSWIN_Quit = 0;
   std::thread demo;

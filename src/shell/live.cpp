@@ -48,7 +48,7 @@ struct LiveState {
   std::string path;                 // the script on disk
   std::string text;                 // its last text that parsed
   std::vector<BaseInfo> bases;      // base sequences of that text
-  LIVE_Status status{true, 0, "", ""};
+  LIVE_Status status{true, 0, 0, "", ""};
   int32_t showStart = 0;            // where Home goes: the session's start time
   bool snapshot = false;            // the parts' loaded state is kept
   bool paused = false;
@@ -79,11 +79,12 @@ struct ParseAbort {};
 void AbortParse(int) { throw ParseAbort(); }
 
 std::string g_firstError;
-int32_t g_errorLine = 0;
+int32_t g_errorLine = 0, g_errorColumn = 0;
 void KeepError(const char* message) {
   if (!g_firstError.empty()) return;
   g_firstError = message;
   g_errorLine = GUIO_ScriptLine();
+  g_errorColumn = GUIO_ScriptColumn();
 }
 std::vector<std::string> g_unknown;  // names no part registers, in script order, once each
 void NoteName(const char*, const char* name) {
@@ -123,7 +124,7 @@ void ClearTimeline(Timeline* t) {
 bool Build(const std::string& text, bool fromDisk) {
   Timeline old = TakeTimeline();
   g_firstError.clear();
-  g_errorLine = 0;
+  g_errorLine = g_errorColumn = 0;
   g_unknown.clear();
   // The parser's reports go to the overlay, never into a box that would hold the show.
   SYSWIN_ReportMode mode = SYSWIN_GetReportMode();
@@ -151,9 +152,10 @@ bool Build(const std::string& text, bool fromDisk) {
     if (!fromDisk) return false;  // a text that parsed before cannot fail; what runs stays
     L.status.ok = false;
     L.status.line = g_errorLine;
+    L.status.column = g_errorColumn;
     L.status.message = g_firstError.empty() ? "the script does not parse" : g_firstError;
-    fprintf(stderr, "prismar: %s:%d: %s (the last good timeline keeps running)\n", file,
-            L.status.line, L.status.message.c_str());
+    fprintf(stderr, "prismar: %s:%d:%d: %s (the last good timeline keeps running)\n", file,
+            L.status.line, L.status.column, L.status.message.c_str());
     return false;
   }
   ClearTimeline(&old);
@@ -165,7 +167,7 @@ bool Build(const std::string& text, bool fromDisk) {
   }
   if (!fromDisk) return true;
   L.status.ok = true;
-  L.status.line = 0;
+  L.status.line = L.status.column = 0;
   L.status.message.clear();
   L.status.warning.clear();
   if (!g_unknown.empty()) {
@@ -554,7 +556,8 @@ void LIVE_OverlayLines(std::string lines[], int* count, int max) {
   };
   char buf[256];
   if (!L.status.ok) {
-    snprintf(buf, sizeof buf, "%s:%d: %s", BaseOf(L.path).c_str(), L.status.line, L.status.message.c_str());
+    snprintf(buf, sizeof buf, "%s:%d:%d: %s", BaseOf(L.path).c_str(), L.status.line, L.status.column,
+             L.status.message.c_str());
     std::string wrapped[4];
     int n = 0;
     Wrap(buf, 51, wrapped, &n, 4);
@@ -619,7 +622,7 @@ void LIVE_Reset() {
   L.path.clear();
   L.text.clear();
   L.bases.clear();
-  L.status = LIVE_Status{true, 0, "", ""};
+  L.status = LIVE_Status{true, 0, 0, "", ""};
   L.showStart = 0;
   L.snapshot = false;
   L.paused = L.heldAtEnd = L.redraw = L.looping = false;

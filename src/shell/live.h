@@ -10,7 +10,8 @@
 // The outcome of the last build of the timeline from the script.
 struct LIVE_Status {
   bool ok;              // the timeline running is the script's latest text
-  int32_t line;         // where the parser stopped (1-based), 0 when ok
+  int32_t line;         // where the fault lies (1-based), 0 when ok
+  int32_t column;       // and its column (1-based), 0 when ok
   std::string message;  // the parser's report, empty when ok
   std::string warning;  // names no part registers (they draw NOTHING), empty if none
 };

@@ -1,4 +1,4 @@
-// Where the C library's random sequence stands (rand(), which the parts draw from unseeded),
+// Where the program's random sequence stands (RAND_Next(), which the parts draw from unseeded),
 // kept and put back, so a jump in live mode draws the same numbers as a fresh start.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/memory.h"
+#include "base/rand.h"
 #include "systemr/sysr_internal.h"
 
 namespace {
@@ -154,10 +155,9 @@ void SYSR_AllocNoiseTables() {
   }
   SYSR_State.Seed = seed;
   SYSR_State.Perm = perm;
-  // Gradients 1 - 2 r / 32767 from the C library's rand(), taken to 0..32767 whatever its
-  // RAND_MAX.
+  // Gradients 1 - 2 r / 32767 from the program's random numbers, taken to 0..32767.
   for (int32_t i = 0; i < SYSR_GRAD_SIZE; i++) {
-    int r = rand() % 32768;
+    int r = RAND_Next() % 32768;
     SYSR_State.Grad[i] = 1.0f - 2.0f * (float)r / 32767.0f;
   }
 }

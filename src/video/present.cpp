@@ -1,5 +1,6 @@
 #include "video/present.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,9 @@ const int32_t kNoClock = 0;
 const int32_t* g_clock = &kNoClock;
 bool g_gl = false;
 int32_t g_saved[4] = {0, 0, 0, 0};  // left, top, right, bottom
+// The headless window: where it rests (the picture) and where the window functions put it.
+int32_t g_restW = 320, g_restH = 240;
+int32_t g_headless[4] = {0, 0, 320, 240};  // left, top, right, bottom
 uint32_t g_presented = 0;
 uint32_t g_framesWritten = 0;
 bool g_grabbed = false;
@@ -36,6 +40,7 @@ bool g_writers = false;  // the frame writers run
 std::vector<uint32_t> g_staging;
 // --size: frames are scaled as the export scales them, the view centred 4:3 in the picture.
 EXPORT_Scaler g_frameScaler;
+int32_t g_frameArea[4] = {0, 0, 0, 0};  // the area g_frameScaler was set up for
 std::vector<uint32_t> g_scaledFrame;
 int32_t g_showEndMs = 0;   // the timeline's end, for the frame count of a render
 PROGRESS_Line g_progress;  // headless renders
@@ -67,6 +72,10 @@ bool WindowFunctionsActive() {
   return g_gl && SetupChoices.Windowed && !PLATFORM_IsMinimized();
 }
 
+bool HeadlessWindowAtRest() {
+  return g_headless[0] == 0 && g_headless[1] == 0 && g_headless[2] == g_restW && g_headless[3] == g_restH;
+}
+
 // The frames a render will write from this one on: up to --to or the show's end (base/span).
 uint64_t FramesTotal() {
   return (uint64_t)SPAN_FramesLeft(PLATFORM_VirtualFrames(), *g_clock, SPAN_EndMs(g_showEndMs), SYSWIN_Options.fps);
@@ -90,17 +99,24 @@ void WriteFrame() {
   // --size: scaled here (a millisecond at 1280 x 960), compressed by the writers.
   const uint32_t* pixels = GBL_Bits;
   int32_t w = GBL_Width, h = GBL_Height, pitch = GBL_Pitch;
-  if (o.outWidth > 0 && o.outHeight > 0) {
-    if (g_frameScaler.srcW != w || g_frameScaler.srcH != h) {
-      int32_t ax, ay, aw, ah;
-      VIDEO_Viewport(o.outWidth, o.outHeight, true, &ax, &ay, &aw, &ah);
-      EXPORT_ScalerSetup(&g_frameScaler, w, h, o.outWidth, o.outHeight, ax, ay, aw, ah, o.bilinear);
-      g_scaledFrame.resize((size_t)o.outWidth * o.outHeight);
+  int32_t area[4];
+  const bool boomed = VIDEO_HeadlessArea(area);
+  if ((o.outWidth > 0 && o.outHeight > 0) || boomed) {
+    const int32_t ow = o.outWidth > 0 ? o.outWidth : w, oh = o.outHeight > 0 ? o.outHeight : h;
+    if (!boomed) VIDEO_Viewport(ow, oh, true, &area[0], &area[1], &area[2], &area[3]);
+    // A window shrunk to nothing shows no picture: an area wholly outside gives black.
+    if (area[2] <= 0 || area[3] <= 0) area[0] = ow, area[1] = oh, area[2] = area[3] = 1;
+    const int32_t* was = g_frameArea;
+    if (g_frameScaler.srcW != w || g_frameScaler.srcH != h || was[0] != area[0] || was[1] != area[1] ||
+        was[2] != area[2] || was[3] != area[3]) {
+      EXPORT_ScalerSetup(&g_frameScaler, w, h, ow, oh, area[0], area[1], area[2], area[3], o.bilinear);
+      g_scaledFrame.resize((size_t)ow * oh);
+      memcpy(g_frameArea, area, sizeof g_frameArea);
     }
-    EXPORT_ScalerRun(&g_frameScaler, GBL_Bits, GBL_Pitch, g_scaledFrame.data(), o.outWidth);
+    EXPORT_ScalerRun(&g_frameScaler, GBL_Bits, GBL_Pitch, g_scaledFrame.data(), ow);
     pixels = g_scaledFrame.data();
-    w = pitch = o.outWidth;
-    h = o.outHeight;
+    w = pitch = ow;
+    h = oh;
   }
   if (!g_writers && !(g_writers = EXPORT_FramesBegin(w, h))) {
     SYSWIN_Error("Can't start the frame writers");
@@ -217,13 +233,44 @@ void VIDEO_GLRelease() {
 }
 
 void VIDEO_SaveWindow(float) {
+  if (SYSWIN_Options.headless) {
+    memcpy(g_saved, g_headless, sizeof g_saved);
+    return;
+  }
   if (!WindowFunctionsActive()) return;
   PLATFORM_GetWindowRect(&g_saved[0], &g_saved[1], &g_saved[2], &g_saved[3]);
 }
 
 void VIDEO_RestoreWindow(float) {
+  if (SYSWIN_Options.headless) {
+    memcpy(g_headless, g_saved, sizeof g_headless);
+    return;
+  }
   if (!WindowFunctionsActive()) return;
   PLATFORM_RequestWindowRect(g_saved[0], g_saved[1], g_saved[2] - g_saved[0], g_saved[3] - g_saved[1]);
+}
+
+void VIDEO_SetHeadlessWindow(int32_t w, int32_t h) {
+  g_restW = w > 0 ? w : 320;
+  g_restH = h > 0 ? h : 240;
+  g_headless[0] = g_headless[1] = 0;
+  g_headless[2] = g_restW;
+  g_headless[3] = g_restH;
+  memset(g_saved, 0, sizeof g_saved);
+}
+
+bool VIDEO_HeadlessArea(int32_t area[4]) {
+  if (!SYSWIN_Options.headless || HeadlessWindowAtRest()) return false;
+  // The window's client area is the whole window (no frame), its picture the 4:3 viewport.
+  const int64_t w = (int64_t)g_headless[2] - g_headless[0], h = (int64_t)g_headless[3] - g_headless[1];
+  if (w <= 0 || h <= 0 || w > INT32_MAX / 2 || h > INT32_MAX / 2) {
+    area[0] = area[1] = area[2] = area[3] = 0;
+    return true;
+  }
+  VIDEO_Viewport((int32_t)w, (int32_t)h, true, &area[0], &area[1], &area[2], &area[3]);
+  area[0] += g_headless[0];
+  area[1] += g_headless[1];
+  return true;
 }
 
 void VIDEO_BoomRect(float t, const int32_t saved[4], int32_t out[4]) {
@@ -240,8 +287,16 @@ void VIDEO_BoomRect(float t, const int32_t saved[4], int32_t out[4]) {
 }
 
 void VIDEO_Boom(float t) {
-  if (!WindowFunctionsActive()) return;
   int32_t r[4];
+  if (SYSWIN_Options.headless) {
+    VIDEO_BoomRect(t, g_saved, r);
+    g_headless[0] = r[0];
+    g_headless[1] = r[1];
+    g_headless[2] = r[0] + r[2];
+    g_headless[3] = r[1] + r[3];
+    return;
+  }
+  if (!WindowFunctionsActive()) return;
   VIDEO_BoomRect(t, g_saved, r);
   PLATFORM_RequestWindowRect(r[0], r[1], r[2], r[3]);
 }

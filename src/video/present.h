@@ -17,6 +17,16 @@ void VIDEO_SaveWindow(float t);
 void VIDEO_RestoreWindow(float t);
 void VIDEO_Boom(float t);
 
+// Headless runs have no window, yet the window's public functions act as they would on one:
+// a window of the picture's size (w x h: the export's or the frames' size), at rest at (0, 0).
+// Every picture is what that window shows, seen through its place at rest: swollen by
+// VIDEO_Boom it reaches past the picture, shrunk it leaves black around. Set before the run.
+void VIDEO_SetHeadlessWindow(int32_t w, int32_t h);
+// Where the view lands this frame in a picture of the headless window's size (x, y, width,
+// height; it may reach past the picture, or have no size at all when the window shrank to
+// nothing). False while the window stands at rest: the picture's own 4:3 viewport applies.
+bool VIDEO_HeadlessArea(int32_t area[4]);
+
 // The viewport for a client area of w x h: stretched, or 4:3 with bars when keepRatio.
 void VIDEO_Viewport(int32_t w, int32_t h, bool keepRatio, int32_t* vx, int32_t* vy, int32_t* vw,
                     int32_t* vh);

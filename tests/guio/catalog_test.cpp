@@ -46,7 +46,11 @@ TEST_F(CatalogTest, EveryRegisteredNameHasItsRecordAndEveryRecordIsRegistered) {
       at = bar + 1;
     }
   }
-  EXPECT_EQ(registered.size(), 144u);  // NOTHING and the show's 143
+  // And the other way round: every record of the parts' list names a registered function.
+  ASSERT_GT(GUIO_CatalogSize(), 0);
+  for (int i = 0; i < GUIO_CatalogSize(); i++)
+    EXPECT_EQ(registered.count(GUIO_Catalog()[i].name), 1u) << GUIO_Catalog()[i].name << " is not registered";
+  EXPECT_EQ(registered.size(), (size_t)GUIO_CatalogSize());
 }
 
 TEST_F(CatalogTest, NearestNames) {

@@ -150,44 +150,48 @@ TEST_F(ScriptTest, EndMarkerGivesWholeSecondStart) {
 
 // Times past the 32-bit millisecond range (about 24.8 days) stop at the range's ends instead
 // of wrapping into the past; nothing else of the timeline changes.
-TEST_F(ScriptTest, TimesPastTheClockRangeStopAtItsEnds) {
-  const int32_t kMax = INT32_MAX, kMin = INT32_MIN;
-  const int32_t kBig = 2147483500;  // 2147483.647 as the script's number reader has it
+// The clock counts milliseconds in 32 bits: a time or a show end past 2000000 s would
+// saturate it, so the script is refused at that command, with the word it read. Times within
+// the range build their entries as written.
+TEST_F(ScriptTest, TimesPastTheClockRangeAreRefused) {
   struct {
     const char* command;
-    Row want;
-    int32_t cursor;
+    const char* said;  // empty: the command is taken
   } cases[] = {
-      {"GUIO_AppendSequence(START_Scene1,2147483.647,0,0);", {"base", "START_Scene1", 0, 2000, kMax, kBig, 0}, kMax},
-      {"GUIO_AppendSequence(START_Scene1,99999999999,0,0);", {"base", "START_Scene1", 0, 2000, kMax, kMax, 0}, kMax},
-      {"GUIO_AppendSequence(START_Scene1,-99999999999,0,0);", {"base", "START_Scene1", 0, 2000, kMin + 2000, kMin, 0}, kMin + 2000},
-      {"GUIO_AppendSequence(START_Scene1,2,0,2147483.647);", {"base", "START_Scene1", 0, 2000, 4000, 2000, kBig}, 4000},
-      {"GUIO_InsertLayerSequence(LOGOINI_IN,1,2147483.647,3,0,0);", {"layer", "LOGOINI_IN", 1, kMax, kMax, 3000, 0}, 2000},
-      {"GUIO_InsertLayerSequence(LOGOINI_IN,99999999999,0,3,0,0);", {"layer", "LOGOINI_IN", (uint32_t)kMax, 1000, 4000, 3000, 0}, 2000},
-      {"GUIO_InsertAction(FADE_ANegro,2147483.647);", {"action", "FADE_ANegro", 0, kMax, kMax, 10000, 0}, 2000},
+      {"GUIO_AppendSequence(START_Scene1,2147483.647,0,0);", "Time 2147483.647 is out of the clock's range"},
+      {"GUIO_AppendSequence(START_Scene1,99999999999,0,0);", "Time 99999999999 is out of"},
+      {"GUIO_AppendSequence(START_Scene1,-99999999999,0,0);", "Time -99999999999 is out of"},
+      {"GUIO_AppendSequence(START_Scene1,2,0,2147483.647);", "Time 2147483.647 is out of"},
+      {"GUIO_AppendSequence(START_Scene1,0,2000001,0);", "Time 2000001 is out of"},
+      {"GUIO_InsertLayerSequence(LOGOINI_IN,1,2147483.647,3,0,0);", "Time 2147483.647 is out of"},
+      {"GUIO_InsertAction(FADE_ANegro,2147483.647);", "Time 2147483.647 is out of"},
+      {"GUIO_AppendSequence(START_Scene1,1999999,0,0);", "The show runs past the clock's range (2000000 s) at START_Scene1"},
+      {"GUIO_End(3000000);", "Start time 3000000 is out of"},
+      {"GUIO_AppendSequence(START_Scene1,1999990,0,0);", ""},
+      {"GUIO_InsertAction(FADE_ANegro,-2000000);", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     SetUp();
+    ErrorCapture::Messages().clear();
     // Two one-second sequences put the base start at 1000 and the cursor at 2000.
-    ASSERT_TRUE(Load(std::string("Version 2.0;\nGUIO_AppendSequence(SCENA_PLASMAIN,1,0,0);\n"
-                                 "GUIO_AppendSequence(SCENA_PLASMAIN,1,0,0);\n") +
-                     c.command + "\nGUIO_End(0);\n"));
-    std::vector<Row> rows = Timeline();
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[2], c.want);
-    EXPECT_EQ(GUIO_Cursor, c.cursor);
-    // Stepping at the end of the range neither wraps nor calls an entry that is over.
-    GUIO_Step(kMax - 1);
-    GUIO_Step(kMax);
+    const std::string text = std::string("Version 2.0;\nGUIO_AppendSequence(SCENA_PLASMAIN,1,0,0);\n"
+                                         "GUIO_AppendSequence(SCENA_PLASMAIN,1,0,0);\n") +
+                             c.command + "\nGUIO_End(0);\n";
+    if (!*c.said) {
+      ASSERT_TRUE(Load(text));
+      EXPECT_TRUE(errors.messages().empty());
+      continue;
+    }
+    EXPECT_THROW(Load(text), FatalExit);
+    ASSERT_FALSE(errors.messages().empty());
+    EXPECT_NE(errors.messages()[0].find(c.said), std::string::npos) << errors.messages()[0];
   }
+  // The numbers within the range still build the timeline.
   SetUp();
-  ASSERT_TRUE(Load("Version 2.0;\nGUIO_End 3000000;\n"));
-  EXPECT_EQ(GUIO_StartTime, kMax);
-  SetUp();
-  ASSERT_TRUE(Load("Version 2.0;\nGUIO_End 99999999999;\n"));
-  EXPECT_EQ(GUIO_StartTime, kMax);
-  EXPECT_TRUE(errors.messages().empty());
+  ASSERT_TRUE(Load("Version 2.0;\nGUIO_AppendSequence(START_Scene1,1999999,0,0.5);\nGUIO_End 1999999;\n"));
+  EXPECT_EQ(GUIO_Cursor, 1999999000);
+  EXPECT_EQ(GUIO_StartTime, 1999999000);
 }
 
 // A script read from a file: the report that ends the program, and a wrong header, name the
@@ -200,20 +204,17 @@ bool ServeScript(const char* name, const uint8_t** bytes, uint32_t* size) {
   return true;
 }
 
-TEST_F(ScriptTest, ReportsFromAScriptFileNameIt) {
+TEST_F(ScriptTest, AFaultInAScriptFileIsOneReport) {
   FILE_SetMemoryBackEnd(ServeScript);
   const struct {
     const char* text;
     bool fatal;
     std::vector<std::string> messages;
   } cases[] = {
-      {"Version 2.0;\nGUIO_AppendSequence(NOTHING,1x,0,0);\n", true,
-       {"Expecting number in 1x", "GUIO: the script prismar.tgf cannot be read on from line 2; the program ends"}},
-      {"Version 2.0;\nGUIO_AppendSequence(NOTHING,1", true,
-       {"GUIOv2.0 Parse File", "GUIO: the script prismar.tgf cannot be read on from line 2; the program ends"}},
-      {"", true, {"GUIOv2.0 Parse File", "GUIO: the script prismar.tgf cannot be read on from line 1; the program ends"}},
-      {"Version 3.0;\n", false,
-       {"GUIOv2.0 Unsuported version File", "GUIO: prismar.tgf does not begin with the header \"Version 2.0;\""}},
+      {"Version 2.0;\nGUIO_AppendSequence(NOTHING,1x,0,0);\n", true, {"Expecting number in 1x"}},
+      {"Version 2.0;\nGUIO_AppendSequence(NOTHING,1", true, {"the script ends inside a command (is GUIO_End missing?)"}},
+      {"", true, {"the script ends inside a command (is GUIO_End missing?)"}},
+      {"Version 3.0;\n", false, {"the script is of version 3.0; this reader reads version 2.0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -241,9 +242,9 @@ TEST_F(ScriptTest, HeaderErrorsReturnFalse) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"Versio 2.0;\nGUIO_End(0);\n", "GUIOv2.0 Can't get version File"},
-      {"Version 2.1;\nGUIO_End(0);\n", "GUIOv2.0 Unsuported version File"},
-      {"Version 2.0 x;\nGUIO_End(0);\n", "GUIOv2.0 Expecting \";\" at x"},
+      {"Versio 2.0;\nGUIO_End(0);\n", "the script does not begin with \"Version 2.0;\" (it begins with \"Versio\")"},
+      {"Version 2.1;\nGUIO_End(0);\n", "the script is of version 2.1; this reader reads version 2.0"},
+      {"Version 2.0 x;\nGUIO_End(0);\n", "Expecting \";\" at x"},
       {"version 2.0;\nGUIO_End(0);\n", nullptr},
   };
   for (auto& c : cases) {
@@ -268,7 +269,7 @@ TEST_F(ScriptTest, TextEndingWhereATokenIsNeededEndsTheProgram) {
     ErrorCapture::Messages().clear();
     EXPECT_THROW(Load(text), FatalExit) << text;
     ASSERT_FALSE(errors.messages().empty());
-    EXPECT_EQ(errors.messages().back(), "GUIOv2.0 Parse File") << text;
+    EXPECT_EQ(errors.messages().back(), "the script ends inside a command (is GUIO_End missing?)") << text;
   }
   // A line comment at the very end of the text ends there.
   EXPECT_TRUE(Load("Version 2.0;\nGUIO_End(1); // the end"));

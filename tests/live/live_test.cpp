@@ -134,17 +134,21 @@ TEST_F(LiveTest, ABrokenScriptKeepsTheRunningTimelineAndSaysWhereItBroke) {
   struct Case {
     const char* what;
     const char* text;
-    int32_t line;
+    int32_t line, column;  // of the fault itself
     const char* message;
   };
   const Case cases[] = {
-      {"missing comma", "Version 2.0;\nGUIO_AppendSequence(SEQ_B,3,0,0);\nGUIO_AppendSequence(SEQ_A,3 0,0);\nGUIO_End(0);\n", 3,
+      {"missing comma", "Version 2.0;\nGUIO_AppendSequence(SEQ_B,3,0,0);\nGUIO_AppendSequence(SEQ_A,3 0,0);\nGUIO_End(0);\n", 3, 28,
        "Expecting \",\" at 0"},
-      {"letter in a number", "Version 2.0;\n\nGUIO_InsertAction(ACT,x2);\nGUIO_End(0);\n", 3, "Expecting number in x2"},
-      {"no end marker", "Version 2.0;\nGUIO_AppendSequence(SEQ_B,3,0,0);\n", 3, "GUIOv2.0 Parse File"},
-      {"spaces before the semicolon", "Version 2.0;\nGUIO_AppendSequence ( SEQ_B , 3 , 0 , 0 ) ;\nGUIO_End(0);\n", 2,
+      {"letter in a number", "Version 2.0;\n\nGUIO_InsertAction(ACT,x2);\nGUIO_End(0);\n", 3, 23, "Expecting number in x2"},
+      {"no end marker", "Version 2.0;\nGUIO_AppendSequence(SEQ_B,3,0,0);\n", 3, 1, "the script ends inside a command"},
+      {"spaces before the semicolon", "Version 2.0;\nGUIO_AppendSequence ( SEQ_B , 3 , 0 , 0 ) ;\nGUIO_End(0);\n", 2, 40,
        "Expecting \";\" at"},
-      {"version", "Version 3.0;\nGUIO_End(0);\n", 1, "GUIOv2.0 Unsuported version File"},
+      // The command after it stands on the next line; the fault is on this one.
+      {"semicolon missing at the end of a line",
+       "Version 2.0;\nGUIO_AppendSequence(SEQ_B,3,0,0)\nGUIO_AppendSequence(SEQ_A,3,0,0);\nGUIO_End(0);\n", 2, 32,
+       "Expecting \";\" at GUIO_AppendSequence"},
+      {"version", "Version 3.0;\nGUIO_End(0);\n", 1, 9, "version 3.0"},
   };
   RunTo(3000);
   for (const Case& c : cases) {
@@ -155,6 +159,7 @@ TEST_F(LiveTest, ABrokenScriptKeepsTheRunningTimelineAndSaysWhereItBroke) {
     const LIVE_Status& s = LIVE_GetStatus();
     EXPECT_FALSE(s.ok);
     EXPECT_EQ(s.line, c.line);
+    EXPECT_EQ(s.column, c.column);
     EXPECT_NE(s.message.find(c.message), std::string::npos) << s.message;
     // Nothing jumped: the old timeline goes on from where it was.
     EXPECT_EQ(LIVE_MusicStarts(), starts);
@@ -169,7 +174,9 @@ TEST_F(LiveTest, ABrokenScriptKeepsTheRunningTimelineAndSaysWhereItBroke) {
     int n = 0;
     LIVE_OverlayLines(lines, &n, 24);
     ASSERT_GT(n, 0);
-    EXPECT_NE(lines[0].find("live.tgf:" + std::to_string(c.line) + ":"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("live.tgf:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ":"),
+              std::string::npos)
+        << lines[0];
   }
   // Fixed: the status clears and the new text runs.
   ASSERT_TRUE(Reload("Version 2.0;\nGUIO_AppendSequence(SEQ_B,30,0,0);\nGUIO_End(0);\n"));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/rand.h"
 #include "gfx2d/font.h"
 #include "parts/gbl.h"
 #include "parts/scena.h"
@@ -136,7 +137,7 @@ TEST_F(Scena, ScrollLeftMovesTheLogoAcrossThePicture) {
   Load();
   std::vector<std::vector<uint32_t>> frames;
   for (float t : {0.1f, 0.2f, 0.3f}) {
-    srand(1);  // the same jitter each time: only the scroll moves
+    RAND_Seed(1);  // the same jitter each time: only the scroll moves
     view.Fill(0);
     SCENA_SCROLLLEFT(t);
     frames.push_back(view.Copy());

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "base/rand.h"
 #include "parts/water.h"
 #include "show_fixture.h"
 
@@ -35,7 +36,7 @@ TEST_F(Water, MirrorTablesForTheShowsPictureArea) {
 }
 
 TEST_F(Water, MoveBlobsKeepsVelocitiesWithinThree) {
-  srand(7);
+  RAND_Seed(7);
   bool reachedBound = false;
   for (int step = 0; step < 3000; step++) {
     WATER_BlobState before[WATER_BlobCount];

@@ -20,6 +20,12 @@ head -c 200 "$show/orvale.it" > "$work/cutmusic/orvale.it"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0)\nGUIO_AppendSequence(NOTHING,1,0,0);\nGUIO_End(0);\n' > "$work/bad.tgf"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0);\nGUIO_End(0);\n' > "$work/ok.tgf"
 touch "$work/old/frame_000000.png" "$work/old/keep.txt"
+# Scripts with a raw escape byte in a number, a time at the clock's end, one of 190 digits and
+# sequences that carry the show past the clock's range.
+printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1\033[2J,0,0);\nGUIO_End(0);\n' > "$work/esc.tgf"
+printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,2147483.647,0,0);\nGUIO_End(0);\n' > "$work/edge.tgf"
+printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1%0190d,0,0);\nGUIO_End(0);\n' 0 > "$work/digits.tgf"
+printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1500000,0,0);\nGUIO_AppendSequence(NOTHING,1500000,0,0);\nGUIO_End(0);\n' > "$work/long.tgf"
 # The show as loose files, one clip missing: the part survives it and the show plays on, but
 # the run reported an error, so it ends with status 1 after writing its frames.
 "$build/tools/prismar-tool" tdf extract "$show/orvale.tdf" "$work/noclip" > /dev/null
@@ -63,7 +69,11 @@ table=$(cat <<'TABLE'
 2|--from 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --from 100000
 2|--start 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --start 100000
 2|--start 5 s is past the show's end (the show is 1.000 s long)|--data @S@ --script @W@/ok.tgf --frames @W@/f --start 5
-1|@W@/bad.tgf, line 3: the script cannot be parsed|--data @S@ --script @W@/bad.tgf --frames @W@/f
+1|@W@/bad.tgf:2:34: Expecting ";" at GUIO_AppendSequence; the show ends|--data @S@ --script @W@/bad.tgf --frames @W@/f
+1|Expecting number in 1\x1b|--data @S@ --script @W@/esc.tgf --frames @W@/f
+1|Time 2147483.647 is out of the clock's range|--data @S@ --script @W@/edge.tgf --frames @W@/f
+1|is out of the clock's range|--data @S@ --script @W@/digits.tgf --frames @W@/f
+1|The show runs past the clock's range (2000000 s) at NOTHING|--data @S@ --script @W@/long.tgf --frames @W@/f
 1|@W@/none.tgf: the script could not be loaded|--data @S@ --script @W@/none.tgf --frames @W@/f
 1|Could not load module @W@/cutmusic/orvale.it|--data @W@/cutmusic --frames @W@/f
 0|1 frame written into @W@/f|--data @S@ --frames @W@/f --fps 10 --to 0.1
@@ -83,6 +93,14 @@ while IFS='|' read -r want text args; do
   cases=$((cases + 1))
 done <<< "$table"
 
+# No raw control byte of a script reaches the terminal.
+out=$("$prismar" --data "$show" --script "$work/esc.tgf" --frames "$work/f" 2>&1 || true)
+[[ "$out" != *$'\033'* ]] || fail "a raw escape byte of the script reached the messages"
+# A long output name is reported whole, with the reason after it.
+long="$work/nowhere/$(printf 'n%.0s' $(seq 300)).mp4"
+out=$("$prismar" --data "$show" --export "$long" --to 1 2>&1) && fail "an export into a missing folder gave status 0"
+[[ "$out" == *"$long: No such file or directory"* ]] || fail "the message on a long name lost its reason: $out"
+
 # The run that reported errors wrote all its frames first.
 rm -rf "$work/f"
 "$prismar" --data "$work/noclip" --frames "$work/f" --fps 10 --to 0.3 > /dev/null 2>&1 && fail "errors gave status 0"
@@ -99,4 +117,14 @@ out=$("$prismar" --data "$show" --frames "$work/old" --fps 10 --to 0.1 --overwri
 # No display and no headless option: say how to render headless instead.
 out=$(DISPLAY= WAYLAND_DISPLAY= "$prismar" --no-setup 2>&1) && fail "no display gave status 0"
 [[ "$out" == *"--frames DIR"* ]] || fail "no display: no hint to render headless: $out"
+# A display that does not answer is a failure, at once: SDL's invisible fallback drivers are
+# not taken for a window. A window that cannot be made ends with status 1 too.
+rc=0
+out=$(DISPLAY=:59999 WAYLAND_DISPLAY= timeout 60 "$prismar" --data "$show" --no-setup --window 2>&1) || rc=$?
+[ $rc -eq 1 ] || fail "a display that does not answer gave status $rc: $out"
+[[ "$out" == *"no display answers at DISPLAY=:59999"* ]] || fail "a display that does not answer was not named: $out"
+rc=0
+out=$(SDL_VIDEODRIVER=dummy DISPLAY=:59999 timeout 60 "$prismar" --data "$show" --no-setup --window 2>&1) || rc=$?
+[ $rc -eq 1 ] || fail "a window that cannot be made gave status $rc: $out"
+[[ "$out" == *"Can't create window handle"* ]] || fail "a window that cannot be made was not reported: $out"
 echo "cli ok: $cases command lines"

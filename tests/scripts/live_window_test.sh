@@ -41,7 +41,7 @@ await 'live: playing .*s.tgf from 0.000 s'
 
 # A typo: reported with its line; the program runs on.
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,30,0,0);\nGUIO_AppendSequence(NOTHING,3O,0,0);\nGUIO_End(0);\n' > "$work/s.tgf"
-await 's.tgf:3: Expecting number in 3O'
+await 's.tgf:3:29: Expecting number in 3O'
 sleep 0.3
 kill -0 $pid || fail "the program ended on a broken script"
 import -window "$wid" "$work/error.png"

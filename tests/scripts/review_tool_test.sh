@@ -60,4 +60,32 @@ set +e
 set -e
 [ "$rc" = 1 ] && grep -q "none.tgf" "$work/err.txt" && [ ! -e "$work/d" ] || fail "a missing script gave $rc: $(cat "$work/err.txt")"
 "$tool" show --help | grep -q "show review" || fail "no help"
+
+# What a viewer notices, against a timing file of our own: a "drop" where the black second
+# gives way to NOTHING (whose white grows from the top: a small change within 100 ms, not a
+# cut), a section past the end (not reached).
+cat > "$work/timing.json" <<'JSON'
+{"sections": [
+  {"name": "intro", "first_order": 0, "orders": 1, "start_ms": 0, "end_ms": 1000},
+  {"name": "drop 1", "first_order": 1, "orders": 1, "start_ms": 1000, "end_ms": 3000},
+  {"name": "outro", "first_order": 2, "orders": 1, "start_ms": 9000, "end_ms": 9500}
+]}
+JSON
+"$tool" show review --fps 2 --rate 20 --data "$show" --script "$work/short.tgf" --timing "$work/timing.json" "$work/m" > /dev/null 2> "$work/stderr.txt" \
+  || { cat "$work/stderr.txt"; fail "the review with a timing file failed"; }
+figure() { awk -F'\t' -v n="$1" '$1 == "figure" && $2 == n { print $3 }' "$work/m/summary.txt"; }
+d=$(figure drop_1)
+[ -n "$d" ] && awk -v d="$d" 'BEGIN { exit !(d > 1 && d < 30) }' || { cat "$work/m/summary.txt"; fail "the drop's change is '$d', not a sliver"; }
+grep -q "outro 9.00 s (not reached)" "$work/m/summary.txt" || fail "a section past the end is not marked"
+# NOTHING ends white from the top: the last frame is bright in its upper rows.
+[ "$(figure last_frame_max)" -gt 200 ] || fail "the last frame's brightest value is $(figure last_frame_max)"
+grep -q "rows with a value over 8: 0-" "$work/m/summary.txt" || fail "the last frame's rows are not listed"
+[ "$(figure flash_over_three)" = 0 ] && [ "$(figure dark_stretches)" = 0 ] || fail "a cleared second and a whitening flash or stay dark"
+grep -q "What a viewer notices" "$work/m/index.html" || fail "the index has no measures"
+# A timing file that does not read is refused with its name.
+echo '{"orders": []}' > "$work/bad.json"
+set +e
+"$tool" show review --data "$show" --script "$work/short.tgf" --timing "$work/bad.json" "$work/e" > /dev/null 2> "$work/err.txt"; rc=$?
+set -e
+[ "$rc" = 1 ] && grep -q "bad.json" "$work/err.txt" || fail "a timing file without sections gave $rc: $(cat "$work/err.txt")"
 echo "review tool ok"

@@ -18,9 +18,61 @@ GUIO_InsertAction(VIDEO_RestoreWindow,19);
 GUIO_End(12.7);
 TGF
 "$tool" tgf dump "$work/ok.tgf" > "$work/dump.txt"
-printf 'base\tNOTHING\t0\t0\t8000\t8000\t0\nbase\tNOTHING\t0\t8000\t28000\t20000\t500\nlayer\tVIDEO_Boom\t1\t2000\t5000\t3000\t0\naction\tVIDEO_SaveWindow\t0\t0\t10000\t10000\t0\naction\tVIDEO_RestoreWindow\t0\t27000\t37000\t10000\t0\nstart\t12000\nend\t28000\n' > "$work/want.txt"
+cat > "$work/want.txt" <<TXT
+# $work/ok.tgf: the timeline it builds, times in milliseconds of the show clock T
+entry	kind	start	end	duration	delay	called
+NOTHING	base sequence	0	8000	8000	0	0 <= T < 8000
+NOTHING	base sequence	8000	28000	20000	500	8500 <= T < 28000, progress from 0.025
+VIDEO_Boom	layer 1	2000	5000	3000	0	2000 <= T < 5000
+VIDEO_SaveWindow	action	0				once, in the first frame with T >= 0
+VIDEO_RestoreWindow	action	27000				once, in the first frame with T >= 27000
+# the show starts at 12000 and ends at 28000
+TXT
 diff -u "$work/want.txt" "$work/dump.txt" || fail "dump differs"
-"$tool" tgf check "$work/ok.tgf" > /dev/null || fail "a clean script was not reported clean"
+sed 's/GUIO_End(12.7)/GUIO_End(12)/' "$work/ok.tgf" > "$work/clean.tgf"
+"$tool" tgf check "$work/clean.tgf" > "$work/clean.txt" || fail "a clean script was not reported clean"
+grep -q "the music was not checked" "$work/clean.txt" || fail "check does not say the music went unchecked"
+
+# Times that do not read as they are written, and the script against the show's own music
+# (its module and the position table packed in its archive): every case a problem.
+show="$1/show"
+[ -f "$show/orvale.tdf" ] || fail "no generated show in $show"
+cat > "$work/times.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(NOTHING,2.88,0,0);
+GUIO_AppendSequence(NOTHING,1,0,0);
+GUIO_InsertAction(NOTHING,3000000);
+GUIO_End(12.7);
+TGF
+"$tool" tdf extract "$show/orvale.tdf" "$work/x" > /dev/null
+# The packed running order with one sequence of 1.92 s more at its end.
+sed 's/^GUIO_End/GUIO_AppendSequence(NOTHING,1.92,0,0);\nGUIO_End/' "$work/x/prismar.tgf" > "$work/long.tgf"
+while IFS='|' read -r file want; do
+  rc=0
+  "$tool" tgf check "$work/$file" --show "$show" > "$work/out.txt" 2>&1 || rc=$?
+  [ $rc -eq 1 ] || { cat "$work/out.txt"; fail "check $file: exit code $rc, want 1"; }
+  grep -qF -- "$want" "$work/out.txt" || { cat "$work/out.txt"; fail "check $file did not say: $want"; }
+  if grep -q ": ok (" "$work/out.txt"; then fail "check $file said ok"; fi
+done <<'CASES'
+times.tgf|times.tgf:2:29: 2.88 reads as 2879 ms, not 2880 ms (single precision); "2.8801" reads as it says
+times.tgf|times.tgf:4:27: GUIOv2.0 Time 3000000 is out of the clock's range
+times.tgf|times.tgf:5:10: the start time 12.7 reads as 12000 ms: GUIO_End takes whole seconds
+times.tgf|the cut to NOTHING at 2879 ms is 1 ms before the start of row
+long.tgf|1.920 s after the music
+CASES
+"$tool" tgf check "$work/x/prismar.tgf" --show "$show" > "$work/out.txt" || { cat "$work/out.txt"; fail "the packed script does not check clean against its music"; }
+grep -q "ends with the music" "$work/out.txt" || fail "the packed script's music was not checked"
+
+# --help on every subcommand, and options that are wrong.
+for args in "--help" "check --help" "dump --help" "names --help" "check x.tgf --help"; do
+  "$tool" tgf $args > "$work/help.txt" || fail "tgf $args: exit code $?"
+  grep -q "usage: prismar-tool tgf check" "$work/help.txt" || fail "tgf $args printed no usage"
+done
+for args in "check" "check a b" "check a.tgf --show" "check a.tgf --show /nowhere" "check a.tgf --bogus" "dump" "frob x"; do
+  rc=0
+  "$tool" tgf $args > /dev/null 2>&1 || rc=$?
+  [ $rc -eq 2 ] || fail "tgf $args: exit code $rc, want 2"
+done
 
 # Two malformed commands and an unknown name: every one is reported, exit code 1.
 cat > "$work/bad.tgf" <<'TGF'
@@ -33,8 +85,8 @@ TGF
 rc=0
 "$tool" tgf check "$work/bad.tgf" 2> "$work/check.txt" || rc=$?
 [ $rc -eq 1 ] || fail "check exit code $rc, want 1"
-grep -q 'bad.tgf:2: Expecting ";" at' "$work/check.txt" || { cat "$work/check.txt"; fail "the first malformed command is not reported"; }
-grep -q 'bad.tgf:3: Expecting number in x8' "$work/check.txt" || { cat "$work/check.txt"; fail "the second malformed command is not reported"; }
+grep -q 'bad.tgf:2:42: Expecting ";" at' "$work/check.txt" || { cat "$work/check.txt"; fail "the first malformed command is not reported"; }
+grep -q 'bad.tgf:3:29: Expecting number in x8' "$work/check.txt" || { cat "$work/check.txt"; fail "the second malformed command is not reported"; }
 grep -q 'NO_SUCH_PART' "$work/check.txt" || fail "the unknown name is not listed"
 
 # A misspelt name comes with the nearest registered ones; a sequence whose needed action never
@@ -70,7 +122,7 @@ printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0);\n' > "$work/cut.tgf"
 rc=0
 "$tool" tgf dump "$work/cut.tgf" 2> "$work/cut.txt" > /dev/null || rc=$?
 [ $rc -eq 1 ] || fail "dump of a cut script: exit code $rc"
-grep -q 'GUIOv2.0 Parse File' "$work/cut.txt" || fail "no Parse File message"
+grep -q 'cut.tgf:3:1: the script ends inside a command' "$work/cut.txt" || { cat "$work/cut.txt"; fail "no message for the cut script"; }
 
 rc=0
 "$tool" tgf check "$work/missing.tgf" 2>/dev/null || rc=$?

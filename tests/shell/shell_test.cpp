@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/options.h"
 #include "capture.h"
 #include "base/syswin.h"
 #include "files/file.h"
@@ -132,6 +133,51 @@ TEST(Presenter, BoomSwellsAndShrinksAroundTheSavedRectangle) {
   VIDEO_BoomRect(0.75f, saved, r);
   EXPECT_EQ(r[0], 132);
   EXPECT_EQ(r[2], 256);
+}
+
+// Headless runs show the window functions' effect in the picture itself: the window of the
+// picture's size swells past it and shrinks inside it, and a restore brings it back to rest.
+TEST(Presenter, HeadlessWindowPlacesThePictureAsTheWindowWouldShowIt) {
+  const bool headless = SYSWIN_Options.headless;
+  SYSWIN_Options.headless = true;
+  VIDEO_SetHeadlessWindow(1280, 960);
+  int32_t a[4];
+  EXPECT_FALSE(VIDEO_HeadlessArea(a));  // at rest: the picture's own viewport
+  VIDEO_SaveWindow(0.0f);
+  struct {
+    float t;
+    bool moved;
+    int32_t x, y, w, h;
+  } cases[] = {
+      {0.0f, false, 0, 0, 0, 0},
+      // 1344 x 1024 around the old place; the 4:3 viewport of it is 1344 x 1008, 8 rows down
+      {0.25f, true, -32, -24, 1344, 1008},
+      {0.75f, true, 42, 32, 1195, 896},  // 1216 x 896 inside it, pillars of 10 columns
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.t);
+    VIDEO_Boom(c.t);
+    ASSERT_EQ(VIDEO_HeadlessArea(a), c.moved);
+    if (!c.moved) continue;
+    EXPECT_EQ(a[0], c.x);
+    EXPECT_EQ(a[1], c.y);
+    EXPECT_EQ(a[2], c.w);
+    EXPECT_EQ(a[3], c.h);
+  }
+  VIDEO_RestoreWindow(0.0f);
+  EXPECT_FALSE(VIDEO_HeadlessArea(a));
+  // Before any save the saved rectangle is all 0: the boom puts a tiny window at the corner,
+  // as it would on a screen, and the picture is mostly black around it.
+  VIDEO_SetHeadlessWindow(320, 240);
+  VIDEO_Boom(0.25f);
+  ASSERT_TRUE(VIDEO_HeadlessArea(a));
+  EXPECT_EQ(a[0], -32);
+  EXPECT_LE(a[2], 64);
+  VIDEO_Boom(0.75f);  // a window of negative size shows nothing
+  ASSERT_TRUE(VIDEO_HeadlessArea(a));
+  EXPECT_TRUE(a[2] <= 0 || a[3] <= 0);
+  VIDEO_SetHeadlessWindow(320, 240);
+  SYSWIN_Options.headless = headless;
 }
 
 TEST(Frame, MinimizedTitleScrollsTheCreditLine) {
