@@ -135,9 +135,6 @@ void Helix(TimelineWriter& w) {
   w.Base("ADN_OUT", 3 * BEAT);
 }
 
-// The black bars over rows 0..19 and 220..239 for the `rows` from the last base sequence's
-// start, above every fade and glow: a scene keeps its letterbox whole and black.
-void Letterbox(TimelineWriter& w, int rows) { w.Layer("GBL_Marge", L_FADE + 1, 0, rows); }
 
 void RotoAlpha(TimelineWriter& w) {
   w.Scene("Alpha-mixed rotozoom with flares and suns");
