@@ -366,7 +366,9 @@ void Greetings(TimelineWriter& w) {
   w.Action("GREETZ_Action1", 0);
   w.Layer("FADE_AInverso", L_FADE, 0, BAR / 2);
   for (int bar = 1; bar < 6; bar++) Flash(w, "FADE_ABlanco", bar * BAR, BEAT, 2);
-  w.Layer("FADE_DesdeInverso", L_FADE, rows - BAR, BAR);
+  // The last name comes in a bar before the end: the picture burns to white over the last
+  // half bar only, after it has been read.
+  w.Layer("FADE_DesdeInverso", L_FADE, rows - BAR / 2, BAR / 2);
   Letterbox(w, rows);
 }
 
