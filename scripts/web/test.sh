@@ -6,9 +6,10 @@ set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 status=0
 began=$(date +%s)
-if ! "$here/web.sh" > "$here/build-web-obj.log" 2>&1; then
+mkdir -p "$here/build-web-obj"
+if ! "$here/web.sh" > "$here/build-web-obj/web.log" 2>&1; then
   echo "web: web.sh failed:"
-  tail -30 "$here/build-web-obj.log"
+  tail -30 "$here/build-web-obj/web.log"
   exit 1
 fi
 echo "web: web.sh took $(( $(date +%s) - began )) s (libraries cached in build-web-deps/)"
