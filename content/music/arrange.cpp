@@ -50,6 +50,7 @@ void IntroLift(SCORE_Pattern& p) {
   SCORE_HatsOffbeat(p, 24);
   SCORE_Shaker(p, 16);
   SCORE_Riser(p, 32, 1, 36);
+  SCORE_Swirl(p, 32, 0x2C);
   SCORE_SnareRoll(p, 48, 64, 1, 16, 44);
 }
 
@@ -86,6 +87,7 @@ void BuildTease(SCORE_Pattern& p) {
 }
 void BuildRise(SCORE_Pattern& p) {
   SCORE_Riser(p, 0, 0, 44);
+  SCORE_Swirl(p, 0, 0x1C);
   SCORE_Kick(p, 60, 0, 32);
   SCORE_Clap(p, 40, 0, 32);
   SCORE_HatsDrive(p, 26, 0, 48);
@@ -179,6 +181,7 @@ void BreakVoice(SCORE_Pattern& p) {
 // --- second build: the climb turns towards the new key --------------------------------------------------------------------------
 void ClimbOne(SCORE_Pattern& p) {
   SCORE_Riser(p, 0, 0, 40);
+  SCORE_Swirl(p, 0, 0x1C);
   SCORE_Pads(SCORE_Main, p, 34, false);
   SCORE_PadSweep(p, 30, 70);
   SCORE_Lead(SCORE_HookA, p, 36);
@@ -192,6 +195,7 @@ void ClimbOne(SCORE_Pattern& p) {
 void ClimbTwo(SCORE_Pattern& p) {
   SCORE_Riser(p, 0, 0, 40);
   SCORE_Riser(p, 32, 1, 22);  // the first rings on (new notes continue): two risers an octave apart
+  SCORE_Swirl(p, 0, 0x2C);
   SCORE_Pads(SCORE_Lift, p, 30, false);
   SCORE_PadSweep(p, 70, 127);
   SCORE_Lead(SCORE_HookLift, p, 31);

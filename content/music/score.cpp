@@ -370,6 +370,11 @@ void SCORE_DownSweep(SCORE_Pattern& p, int row, int volume) {
   p.Note(row, SCORE_ChFx, kMiddleC, KIT_DownSweep, volume);
 }
 
+void SCORE_Swirl(SCORE_Pattern& p, int from, int param) {
+  for (int r = from; r < SCORE_Rows; ++r)
+    if (p.At(r, SCORE_ChFx).command == 0) p.Effect(r, SCORE_ChFx, ITW_FxPanbrello, param);
+}
+
 void SCORE_Impact(SCORE_Pattern& p, int row, int volume) {
   p.Note(row, SCORE_ChFx, kMiddleC, KIT_Impact, volume);
 }

@@ -117,6 +117,9 @@ void SCORE_Sparkle(const SCORE_Progression& prog, SCORE_Pattern& p, int volume);
 // Effects on the effects channel. A riser started with octave 0 lasts 64 rows, octave 1 32.
 void SCORE_Riser(SCORE_Pattern& p, int row, int octave, int volume);
 void SCORE_DownSweep(SCORE_Pattern& p, int row, int volume);
+// The effects channel circles the stereo field from `from` to the pattern's end (panbrello:
+// the channel's own panning is back when the effect stops).
+void SCORE_Swirl(SCORE_Pattern& p, int from, int param);
 void SCORE_Impact(SCORE_Pattern& p, int row, int volume);
 // Water drops scattered over the pattern, on the crash channel (a crash rings on under them).
 void SCORE_Droplets(SCORE_Pattern& p, int volume, int seed);

@@ -170,9 +170,11 @@ void Helix(TimelineWriter& w) {
   w.Base("ADN_OUT", 4 * 3 * BEAT, 0, 3 * BEAT);
 }
 
+
 void RotoAlpha(TimelineWriter& w) {
   w.Scene("Alpha-mixed rotozoom with flares and suns");
   w.Base("ROTOALPHA_Scene1", 2 * P);
+  Letterbox(w, 2 * P);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
   w.Layer("ROTOALPHA_SolsGrow", L_PARAM, 0, P);
   w.Layer("ROTOALPHA_Layer1", L_PARAM, P, 2 * BAR);
@@ -187,6 +189,7 @@ void RotoAlpha(TimelineWriter& w) {
 void Pictures(TimelineWriter& w) {
   w.Scene("The two elite pictures");
   w.Base("ELITE_Scene1", 6 * BEAT);
+  Letterbox(w, P);
   w.Layer("FADE_ABlancoAll", L_FADE, 0, BAR / 2);
   w.Layer("HDIST_Action", L_GLOW, 2 * BEAT, 4 * BEAT);  // the still picture breathes light
   w.Base("ELITE_Scene2", 6 * BEAT);
@@ -195,6 +198,7 @@ void Pictures(TimelineWriter& w) {
 
   w.Scene("The witch");
   w.Base("BRUJA_IN", 6 * BEAT);
+  Letterbox(w, P);
   w.Action("BRUJA_Action1", 0);
   w.Layer("BRUJA_Layer1", L_GLOW, 0, 6 * BEAT);
   w.Base("BRUJA_PS", 10 * BEAT);
@@ -203,42 +207,52 @@ void Pictures(TimelineWriter& w) {
 }
 
 void Clips(TimelineWriter& w) {
-  w.Scene("Clips with the frosted glass");
+  w.Scene("Clips: the dancing spheres, light painting and turning solids behind frosted glass");
   w.Base("VIDEOS_PELEA", 2 * BAR);
+  Letterbox(w, 8 * BAR);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
-  const char* glass[] = {"VIDEOS_PALO1", "VIDEOS_PALO2", "VIDEOS_ROTO1", "VIDEOS_ROTO2"};
-  for (const char* clip : glass) {
-    w.Base(clip, 6 * BEAT);
-    w.Layer("Cristall_Scene1", L_OVER, 0, 6 * BEAT);
-  }
-  w.Layer("FADE_ANegro", L_FADE, 4 * BEAT, 2 * BEAT);
+  w.Base("VIDEOS_PALO1", 2 * BAR);
+  w.Layer("Cristall_Scene1", L_OVER, 0, 2 * BAR);
+  // The lead returns: the prism cuts in out of a flash of white.
+  w.Base("VIDEOS_ROTO1", BAR);
+  w.Layer("Cristall_Scene1", L_OVER, 0, BAR);
+  w.Layer("FADE_ABlanco", L_FADE, 0, 2 * BEAT);
+  w.Base("VIDEOS_PALO2", BAR);
+  w.Layer("Cristall_Scene1", L_OVER, 0, BAR);
+  w.Base("VIDEOS_ROTO2", 2 * BAR);
+  w.Layer("Cristall_Scene1", L_OVER, 0, 2 * BAR);
+  w.Layer("FADE_ANegro", L_FADE, 2 * BAR - 2 * BEAT, 2 * BEAT);
 }
 
 void Raytraced(TimelineWriter& w) {
-  w.Scene("Four raytraced scenes, the tunnel speeding up");
-  // Scene 1 casts a 100 x 100 picture into the top-left corner of a cleared view: a short
-  // title card, the ellipsoids turning in their corner over the line "light bends".
-  w.Base("ECPMC_Runeando1", 6 * BEAT);
-  w.Action("START_Scene1", 0);
+  w.Scene("Four raytraced scenes: ellipsoids, the sphere ring, the tunnel on the drop, the plane");
+  // The climb: the marbled ellipsoids circled ever closer, their light pulsing on every other
+  // beat, under the line "light bends".
+  w.Base("ECPMC_Runeando1", P);
+  Letterbox(w, 4 * P);
+  w.Action("ECPMC_Lit", 0);
   w.Action("ECPMC_Prepare1", 0);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BEAT);
-  w.Layer("TXT2_PRISM1", L_OVER, 0, 6 * BEAT);
-  // Rays that miss keep last frame's colour: each scene starts on a cleared view. The ring's
-  // fly-in takes the first fifth of the progress; the progress runs over three bars, so the
-  // ring arrives within a bar and its orbit (periodic in the progress) goes on past 1.
-  w.Base("ECPMC_Runeando2", 3 * BAR, 0, P + 2 * BEAT);
-  w.Action("START_Scene1", 0);
+  w.Layer("TXT2_PRISM1", L_OVER, 0, 2 * BAR);
+  for (int r = 0; r < P; r += 2 * BEAT) w.Action("ECPMC_Beat", r);
+  // The ascent: the ring flown into and orbited, its light on every beat; the last beat
+  // whitens into the drop.
+  w.Base("ECPMC_Runeando2", P);
   w.Action("ECPMC_Prepare2", 0);
-  w.Base("ECPMC_Runeando4", P + 2 * BAR);
-  w.Action("START_Scene1", 0);
+  for (int r = 0; r < P; r += BEAT) w.Action("ECPMC_Beat", r);
+  w.Layer("FADE_DesdeBlanco", L_FADE, P - BEAT, BEAT);
+  // The drop: out of the white straight into the tunnel at full speed, a flash on every beat.
+  w.Base("ECPMC_Runeando4", P);
   w.Action("ECPMC_Prepare4", 0);
-  w.Action("ECPMC_VTo1", 0);
-  w.Action("ECPMC_VTo3", 3 * BAR);  // halfway through, the tunnel speeds up
+  w.Action("ECPMC_VTo3", 0);
+  w.Layer("FADE_ABlanco", L_FADE, 0, BEAT);
+  for (int r = 0; r < P; r += BEAT) w.Action("ECPMC_Beat", r);
+  // The answer: low over the plane towards the horizon, whitening into the Bezier sheets.
   w.Base("ECPMC_Runeando5", P);
-  w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare5", 0);
   w.Action("ECPMC_VTo1", 0);
-  w.Layer("FADE_DesdeBlanco", L_FADE, 3 * BAR, BAR);
+  for (int r = 0; r < P - BAR; r += BEAT) w.Action("ECPMC_Beat", r);
+  w.Layer("FADE_DesdeBlanco", L_FADE, P - BAR, BAR);
 }
 
 void Bezier(TimelineWriter& w) {
@@ -352,7 +366,9 @@ void Greetings(TimelineWriter& w) {
   w.Action("GREETZ_Action1", 0);
   w.Layer("FADE_AInverso", L_FADE, 0, BAR / 2);
   for (int bar = 1; bar < 6; bar++) Flash(w, "FADE_ABlanco", bar * BAR, BEAT, 2);
-  w.Layer("FADE_DesdeInverso", L_FADE, rows - BAR, BAR);
+  // The last name comes in a bar before the end: the picture burns to white over the last
+  // half bar only, after it has been read.
+  w.Layer("FADE_DesdeInverso", L_FADE, rows - BAR / 2, BAR / 2);
   Letterbox(w, rows);
 }
 
