@@ -169,6 +169,7 @@ struct Pool {
   bool reported = false;
   std::string failure;
   bool running = false;
+  uint64_t written = 0;  // frames whole under their names since the pool began
 };
 Pool g_pool;
 
@@ -208,6 +209,7 @@ void Writer() {
         g_pool.failed = true;
         g_pool.failure = why;
       }
+      if (ok) g_pool.written++;
       g_pool.spare.push_back(job);
     }
     g_pool.room.notify_one();
@@ -225,6 +227,28 @@ bool ReportFailure() {
 }
 }  // namespace
 
+EXPORT_FramesPlan EXPORT_PlanFrames(int32_t width, int32_t height, int threads) {
+  // Every queued frame is a whole copy, and every writer holds up to one more (its file in
+  // memory): a big picture takes fewer of both, down to one writer and two buffers.
+  const uint64_t frame = (uint64_t)(width > 0 ? width : 1) * (uint64_t)(height > 0 ? height : 1) * 4;
+  const uint64_t fit = kFramesMemory / frame;  // frames the budget holds
+  EXPORT_FramesPlan p;
+  p.writers = threads > 0 ? threads : 1;
+  p.buffers = p.writers * 2;
+  if ((uint64_t)(p.writers + p.buffers) > fit) {
+    p.writers = fit >= 9 ? (int)(fit / 3) : 1;
+    p.buffers = fit > (uint64_t)p.writers + 2 ? (int)(fit - (uint64_t)p.writers) : 2;
+    if (p.buffers > p.writers * 2) p.buffers = p.writers * 2;
+    if (p.buffers < 2) p.buffers = 2;
+  }
+  return p;
+}
+
+uint64_t EXPORT_FramesWritten() {
+  std::lock_guard<std::mutex> g(g_pool.lock);
+  return g_pool.written;
+}
+
 bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
   if (g_pool.running || width <= 0 || height <= 0) return false;
   if (threads <= 0) {
@@ -233,11 +257,14 @@ bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
     threads = n > 2 ? n - 1 : 1;
     if (threads > 8) threads = 8;
   }
+  const EXPORT_FramesPlan plan = EXPORT_PlanFrames(width, height, threads);
+  threads = plan.writers;
   g_pool.width = width;
   g_pool.height = height;
   g_pool.stopping = g_pool.failed = g_pool.reported = false;
+  g_pool.written = 0;
   g_pool.failure.clear();
-  g_pool.jobs = std::vector<Job>((size_t)threads * 2);
+  g_pool.jobs = std::vector<Job>((size_t)plan.buffers);
   g_pool.spare.clear();
   for (Job& j : g_pool.jobs) {
     j.pixels.resize((size_t)width * height);

@@ -35,6 +35,20 @@ class EXPORT_PngEncoder {
   std::vector<uint8_t> prior_, row_, filtered_, idat_, out_;
 };
 
+// The memory the pool's frames may take: queued copies and the files the writers hold.
+const uint64_t kFramesMemory = 1024ull << 20;
+// How many writers and frame buffers a pool of pictures width x height gets when asked for
+// threads writers: as asked (two buffers a writer) while (writers + buffers) whole frames fit
+// in kFramesMemory, else fewer, down to one writer and two buffers.
+struct EXPORT_FramesPlan {
+  int writers;
+  int buffers;
+};
+EXPORT_FramesPlan EXPORT_PlanFrames(int32_t width, int32_t height, int threads);
+// The frames the pool has written whole under their names since it began (still known after
+// EXPORT_FramesEnd).
+uint64_t EXPORT_FramesWritten();
+
 // Starts the pool (threads = 0: as many as suit the machine, at most 8). Frames are queued in
 // a few fixed buffers; a full queue makes the caller wait for a writer.
 bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads = 0);

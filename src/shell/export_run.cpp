@@ -280,7 +280,7 @@ int RunAudio() {
   DEMO_RegisterAll();
   bool ok = DEMO_LoadScript();
   POS_Alloc(300);
-  DEMO_LoadPositions();
+  const bool fits = DEMO_LoadPositions();
   if (o.startMs >= 0) GUIO_StartTime = o.startMs;
   int32_t start = GUIO_StartTime;
   int64_t first = 0, count = 0;
@@ -290,9 +290,12 @@ int RunAudio() {
   if (pastEnd)
     fprintf(stderr, "prismar: --from %g s is past the show's end (the show is %.3f s long)\n",
             std::max(o.from, start / 1000.0), GUIO_Cursor / 1000.0);
-  ok = ok && !pastEnd && count > 0;
+  const bool loaded = ok && fits;
+  ok = loaded && !pastEnd && count > 0;
   bool stopped = false;
-  if (!ok && !pastEnd) {
+  if (!loaded) {
+    // The script or the module was reported; nothing is written.
+  } else if (!ok && !pastEnd) {
     fprintf(stderr, "prismar: nothing to export: no frame of the show lies in the span asked for; %s not written\n",
             o.exportAudio);
   } else {
