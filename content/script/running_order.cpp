@@ -183,6 +183,10 @@ void RotoAlpha(TimelineWriter& w) {
   w.Layer("ROTOALPHA_Flares2", L_OVER, 2 * BAR, 2 * BAR);
   w.Layer("ROTOALPHA_Flares3", L_OVER, P, P);
   w.Layer("ROTOALPHA_Sols", L_OVER2, 0, 2 * P);
+  // The light swells with the music: a glow on every bar's downbeat after the fade-in, on
+  // every half bar through the run's answer, up to the sweep out to white.
+  for (int r = BAR; r < P; r += BAR) w.Layer("HDIST_Action", L_GLOW, r, 2 * BEAT);
+  for (int r = P; r < 2 * P - BAR; r += BAR / 2) w.Layer("HDIST_Action", L_GLOW, r, 2 * BEAT);
   w.Layer("FADE_DesdeBlancoAll", L_FADE, 2 * P - BAR, BAR);
 }
 
