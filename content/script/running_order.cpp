@@ -222,37 +222,42 @@ void Clips(TimelineWriter& w) {
   w.Base("VIDEOS_ROTO2", 2 * BAR);
   w.Layer("Cristall_Scene1", L_OVER, 0, 2 * BAR);
   w.Layer("FADE_ANegro", L_FADE, 2 * BAR - 2 * BEAT, 2 * BEAT);
+  // The climb that follows starts on a flash at half white over the whole view.
+  Flash(w, "FADE_ABlancoAll", 2 * BAR, BEAT, 2);
 }
 
 void Raytraced(TimelineWriter& w) {
   w.Scene("Four raytraced scenes: ellipsoids, the sphere ring, the tunnel on the drop, the plane");
-  // The climb: the marbled ellipsoids circled ever closer, their light pulsing on every other
-  // beat, under the line "light bends".
+  // The scenes fill the whole view (no letterbox), so every fade here is a whole-view one.
+  // The climb: out of a flash at half white (laid at the clips' end), the marbled ellipsoids
+  // circled ever closer, their light pulsing on every other beat, under the line "light bends".
   w.Base("ECPMC_Runeando1", P);
-  Letterbox(w, 4 * P);
   w.Action("ECPMC_Lit", 0);
   w.Action("ECPMC_Prepare1", 0);
-  w.Layer("FADE_DesdeNegro", L_FADE, 0, BEAT);
   w.Layer("TXT2_PRISM1", L_OVER, 0, 2 * BAR);
   for (int r = 0; r < P; r += 2 * BEAT) w.Action("ECPMC_Beat", r);
-  // The ascent: the ring flown into and orbited, its light on every beat; the last beat
-  // whitens into the drop.
+  // The ascent: the ring flown into and orbited, its light on every beat; over its last half
+  // beat the view goes black (the fade's picture rows, the bars' rows above and below), so the
+  // drop hits out of the dark.
   w.Base("ECPMC_Runeando2", P);
   w.Action("ECPMC_Prepare2", 0);
   for (int r = 0; r < P; r += BEAT) w.Action("ECPMC_Beat", r);
-  w.Layer("FADE_DesdeBlanco", L_FADE, P - BEAT, BEAT);
-  // The drop: out of the white straight into the tunnel at full speed, a flash on every beat.
+  w.Layer("FADE_ANegro", L_FADE, P - BEAT / 2, BEAT / 2);
+  w.Layer("GBL_Marge", L_MARGE, P - BEAT / 2, BEAT / 2);
+  // The drop: the whole view white for its first row (a fade that is already over), back to
+  // the picture over a beat, into the tunnel at full speed with a flash on every other beat.
   w.Base("ECPMC_Runeando4", P);
   w.Action("ECPMC_Prepare4", 0);
   w.Action("ECPMC_VTo3", 0);
-  w.Layer("FADE_ABlanco", L_FADE, 0, BEAT);
-  for (int r = 0; r < P; r += BEAT) w.Action("ECPMC_Beat", r);
+  w.Layer("FADE_DesdeBlancoAll", L_FADE, 0, 0, 1);
+  w.Layer("FADE_ABlancoAll", L_FADE, 1, BEAT);
+  for (int r = 2 * BEAT; r < P; r += 2 * BEAT) w.Action("ECPMC_Beat", r);
   // The answer: low over the plane towards the horizon, whitening into the Bezier sheets.
   w.Base("ECPMC_Runeando5", P);
   w.Action("ECPMC_Prepare5", 0);
   w.Action("ECPMC_VTo1", 0);
   for (int r = 0; r < P - BAR; r += BEAT) w.Action("ECPMC_Beat", r);
-  w.Layer("FADE_DesdeBlanco", L_FADE, P - BAR, BAR);
+  w.Layer("FADE_DesdeBlancoAll", L_FADE, P - BAR, BAR);
 }
 
 void Bezier(TimelineWriter& w) {
