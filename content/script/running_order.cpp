@@ -399,16 +399,16 @@ void Closing(TimelineWriter& w) {
   w.Layer("ESTEL_Scene2", L_OVER, 0, BAR);
   Letterbox(w, BAR);
   // The knot is no longer cleared: its light piles up and burns to white.
-  w.Base("ESTEL_Scene1RGB", 2 * BEAT);
-  w.Layer("FADE_DesdeBlanco", L_FADE, 0, 2 * BEAT);
-  Letterbox(w, 2 * BEAT);
+  w.Base("ESTEL_Scene1RGB", BEAT);
+  w.Layer("FADE_DesdeBlanco", L_FADE, 0, BEAT);
+  Letterbox(w, BEAT);
   // The logo comes out of the white over the turning knot, holds, and the whole picture goes
   // to black over a bar; the last beat stays black (the fade's level is held at zero past its
   // end), bars and all.
-  const int rows = 2 * BAR + 2 * BEAT;
+  const int rows = 2 * BAR + 3 * BEAT;
   w.Base("ESTEL_SceneRGB", rows);
   w.Layer("ESTEL_Logo", L_OVER, 0, rows);
-  w.Layer("FADE_ABlanco", L_FADE, 0, BEAT);
+  w.Layer("FADE_ABlanco", L_FADE, 0, 2 * BEAT);
   w.Layer("FADE_ANegro", L_FADE, rows - BAR - BEAT, BAR, BAR + BEAT);
   Letterbox(w, rows);
 }
