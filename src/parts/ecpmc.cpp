@@ -332,7 +332,7 @@ void LitScene5(float t) {
   SetTurbulence(&L2, 1.2 * std::cos(4.4 * a) + 1.8, 1.2 * std::cos(6 * a) + 1.8,
                 1.2 * std::sin(3.4 * a) + 1.8);
   Sky(c, 0x140A30, 0xF0A070);
-  const TRShading shade = {0.25f, 0.9f + 0.6f * (float)beat, 0.4f, 12.0f, 4.0f, 70.0f, 0xF0, 0xA0, 0x70};
+  const TRShading shade = {0.25f, 0.9f + 0.6f * (float)beat, 0.4f, 12.0f, 2.0f, 60.0f, 0xF0, 0xA0, 0x70};
   CastLit(c, shade, 2);
 }
 
