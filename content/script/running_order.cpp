@@ -116,10 +116,11 @@ void Metaballs(TimelineWriter& w) {
   for (int i = 0; i < 8; i++) {
     const Step& s = steps[i];
     if (i == 0) {
-      // The drop hits in white: the whole view, bands and all, flashes out of the black the
-      // captions left, the window swells, and the first formation comes out of the flash.
+      // The drop hits in white: the picture flashes out of the black the captions left, the
+      // window swells, and the first formation comes out of the flash.
       w.Base("START_Scene1", BEAT);
       w.Layer("FADE_ABlancoAll", L_FADE, 0, 2 * BEAT);
+      w.Layer("GBL_Marge", L_FADE + 1, 0, BEAT);
       w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);
       w.Action("VIDEO_RestoreWindow", BEAT);
     } else {
