@@ -313,6 +313,12 @@ void StarSphere(TimelineWriter& w) {
   // Between the flashes the stars streak on the backbeat (the swarm breathes on its own
   // too: more would flash faster than three times a second).
   for (int bar = 0; bar < 4; bar++) Pulse(w, bar * BAR + 2 * BEAT);
+  // The particle cloud gathers among the thinning stars over their last bar (it adds its
+  // light to the view) and flies on alone in the next scene. Its turn runs on sines of forty
+  // to ninety times its progress: over one pattern it would swing up to fifty degrees a
+  // frame and sweep round the screen four times a second. Its progress runs over sixteen
+  // patterns, of which the two scenes show the first five bars: three degrees a frame at most.
+  w.Layer("Particles_Scene", L_OVER2, 3 * BAR, 16 * P, BAR + P);
 }
 
 void Particles(TimelineWriter& w) {
@@ -323,11 +329,7 @@ void Particles(TimelineWriter& w) {
   // to about 1.4 times its size. Further on the near half of the cloud passes the eye and is
   // culled: the scene would end on a few scattered sparks.
   w.Layer("Particles_Zas", L_PARAM, 0, 8 * P, P);
-  // The cloud's turn runs on sines of forty to ninety times its progress: over one pattern it
-  // would swing up to fifty degrees a frame and the cloud would sweep round the screen four
-  // times a second. Its progress runs over eight patterns, of which the scene shows the
-  // first: six degrees a frame at most.
-  w.Layer("Particles_Scene", L_OVER, 0, 16 * P, P);
+  // The cloud itself is laid from the star sphere's last bar on (see there).
   w.Action("Particles_OnOf", 2 * BAR);
   w.Action("Particles_OnOf", 3 * BAR);
   for (int bar = 1; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
