@@ -248,13 +248,13 @@ void Raytraced(TimelineWriter& w) {
   w.Action("ECPMC_Lit", 0);
   w.Action("ECPMC_Prepare1", 0);
   w.Layer("TXT2_PRISM1", L_OVER, 0, 2 * BAR);
-  for (int r = 0; r < P; r += 2 * BEAT) w.Action("ECPMC_Beat", r);
+  for (int r = 0; r < P; r += 2 * BEAT) w.Layer("ECPMC_Beat", L_PARAM, r, BEAT);
   // The ascent: the ring flown into and orbited, its light on every beat; over its last half
   // beat the view goes black (the fade's picture rows, the bars' rows above and below), so the
   // drop hits out of the dark.
   w.Base("ECPMC_Runeando2", P);
   w.Action("ECPMC_Prepare2", 0);
-  for (int r = 0; r < P; r += BEAT) w.Action("ECPMC_Beat", r);
+  for (int r = 0; r < P; r += BEAT) w.Layer("ECPMC_Beat", L_PARAM, r, BEAT);
   w.Layer("FADE_ANegro", L_FADE, P - BEAT / 2, BEAT / 2);
   w.Layer("GBL_Marge", L_MARGE, P - BEAT / 2, BEAT / 2);
   // The drop: the whole view white for its first row (a fade that is already over), back to
@@ -264,12 +264,12 @@ void Raytraced(TimelineWriter& w) {
   w.Action("ECPMC_VTo3", 0);
   w.Layer("FADE_DesdeBlancoAll", L_FADE, 0, 0, 1);
   w.Layer("FADE_ABlancoAll", L_FADE, 1, BEAT);
-  for (int r = 2 * BEAT; r < P; r += 2 * BEAT) w.Action("ECPMC_Beat", r);
+  for (int r = 2 * BEAT; r < P; r += 2 * BEAT) w.Layer("ECPMC_Beat", L_PARAM, r, BEAT);
   // The answer: low over the plane towards the horizon, whitening into the Bezier sheets.
   w.Base("ECPMC_Runeando5", P);
   w.Action("ECPMC_Prepare5", 0);
   w.Action("ECPMC_VTo1", 0);
-  for (int r = 0; r < P - BAR; r += BEAT) w.Action("ECPMC_Beat", r);
+  for (int r = 0; r < P - BAR; r += BEAT) w.Layer("ECPMC_Beat", L_PARAM, r, BEAT);
   w.Layer("FADE_DesdeBlancoAll", L_FADE, P - BAR, BAR);
 }
 
