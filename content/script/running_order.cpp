@@ -96,7 +96,7 @@ void Captions(TimelineWriter& w) {
 void Metaballs(TimelineWriter& w) {
   w.Scene("Metaballs: eight formations, six looks, star blobs, scale layers");
   // The blobs draw over what the view holds. Under each formation the view is not cleared but
-  // darkened a little more gently every frame (the fade's level climbs to 8/9 over the
+  // darkened a little more gently every frame (the fade's level climbs to 16/17 over the
   // formation), so the turning balls paint trails of light that lengthen as the formation
   // builds and are wiped on the next one. The bands the fade leaves alone are kept black.
   struct Step {
@@ -116,14 +116,15 @@ void Metaballs(TimelineWriter& w) {
   for (int i = 0; i < 8; i++) {
     const Step& s = steps[i];
     if (i == 0) {
-      // The drop hits in white: the whole view, bands and all, flashes out of the black the
-      // captions left, the window swells, and the first formation comes out of the flash.
+      // The drop hits in white: the picture flashes out of the black the captions left, the
+      // window swells, and the first formation comes out of the flash.
       w.Base("START_Scene1", BEAT);
       w.Layer("FADE_ABlancoAll", L_FADE, 0, 2 * BEAT);
+      w.Layer("GBL_Marge", L_FADE + 1, 0, BEAT);
       w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);
       w.Action("VIDEO_RestoreWindow", BEAT);
     } else {
-      w.Base("FADE_DesdeNegro", s.rows + s.rows / 8, 0, s.rows);
+      w.Base("FADE_DesdeNegro", s.rows + s.rows / 16, 0, s.rows);
       w.Layer("GBL_Marge", L_FADE + 1, 0, s.rows);
     }
     w.Action(s.action, 0);
@@ -159,7 +160,7 @@ void Metaballs(TimelineWriter& w) {
     }
     if (i == 0) {
       const int rest = s.rows - BEAT;
-      w.Base("FADE_DesdeNegro", rest + rest / 8, 0, rest);
+      w.Base("FADE_DesdeNegro", rest + rest / 16, 0, rest);
       w.Layer("GBL_Marge", L_FADE + 1, 0, rest);
     }
   }
@@ -315,6 +316,12 @@ void StarSphere(TimelineWriter& w) {
   // Between the flashes the stars streak on the backbeat (the swarm breathes on its own
   // too: more would flash faster than three times a second).
   for (int bar = 0; bar < 4; bar++) Pulse(w, bar * BAR + 2 * BEAT);
+  // The particle cloud gathers among the thinning stars over their last bar (it adds its
+  // light to the view) and flies on alone in the next scene. Its turn runs on sines of forty
+  // to ninety times its progress: over one pattern it would swing up to fifty degrees a
+  // frame and sweep round the screen four times a second. Its progress runs over sixteen
+  // patterns, of which the two scenes show the first five bars: three degrees a frame at most.
+  w.Layer("Particles_Scene", L_OVER2, 3 * BAR, 16 * P, BAR + P);
 }
 
 void Particles(TimelineWriter& w) {
@@ -325,11 +332,7 @@ void Particles(TimelineWriter& w) {
   // to about 1.4 times its size. Further on the near half of the cloud passes the eye and is
   // culled: the scene would end on a few scattered sparks.
   w.Layer("Particles_Zas", L_PARAM, 0, 8 * P, P);
-  // The cloud's turn runs on sines of forty to ninety times its progress: over one pattern it
-  // would swing up to fifty degrees a frame and the cloud would sweep round the screen four
-  // times a second. Its progress runs over eight patterns, of which the scene shows the
-  // first: six degrees a frame at most.
-  w.Layer("Particles_Scene", L_OVER, 0, 16 * P, P);
+  // The cloud itself is laid from the star sphere's last bar on (see there).
   w.Action("Particles_OnOf", 2 * BAR);
   w.Action("Particles_OnOf", 3 * BAR);
   for (int bar = 1; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
