@@ -30,6 +30,7 @@
 #include "platform/window.h"
 #include "shell/bench.h"
 #include "shell/driver.h"
+#include "shell/entry.h"
 #include "shell/export_run.h"
 #include "shell/live.h"
 #include "video/display.h"
@@ -37,6 +38,9 @@
 
 
 SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr, false};
+namespace {
+const SYSWIN_RunOptions kDefaultOptions = SYSWIN_Options;
+}
 int SYSWIN_ExitCode = 0;
 
 namespace {
@@ -464,6 +468,19 @@ void SYSWIN_SetPriority(unsigned choice) {
     ApplyPriority(tid, choice);
   else
     g_pendingPriority = (int)choice;  // the demo thread applies it as it starts
+}
+
+int SYSWIN_ParseCommandLine(int argc, char** argv) {
+  ParseState st;
+  int rc = ParseOptions(argc, argv, &st);
+  if (rc != kGoOn) return rc;
+  return EXPORTRUN_CheckOptions();
+}
+
+void SYSWIN_ResetCommandLine() {
+  SYSWIN_Options = kDefaultOptions;
+  SYSWIN_SetTraceEnabled(false);
+  EXPORTRUN_ResetOptions();
 }
 
 int SYSWIN_Main(int argc, char** argv) {

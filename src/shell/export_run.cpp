@@ -480,6 +480,8 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
   return 1;
 }
 
+void EXPORTRUN_ResetOptions() { X = ExportRun{}; }
+
 bool EXPORTRUN_Active() { return SYSWIN_Options.exportFile || SYSWIN_Options.exportAudio; }
 
 int EXPORTRUN_CheckOptions() {
