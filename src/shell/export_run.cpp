@@ -345,7 +345,8 @@ int RunAudio() {
 
 const char* EXPORTRUN_Help() {
   return "  --export FILE         render headless into a video, H.264 and AAC in .mp4 (or .mkv)\n"
-         "      --size WxH        the picture size (default 1280x960); the 4:3 view is centred in it\n"
+         "      --size WxH        the picture size, 16x16 to 8192x8192 (default 1280x960); the 4:3\n"
+         "                        view is centred in it\n"
          "      --scale K         a picture K times the view's 320x240 (1 to 25)\n"
          "      --bilinear        scale with the bilinear filter (default: nearest, sharp pixels)\n"
          "      --quality NAME    what the file is for (sizes of the whole show at 1280x960):\n"
