@@ -91,6 +91,13 @@ bool SCENA_Init() {
   if (!g_scena.spray) return false;
   GFX_Blit32(g_scena.picture, g_scena.spray, 0, 20, 180);
   GFX_Letterbox(g_scena.picture);
+  // The plasma's samplers mirror at the picture's side edges: the edge columns keep the
+  // picture (the letterbox blacked them), or every mirrored sample draws a black seam.
+  for (int32_t y = 20; y < 220 && y < GBL_Height; y++) {
+    uint32_t* row = g_scena.picture + (size_t)y * GBL_Width;
+    row[0] = row[1];
+    row[GBL_Width - 1] = row[GBL_Width - 2];
+  }
   for (int i = 0; i < 400; i++) WATER_MoveBlobs();
   g_scena.plasmaTimerStarted = false;
   WARP_KeepWave(160.0f, 120.0f, 80.0f, 0.0f);  // SCENA_ActionInit's lens
