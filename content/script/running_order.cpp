@@ -96,7 +96,7 @@ void Captions(TimelineWriter& w) {
 void Metaballs(TimelineWriter& w) {
   w.Scene("Metaballs: eight formations, six looks, star blobs, scale layers");
   // The blobs draw over what the view holds. Under each formation the view is not cleared but
-  // darkened a little more gently every frame (the fade's level climbs to 8/9 over the
+  // darkened a little more gently every frame (the fade's level climbs to 16/17 over the
   // formation), so the turning balls paint trails of light that lengthen as the formation
   // builds and are wiped on the next one. The bands the fade leaves alone are kept black.
   struct Step {
@@ -124,7 +124,7 @@ void Metaballs(TimelineWriter& w) {
       w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);
       w.Action("VIDEO_RestoreWindow", BEAT);
     } else {
-      w.Base("FADE_DesdeNegro", s.rows + s.rows / 8, 0, s.rows);
+      w.Base("FADE_DesdeNegro", s.rows + s.rows / 16, 0, s.rows);
       w.Layer("GBL_Marge", L_FADE + 1, 0, s.rows);
     }
     w.Action(s.action, 0);
@@ -160,7 +160,7 @@ void Metaballs(TimelineWriter& w) {
     }
     if (i == 0) {
       const int rest = s.rows - BEAT;
-      w.Base("FADE_DesdeNegro", rest + rest / 8, 0, rest);
+      w.Base("FADE_DesdeNegro", rest + rest / 16, 0, rest);
       w.Layer("GBL_Marge", L_FADE + 1, 0, rest);
     }
   }
