@@ -207,6 +207,8 @@ void Pictures(TimelineWriter& w) {
   w.Layer("FADE_ABlancoAll", L_FADE, 0, BAR / 2);
   w.Layer("HDIST_Action", L_GLOW, 2 * BEAT, 4 * BEAT);  // the still picture breathes light
   w.Base("ELITE_Scene2", 6 * BEAT);
+  w.Layer("HDIST_Action", L_GLOW, 0, 2 * BEAT);  // the reveal starts on a swell of light
+  w.Layer("HDIST_Action", L_GLOW, 4 * BEAT, 2 * BEAT);
   w.Base("ELITE_Scene3", BAR);
   w.Layer("HDIST_Action", L_GLOW, 0, BAR);
 
