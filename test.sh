@@ -29,4 +29,7 @@ else
   echo "test.sh: clang is missing: the fuzzing and sanitizer labels did not run" >&2
   status=1
 fi
+# --- The browser build: web.sh's page and its headless form against the desktop program ---
+"$here/scripts/web/test.sh" || status=$?
+# --- end of the browser build's block ---
 exit $status

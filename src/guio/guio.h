@@ -23,6 +23,11 @@ void GUIO_InsertLayerSequence(PublicFunction function, int32_t layer, float offs
                               float length, float delay);
 void GUIO_InsertAction(PublicFunction function, float offset);
 void GUIO_Run(int32_t startTime);
+// GUIO_Run in steps, for a platform that draws one frame per callback: the start (false when
+// the show is already over), then one frame per call while it returns true (false once the
+// show has ended or the quit flag is set).
+bool GUIO_RunBegin(int32_t startTime);
+bool GUIO_RunFrame();
 // Registers the window's public functions VIDEO_Boom, VIDEO_SaveWindow and VIDEO_RestoreWindow
 // (the presenter's, which sits below the registry).
 void VIDEO_Register();
