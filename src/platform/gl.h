@@ -1,4 +1,5 @@
-// The OpenGL side of presenting: one 320 x 240 BGRA texture drawn as one quad.
+// The OpenGL side of presenting: one 320 x 240 BGRA texture drawn as one quad. gl.cpp draws it
+// with OpenGL 1.1, gl_web.cpp with WebGL for the browser build: a function added here needs both.
 #pragma once
 #include <cstdint>
 
