@@ -431,8 +431,13 @@ int DEMO_Run() {
       StepTimer t("position table");
       LoadPositions();
     }
-    if (SYSWIN_Options.startMs >= 0) GUIO_StartTime = SYSWIN_Options.startMs;
-    GUIO_Run(GUIO_StartTime);
+    // A start inside the show runs the show up to there first, from its own start, where
+    // every part's state is the loaded one: it then shows what a run from the start shows.
+    int32_t start = GUIO_StartTime;
+    if (SYSWIN_Options.startMs >= 0) start = SYSWIN_Options.startMs;
+    if (start > GUIO_StartTime) start = FRAME_RunUpTo(GUIO_StartTime, start, "starting late");
+    GUIO_StartTime = start;
+    if (!SYSWIN_Quit) GUIO_Run(GUIO_StartTime);
   }
   DEMO_Release();
   return 0;
