@@ -1,7 +1,8 @@
-// The export's per-frame picture work at 1280 x 960: the view scaled and converted to YUV
+// The export's per-frame picture work: the view scaled and converted to YUV at sizes of every kind
 // 4:2:0 (nearest, the default; bilinear), and the conversion of a full 32-bit picture alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -16,18 +17,21 @@ std::vector<uint32_t> View() {
 }
 
 void ScaleToYuv(benchmark::State& state, bool bilinear) {
-  const int w = 1280, h = 960;
+  const int w = (int)state.range(0), h = (int)state.range(1);
   std::vector<uint32_t> view = View(), scratch;
   std::vector<uint8_t> yuv((size_t)w * h * 3 / 2);
   uint8_t* planes[3] = {yuv.data(), yuv.data() + w * h, yuv.data() + w * h * 5 / 4};
   const int32_t pitches[3] = {w, w / 2, w / 2};
   EXPORT_Scaler s;
-  EXPORT_ScalerSetup(&s, 320, 240, w, h, 0, 0, w, h, bilinear);
+  // The 4:3 area centred, as the export places it.
+  const int aw = std::min(w, h * 4 / 3) & ~1, ah = aw * 3 / 4;
+  EXPORT_ScalerSetup(&s, 320, 240, w, h, (w - aw) / 2 & ~1, (h - ah) / 2 & ~1, aw, ah, bilinear);
   for (auto _ : state) {
     EXPORT_ScalerRunYuv420(&s, view.data(), 320, planes, pitches, &scratch);
     benchmark::DoNotOptimize(yuv.data());
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["ns/pixel"] = benchmark::Counter((double)w * h, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert) ;
 }
 void BM_NearestToYuv(benchmark::State& state) { ScaleToYuv(state, false); }
 void BM_BilinearToYuv(benchmark::State& state) { ScaleToYuv(state, true); }
@@ -45,6 +49,9 @@ void BM_ConvertYuv(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_NearestToYuv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BilinearToYuv)->Unit(benchmark::kMillisecond);
+// Whole factors even and odd, fractions, bars at the sides: every size should cost about its
+// area, not only the one size that was made fast first.
+#define PRISMAR_SIZES ->Args({320, 240})->Args({640, 480})->Args({960, 720})->Args({800, 600})->Args({1280, 960})->Args({1920, 1080})->Args({2560, 1920})
+BENCHMARK(BM_NearestToYuv) PRISMAR_SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BilinearToYuv)->Args({1280, 960})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertYuv)->Unit(benchmark::kMillisecond);

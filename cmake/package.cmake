@@ -40,6 +40,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SDL opens libGL.so.1 at run time for every window, so dpkg-shlibdeps never sees it: without
+# libgl1 a window fails with "Failed loading libGL.so.1".
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
 # The GL driver is loaded at run time, not linked: llvmpipe and the hardware drivers.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
 # libostrel.so is the program's own (opened by its full path from lib/prismar), built beside

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "base/memory.h"
+#include "base/tempfile.h"
 #include "files/diskread.h"
 #include "music/render.h"
 #include "tool.h"
@@ -52,14 +54,14 @@ bool WriteTable(const char* path, const std::vector<uint32_t>& table, int32_t n)
   std::vector<uint8_t> bytes(4 + size_t(n) * 4);
   Put32(bytes.data(), uint32_t(n));
   for (int32_t i = 0; i < n; ++i) Put32(&bytes[4 + size_t(i) * 4], table[size_t(i)]);
-  FILE* f = fopen(path, "wb");
-  if (!f) {
-    fprintf(stderr, "pos: cannot create %s\n", path);
-    return false;
+  // Whole or not at all: the program prefers a loose table to the packed one, so a short
+  // one must never stand under the name (nor a link there be followed).
+  TEMPFILE_File f;
+  bool ok = TEMPFILE_Create(&f, path) && TEMPFILE_Write(&f, bytes.data(), bytes.size()) && TEMPFILE_Commit(&f);
+  if (!ok) {
+    fprintf(stderr, "pos: cannot write %s: %s\n", path, strerror(errno));
+    TEMPFILE_Discard(&f);
   }
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = fclose(f) == 0 && ok;
-  if (!ok) fprintf(stderr, "pos: cannot write %s\n", path);
   return ok;
 }
 

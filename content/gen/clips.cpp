@@ -1,6 +1,7 @@
 // The five clips, rendered here frame by frame at 320 x 200 and encoded with the show's own
-// ".zmc" encoder, and the palette "data\video.col" of the two staff clips.
+// ".zmc" encoder, and the palette "data\video.col" of the two light-painting clips.
 #include <cstdio>
+#include <thread>
 
 #include "clip/zmc.h"
 #include "pictures.h"
@@ -11,114 +12,17 @@ namespace {
 
 constexpr int kW = ZMC_ImageWidth, kH = ZMC_ImageHeight;
 
-// A limb: a capsule from a to b of radius r, with a rim of light on its upper side.
-void Limb(Gray& g, Pt a, Pt b, float r, float level) {
-  int x0 = (int)(std::min(a.x, b.x) - r - 2), x1 = (int)(std::max(a.x, b.x) + r + 2);
-  int y0 = (int)(std::min(a.y, b.y) - r - 2), y1 = (int)(std::max(a.y, b.y) + r + 2);
-  for (int y = std::max(0, y0); y <= std::min(g.h - 1, y1); ++y)
-    for (int x = std::max(0, x0); x <= std::min(g.w - 1, x1); ++x) {
-      float d = SegmentDistance(a, b, (float)x + 0.5f, (float)y + 0.5f);
-      float cover = 1 - Smooth(r - 1, r + 0.5f, d);
-      if (cover <= 0) continue;
-      g.at(x, y) += (level - g.at(x, y)) * cover;
-    }
-}
-
-struct Pose {
-  Pt hip, neck, head, kneeL, footL, kneeR, footR, elbowL, handL, elbowR, handR;
-};
-
-// A fighter standing at (x, ground), facing dir (+1 right, -1 left), in phase p of its moves.
-Pose Fighter(float x, float ground, float dir, float p, float lunge) {
-  auto at = [&](Pt base, float len, float angle) {
-    return Pt{base.x + dir * len * std::sin(angle), base.y + len * std::cos(angle)};
-  };
-  Pose s;
-  float bob = 3 * std::sin(p * 2);
-  s.hip = {x + dir * lunge * 18, ground - 62 + bob};
-  s.neck = at(s.hip, -44, 0.15f + 0.2f * lunge);
-  s.head = at(s.neck, -13, 0.2f);
-  float kick = std::max(0.0f, std::sin(p)) * lunge;
-  s.kneeL = at(s.hip, 32, -0.35f - 1.2f * kick);
-  s.footL = at(s.kneeL, 32, -0.1f - 1.5f * kick);
-  s.kneeR = at(s.hip, 32, 0.45f);
-  s.footR = at(s.kneeR, 32, 0.05f);
-  float punch = std::max(0.0f, std::sin(p + 2.2f));
-  s.elbowL = at(s.neck, 22, 1.0f + 0.9f * punch);
-  s.handL = at(s.elbowL, 22, 1.9f + 0.6f * punch);
-  s.elbowR = at(s.neck, 22, -0.6f);
-  s.handR = at(s.elbowR, 20, 2.2f);
-  return s;
-}
-
-void DrawFighter(Gray& g, const Pose& s, float level) {
-  Limb(g, s.hip, s.kneeR, 7, level * 0.8f);
-  Limb(g, s.kneeR, s.footR, 6, level * 0.8f);
-  Limb(g, s.neck, s.elbowR, 5, level * 0.75f);
-  Limb(g, s.elbowR, s.handR, 4.5f, level * 0.75f);
-  Limb(g, s.hip, s.neck, 10, level);
-  Limb(g, s.head, s.head, 10, level);
-  Limb(g, s.hip, s.kneeL, 7, level);
-  Limb(g, s.kneeL, s.footL, 6, level);
-  Limb(g, s.neck, s.elbowL, 5, level);
-  Limb(g, s.elbowL, s.handL, 4.5f, level);
-}
-
-Gray Backdrop(float t, uint32_t seed) {
-  Gray g(kW, kH);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x)
-      g.at(x, y) = 0.08f + 0.18f * (float)y / kH + 0.05f * Fbm((float)x / 40 + t, (float)y / 40, seed, 2);
-  return g;
-}
-
-// PELEA: two fighters trade kicks and punches under a spotlight.
-void Pelea(std::vector<uint8_t>* samples, int frames) {
-  std::vector<uint8_t> bytes;
-  for (int f = 0; f < frames; ++f) {
-    float t = (float)f / (float)frames * 2 * kPi;
-    Gray g = Backdrop(t * 0.2f, 2001);
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) g.at(x, y) += 0.35f * Glow((float)x - 160, (float)y - 40, 190, 1.5f);
-    for (int y = 178; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) g.at(x, y) = 0.3f - 0.1f * (float)(y - 178) / 22;
-    float a = std::sin(t * 3), b = std::sin(t * 3 + 2.5f);
-    DrawFighter(g, Fighter(120 + 10 * std::sin(t), 178, 1, t * 6, 0.5f + 0.5f * a), 0.95f);
-    DrawFighter(g, Fighter(205 - 10 * std::sin(t + 1), 178, -1, t * 6 + 3, 0.5f + 0.5f * b), 0.7f);
-    bytes = Bytes8(g);
-    ZMC_SamplesFromImage(bytes.data(), kW, samples->data() + (size_t)f * ZMC_Samples);
-  }
-}
-
-// PALO: a staff spinning end over end, its glowing tips leaving trails.
-void Staff(std::vector<uint8_t>* samples, int frames, bool perspective) {
-  std::vector<uint8_t> bytes;
-  for (int f = 0; f < frames; ++f) {
-    float t = (float)f / (float)frames;
-    Gray g = Backdrop(t, perspective ? 2101 : 2102);
-    const float turns = perspective ? 3 : 4;
-    for (int trail = 6; trail >= 0; --trail) {
-      float a = (t - 0.006f * (float)trail) * turns * 2 * kPi;
-      float level = trail == 0 ? 1.0f : 0.5f * (1 - (float)trail / 7);
-      float len = 120, depth = perspective ? std::sin(a) : 0;
-      float tilt = perspective ? 0.35f : 0;
-      Pt c{160 + 30 * std::sin(t * 2 * kPi), 100 + 8 * std::sin(t * 4 * kPi)};
-      Pt e1{c.x + len * std::cos(a), c.y + len * (perspective ? tilt * depth : std::sin(a))};
-      Pt e2{2 * c.x - e1.x, 2 * c.y - e1.y};
-      if (trail == 0) Limb(g, e1, e2, 5 + 2 * depth, 0.75f);
-      for (const Pt& e : {e1, e2})
-        for (int y = (int)e.y - 14; y <= (int)e.y + 14; ++y)
-          for (int x = (int)e.x - 14; x <= (int)e.x + 14; ++x)
-            g.Max(x, y, level * Glow((float)x - e.x, (float)y - e.y, 14, 1.6f));
-    }
-    bytes = Bytes8(g);
-    ZMC_SamplesFromImage(bytes.data(), kW, samples->data() + (size_t)f * ZMC_Samples);
-  }
-}
-
 struct V3 {
   float x, y, z;
+  V3 operator+(const V3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+  V3 operator-(const V3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  V3 operator*(float k) const { return {x * k, y * k, z * k}; }
 };
+float Dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 Cross(const V3& a, const V3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+V3 Unit(const V3& v) { return v * (1.0f / std::sqrt(Dot(v, v))); }
 
 V3 Rotate(V3 p, float a, float b, float c) {
   float x = p.x, y = p.y * std::cos(a) - p.z * std::sin(a), z = p.y * std::sin(a) + p.z * std::cos(a);
@@ -126,36 +30,230 @@ V3 Rotate(V3 p, float a, float b, float c) {
   return {x2 * std::cos(c) - y * std::sin(c), x2 * std::sin(c) + y * std::cos(c), z2};
 }
 
-// A convex solid, flat shaded with a light from the upper left and bright edges.
-void Solid(Gray& g, const std::vector<V3>& verts, const std::vector<std::vector<int>>& faces,
-           float a, float b, float c, float scale, Pt centre) {
-  std::vector<V3> r;
-  for (const V3& v : verts) r.push_back(Rotate(v, a, b, c));
-  auto project = [&](const V3& v) {
-    float k = 400 / (400 + v.z * scale);
-    return Pt{centre.x + v.x * scale * k, centre.y + v.y * scale * k};
-  };
-  const V3 light{-0.5f, -0.6f, -0.62f};
-  for (const std::vector<int>& f : faces) {
-    V3 p0 = r[f[0]], p1 = r[f[1]], p2 = r[f[2]];
-    V3 u{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, w{p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
-    V3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
-    float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    if (n.z >= 0) continue;  // facing away (the eye looks along +z)
-    float lit = Clamp01((n.x * light.x + n.y * light.y + n.z * light.z) / len);
-    std::vector<Pt> poly;
-    for (int i : f) poly.push_back(project(r[i]));
-    float level = 0.2f + 0.75f * lit;
-    FillPolygon(g, poly, level, 1.2f);
-    for (size_t i = 0; i < poly.size(); ++i) {
-      Pt pa = poly[i], pb = poly[(i + 1) % poly.size()];
-      for (int y = (int)std::min(pa.y, pb.y) - 2; y <= (int)std::max(pa.y, pb.y) + 2; ++y)
-        for (int x = (int)std::min(pa.x, pb.x) - 2; x <= (int)std::max(pa.x, pb.x) + 2; ++x)
-          g.Max(x, y, 0.98f * (1 - Smooth(0.3f, 1.6f, SegmentDistance(pa, pb, (float)x + 0.5f, (float)y + 0.5f))));
-    }
-  }
+// A small ray tracer for the clips: polished spheres and convex solids over a checkered floor
+// that mirrors them, one key light with shadows, a sky that darkens upwards.
+struct Solid {
+  std::vector<V3> normals;  // faces: dot(n, p - centre) <= offset
+  std::vector<float> offsets;
+  V3 centre;
+  float shine;
+};
+struct Ball {
+  V3 c;
+  float r, shine;
+};
+struct World {
+  std::vector<Ball> balls;
+  std::vector<Solid> solids;
+  V3 light;
+  float floorY = 0;
+};
+
+struct Hit {
+  float t = 1e9f;
+  V3 n;
+  float shine = 0, albedo = 0.8f;
+  bool floor = false;
+};
+
+bool HitBall(const Ball& b, const V3& o, const V3& d, Hit* h) {
+  V3 oc = o - b.c;
+  float bb = Dot(oc, d), c = Dot(oc, oc) - b.r * b.r, disc = bb * bb - c;
+  if (disc < 0) return false;
+  float t = -bb - std::sqrt(disc);
+  if (t < 1e-3f || t >= h->t) return false;
+  h->t = t;
+  h->n = Unit(o + d * t - b.c);
+  h->shine = b.shine;
+  h->albedo = 0.75f;
+  h->floor = false;
+  return true;
 }
 
+bool HitSolid(const Solid& s, const V3& o, const V3& d, Hit* h) {
+  float tin = 1e-3f, tout = 1e9f;
+  V3 nin{0, 0, 0};
+  for (size_t i = 0; i < s.normals.size(); ++i) {
+    const V3& n = s.normals[i];
+    float dist = Dot(n, o - s.centre) - s.offsets[i], dn = Dot(n, d);
+    if (std::fabs(dn) < 1e-7f) {
+      if (dist > 0) return false;
+      continue;
+    }
+    float t = -dist / dn;
+    if (dn < 0) {
+      if (t > tin) tin = t, nin = n;
+    } else if (t < tout) {
+      tout = t;
+    }
+    if (tin > tout) return false;
+  }
+  if (tin <= 1e-3f || tin >= h->t || Dot(nin, nin) == 0) return false;
+  h->t = tin;
+  h->n = nin;
+  h->shine = s.shine;
+  h->albedo = 0.8f;
+  h->floor = false;
+  return true;
+}
+
+bool Trace(const World& w, const V3& o, const V3& d, Hit* h, bool withFloor) {
+  bool any = false;
+  for (const Ball& b : w.balls) any |= HitBall(b, o, d, h);
+  for (const Solid& s : w.solids) any |= HitSolid(s, o, d, h);
+  if (withFloor && d.y < -1e-4f) {
+    float t = (w.floorY - o.y) / d.y;
+    if (t > 1e-3f && t < h->t) {
+      h->t = t;
+      h->n = {0, 1, 0};
+      h->shine = 0;
+      h->floor = true;
+      V3 p = o + d * t;
+      const bool dark = ((int)std::floor(p.x * 0.8f) + (int)std::floor(p.z * 0.8f)) & 1;
+      h->albedo = dark ? 0.22f : 0.75f;
+      any = true;
+    }
+  }
+  return any;
+}
+
+float Sky(const V3& d) { return 0.22f + 0.42f * Clamp01(1 - 2.2f * std::max(0.0f, d.y)); }
+
+// The light reaching the eye along d: diffuse and highlight from the key light, shadows, the
+// floor mirroring what stands on it, fog towards the sky.
+float Shade(const World& w, const V3& o, const V3& d, int depth) {
+  Hit h;
+  if (!Trace(w, o, d, &h, true)) return Sky(d);
+  V3 p = o + d * h.t, n = h.n;
+  V3 l = Unit(w.light - p);
+  Hit shadow;
+  shadow.t = std::sqrt(Dot(w.light - p, w.light - p));
+  const bool lit = !Trace(w, p + n * 2e-3f, l, &shadow, false);
+  float diffuse = lit ? std::max(0.0f, Dot(n, l)) : 0.0f;
+  float v = h.albedo * (0.22f + 0.95f * diffuse);
+  if (lit && h.shine > 0) {
+    V3 half = Unit(l - d);
+    v += std::pow(std::max(0.0f, Dot(n, half)), h.shine) * 0.9f;
+  }
+  if (depth > 0) {
+    const float mirror = h.floor ? 0.35f : 0.45f;
+    V3 r = d - n * (2 * Dot(d, n));
+    v = v * (1 - mirror * 0.6f) + mirror * Shade(w, p + n * 2e-3f, r, depth - 1);
+  }
+  const float fog = Clamp01((h.t - 9) / 16);
+  return v + (Sky(d) - v) * fog;
+}
+
+// A frame of the world seen from eye towards target: the picture, two samples a pixel
+// (diagonally) against jagged edges.
+Gray Render(const World& w, V3 eye, V3 target, float zoom) {
+  Gray g(kW, kH);
+  V3 fwd = Unit(target - eye), right = Unit(Cross(fwd, V3{0, 1, 0})), up = Cross(right, fwd);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      float sum = 0;
+      for (int s = 0; s < 2; ++s) {
+        float u = ((float)x + 0.25f + 0.5f * s - kW / 2) / (kW / 2) * zoom;
+        float v = ((float)y + 0.25f + 0.5f * s - kH / 2) / (kW / 2) * zoom;
+        sum += Shade(w, eye, Unit(fwd + right * u - up * v), 1);
+      }
+      g.at(x, y) = Clamp01(sum / 2);
+    }
+  return g;
+}
+
+// Frames f0, f0 + step, ... of a clip drawn on several threads: each frame's samples depend on
+// its number alone.
+template <typename Draw>
+void DrawFrames(std::vector<uint8_t>* samples, int frames, Draw draw) {
+  unsigned n = std::thread::hardware_concurrency();
+  n = n < 1 ? 1 : (n > 8 ? 8 : n);
+  std::vector<std::thread> pool;
+  for (unsigned k = 0; k < n; ++k)
+    pool.emplace_back([&, k] {
+      for (int f = (int)k; f < frames; f += (int)n) {
+        Gray g = draw(f);
+        std::vector<uint8_t> bytes = Bytes8(g);
+        ZMC_SamplesFromImage(bytes.data(), kW, samples->data() + (size_t)f * ZMC_Samples);
+      }
+    });
+  for (std::thread& t : pool) t.join();
+}
+
+// PELEA: two polished spheres dance round each other over the mirroring floor, bouncing and
+// meeting in the middle, the camera slowly circling them.
+void Pelea(std::vector<uint8_t>* samples, int frames) {
+  DrawFrames(samples, frames, [&](int f) {
+    float t = (float)f / (float)frames * 2 * kPi;
+    World w;
+    w.light = {-5, 10, -7};
+    for (int k = 0; k < 2; ++k) {
+      float a = 2 * t + (float)k * kPi;
+      float reach = 2.0f + 0.9f * std::cos(2 * t);
+      float hop = std::fabs(std::sin(4 * t + (float)k * 1.3f));
+      w.balls.push_back({{reach * std::cos(a), 0.8f + 1.3f * hop, reach * std::sin(a)}, 0.8f, 60.0f});
+    }
+    w.balls.push_back({{0, 0.35f + 0.1f * std::sin(6 * t), 0}, 0.35f, 90.0f});
+    float cam = 0.4f + 0.5f * t / (2 * kPi);
+    return Render(w, {7.5f * std::sin(cam), 3.2f, -7.5f * std::cos(cam)}, {0, 1.1f, 0}, 0.62f);
+  });
+}
+
+// PALO: light painting. A glowing point traces a looping knot in space, its trail fading, seen
+// turning; through the palette the light runs from violet to gold and white.
+void Staff(std::vector<uint8_t>* samples, int frames, bool knot) {
+  DrawFrames(samples, frames, [&](int f) {
+    float t = (float)f / (float)frames;
+    Gray g(kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) g.at(x, y) = 0.1f + 0.06f * (float)y / kH;
+    const int points = 900;
+    const float turn = (knot ? 1.0f : 1.6f) * 2 * kPi * t;
+    for (int i = 0; i < points; ++i) {
+      // The trail: the last part of the path, oldest first, dimmer and thinner.
+      float age = (float)(points - i) / points;  // 1 oldest .. 0 head
+      float s = (t * (knot ? 1.0f : 2.0f) - 0.55f * age) * 2 * kPi;
+      V3 p;
+      if (knot) {  // a trefoil
+        p = {std::sin(s) + 2 * std::sin(2 * s), std::cos(s) - 2 * std::cos(2 * s), -std::sin(3 * s)};
+      } else {  // two arms of a spinning spiral
+        float arm = (i & 1) ? kPi : 0;
+        float r = 0.6f + 2.2f * (0.5f + 0.5f * std::sin(s * 0.5f));
+        p = {r * std::cos(3 * s + arm), 1.4f * std::sin(2 * s), r * std::sin(3 * s + arm)};
+      }
+      p = Rotate(p, 0.5f + 0.3f * std::sin(turn), turn, 0.2f);
+      float k = 260 / (9 + p.z * 1.4f);
+      float px = 160 + p.x * k, py = 100 + p.y * k * 0.8f;
+      float level = 0.3f + 0.7f * (1 - age) * (1 - age);
+      float radius = 2.5f + 5.0f * (1 - age) * (1 - age);
+      int r = (int)(radius * 2.5f) + 1;
+      for (int y = (int)py - r; y <= (int)py + r; ++y)
+        for (int x = (int)px - r; x <= (int)px + r; ++x)
+          g.Max(x, y, level * Glow((float)x - px, (float)y - py, radius * 2.5f, 1.8f));
+    }
+    return g;
+  });
+}
+
+// A convex solid's faces from its vertices: each face plane through its first three.
+Solid MakeSolid(const std::vector<V3>& verts, const std::vector<std::vector<int>>& faces,
+                float a, float b, float c, float scale, V3 centre) {
+  Solid s;
+  s.centre = centre;
+  s.shine = 40;
+  for (const std::vector<int>& f : faces) {
+    V3 p0 = Rotate(verts[f[0]], a, b, c) * scale, p1 = Rotate(verts[f[1]], a, b, c) * scale,
+       p2 = Rotate(verts[f[2]], a, b, c) * scale;
+    V3 n = Unit(Cross(p1 - p0, p2 - p0));
+    if (Dot(n, p0) < 0) n = n * -1;  // outwards from the centre
+    s.normals.push_back(n);
+    s.offsets.push_back(Dot(n, p0));
+  }
+  return s;
+}
+
+// ROTO: a polished solid (the prism, then the cube) turning over the mirroring floor in the
+// key light, hovering and rocking.
 void Solids(std::vector<uint8_t>* samples, int frames, bool cube) {
   std::vector<V3> verts;
   std::vector<std::vector<int>> faces;
@@ -170,14 +268,14 @@ void Solids(std::vector<uint8_t>* samples, int frames, bool cube) {
       }
     faces = {{0, 2, 1}, {3, 4, 5}, {0, 1, 4, 3}, {1, 2, 5, 4}, {2, 0, 3, 5}};
   }
-  std::vector<uint8_t> bytes;
-  for (int f = 0; f < frames; ++f) {
+  DrawFrames(samples, frames, [&](int f) {
     float t = (float)f / (float)frames * 2 * kPi;
-    Gray g = Backdrop(t * 0.3f, cube ? 2201 : 2202);
-    Solid(g, verts, faces, t, 2 * t, cube ? t : -t, cube ? 52 : 58, {160, 100});
-    bytes = Bytes8(g);
-    ZMC_SamplesFromImage(bytes.data(), kW, samples->data() + (size_t)f * ZMC_Samples);
-  }
+    World w;
+    w.light = {-5, 8, -6};
+    const float lift = 2.0f + 0.35f * std::sin(2 * t);
+    w.solids.push_back(MakeSolid(verts, faces, t, 2 * t, cube ? t : -t, cube ? 1.0f : 1.05f, {0, lift, 0}));
+    return Render(w, {2.5f * std::sin(t * 0.5f), 3.6f, -7.0f}, {0, 1.7f, 0}, 0.6f);
+  });
 }
 
 bool Encode(Show& show, const char* name, const std::vector<uint8_t>& samples, int frames) {

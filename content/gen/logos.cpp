@@ -125,10 +125,18 @@ bool MakeLogos(Show& show) {
     Gray wide(period * 2, height);
     TextStyle st;
     st.size = 70;
-    st.spacing = 4;
+    // The part shows the strip twice, up to 18 columns apart: the letters stand well apart so
+    // the copies read as a trembling ghost, not as one bar. The words shrink until each has a
+    // gap of a fifth of a view before the next.
+    st.spacing = 16;
     const char* words[] = {"ORVALE", "TESSARIN", "LIGHT", "WATER", "CRYSTAL"};
     float total = 0;
-    for (const char* w : words) total += TextWidth(w, st);
+    for (;;) {
+      total = 0;
+      for (const char* w : words) total += TextWidth(w, st);
+      if ((float)period - total >= 5 * 64.0f || st.size < 20) break;
+      st.size -= 2;
+    }
     const float gap = ((float)period - total) / 5.0f;
     float x = gap / 2;
     for (const char* w : words) {

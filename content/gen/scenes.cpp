@@ -296,20 +296,47 @@ bool MakeScenes(Show& show) {
       }
     if (!show.GifGray("data\\alpha1.gif", a)) return false;
   }
-  // Cristall's frosted glass: crystal cells, each tilted, of displacement 0..5 (a pixel reads
-  // the one up to 30 pixels further on).
+  // Cristall's frosted glass. The part reads pixel k from pixel k + 6 d[k] of the view; the
+  // bytes below make that reach land a few pixels away in both directions (6 x 53 = 318 is one
+  // row down and two columns left), so each pixel takes a neighbour's colour: a fine frost,
+  // with no ramps to tear the picture into steps. The frost thins out to a clear prism in the
+  // middle and a clear strip along the bottom of the picture (the part's last rows are left as
+  // they are), and a reach never crosses the picture's left or right edge nor reads the edge
+  // columns, which the clips draw dimmer. The letterbox rows
+  // 0..19 read themselves and stay black.
   {
-    std::vector<uint8_t> d(320 * 240);
-    for (int y = 0; y < 240; ++y)
+    struct Reach {
+      uint8_t d;
+      int dx, dy;
+    };
+    static const Reach kReach[] = {{1, 6, 0},    {53, -2, 1},  {54, 4, 1},   {106, -4, 2},
+                                   {107, 2, 2},  {159, -6, 3}, {160, 0, 3},  {161, 6, 3},
+                                   {213, -2, 4}, {214, 4, 4}};
+    const int kinds = (int)(sizeof kReach / sizeof kReach[0]);
+    Gray clear(320, 240);
+    FillPolygon(clear, PrismTriangle(160, 112, 92), 1.0f, 2.0f);
+    Blur(clear, 4, 2);
+    std::vector<uint8_t> d(320 * 240, 0);
+    for (int y = 20; y < 240; ++y)
       for (int x = 0; x < 320; ++x) {
-        Cell cell = Voronoi((float)x / 22, (float)y / 22, 64, 1601);
-        float tilt = Hash2((int)(cell.id & 4095), 1, 1602) * 6.28f;
-        float ramp = ((float)x / 22 - cell.cx) * std::cos(tilt) + ((float)y / 22 - cell.cy) * std::sin(tilt);
-        int v = (int)std::lround(2.5f + 3.2f * ramp);
-        d[(size_t)y * 320 + x] = (uint8_t)std::min(5, std::max(0, v));
+        const float bottom = Smooth(176, 194, (float)y);
+        const float frost = Clamp01(1 - clear.at(x, y)) * (1 - bottom);
+        // A pebbled frost: the wanted shift wanders smoothly over a few pixels, and each pixel
+        // takes the nearest reach the part can make.
+        const float wx = frost * 7 * (2 * Fbm((float)x / 5, (float)y / 5, 1603, 2) - 1);
+        const float wy = frost * 4.5f * Fbm((float)x / 5 + 17, (float)y / 5, 1604, 2);
+        int best = -1;
+        float bestD = (wx * wx + wy * wy);  // staying put
+        for (int i = 0; i < kinds; ++i) {
+          const Reach& r = kReach[i];
+          if (x + r.dx < 1 || x + r.dx > 317) continue;  // the clips' edge columns are dim
+          const float e = (r.dx - wx) * (r.dx - wx) + (r.dy - wy) * (r.dy - wy);
+          if (e < bestD) best = i, bestD = e;
+        }
+        if (best >= 0) d[(size_t)y * 320 + x] = kReach[best].d;
       }
     std::vector<uint8_t> palette(768, 0);
-    for (int k = 0; k < 256; ++k) palette[3 * k] = palette[3 * k + 1] = palette[3 * k + 2] = (uint8_t)std::min(255, k * 48);
+    for (int k = 0; k < 256; ++k) palette[3 * k] = palette[3 * k + 1] = palette[3 * k + 2] = (uint8_t)k;
     if (!show.Gif("data\\roto1.gif", 320, 240, d, palette)) return false;
   }
   return true;

@@ -111,14 +111,15 @@ bool MakeTextures(Show& show) {
       for (; x < kT; x += w) DrawText(words, text, x, (float)(row * 32 + 22), st);
     }
     // The inward streaks add up every texel brighter than their fade, so the ground stays
-    // almost black and only the letters feed the light.
+    // almost black and only the letters feed the light: deep colours, well under the white of
+    // the names drawn over them.
     Color c = Paint([&](float u, float v) {
       float glow = Fbm(u * 4, v * 4, 901, 3, 4);
       return Mix(Hex(0x000000), Hex(0x04060a), glow);
     });
     for (int y = 0; y < kT; ++y)
       for (int x = 0; x < kT; ++x)
-        c.at(x, y) = Mix(c.at(x, y), Mix(Spectrum((float)(x + y) / 512.f), Hex(0xffffff), 0.3f) * 0.55f,
+        c.at(x, y) = Mix(c.at(x, y), Mix(Spectrum((float)(x + y) / 512.f), Hex(0xffffff), 0.1f) * 0.38f,
                          words.at(x, y));
     if (!show.GifColor("data\\wrd1.gif", c)) return false;
   }

@@ -50,6 +50,7 @@ void IntroLift(SCORE_Pattern& p) {
   SCORE_HatsOffbeat(p, 24);
   SCORE_Shaker(p, 16);
   SCORE_Riser(p, 32, 1, 36);
+  SCORE_Swirl(p, 32, 0x2C);
   SCORE_SnareRoll(p, 48, 64, 1, 16, 44);
 }
 
@@ -86,12 +87,13 @@ void BuildTease(SCORE_Pattern& p) {
 }
 void BuildRise(SCORE_Pattern& p) {
   SCORE_Riser(p, 0, 0, 44);
-  SCORE_Kick(p, 60, 0, 48);
-  SCORE_Clap(p, 40, 0, 48);
-  SCORE_HatsDrive(p, 28, 0, 56);
-  SCORE_Shaker(p, 18);
-  SCORE_BassRolling(SCORE_Answer, p, 50, 48);
-  SCORE_Pads(SCORE_Answer, p, 32, false);
+  SCORE_Swirl(p, 0, 0x1C);
+  SCORE_Kick(p, 60, 0, 32);
+  SCORE_Clap(p, 40, 0, 32);
+  SCORE_HatsDrive(p, 26, 0, 48);
+  SCORE_Shaker(p, 16);
+  SCORE_BassRolling(SCORE_Answer, p, 50, 32);
+  SCORE_Pads(SCORE_Answer, p, 30, false);
   SCORE_PadSweep(p, 40, 127);
   SCORE_Arp(SCORE_Answer, p, 32, 1, 60, 127);
   SCORE_SnareRoll(p, 0, 32, 2, 14, 30);
@@ -108,7 +110,7 @@ void DropBed(SCORE_Pattern& p, const SCORE_Progression& prog, int arpShape) {
   SCORE_HatsDrive(p, 36);
   SCORE_Shaker(p, 16);
   SCORE_BassRolling(prog, p, 54);
-  SCORE_Pads(prog, p, 40, true);
+  SCORE_Pads(prog, p, 50, true);
   SCORE_Arp(prog, p, 28, arpShape, 110, 110);
 }
 void Fill(SCORE_Pattern& p) { SCORE_SnareRoll(p, 60, 64, 1, 30, 48); }
@@ -149,36 +151,37 @@ void BreakDrift(SCORE_Pattern& p) {
   SCORE_Droplets(p, 30, 1);
   SCORE_Impact(p, 0, 40);
   SCORE_Crash(p, 0, 30);
-  SCORE_Pads(SCORE_Drift, p, 40, false);
-  SCORE_GlassTop(SCORE_Drift, p, 26);
-  SCORE_Bell(SCORE_BellDrift, p, 34);
-  SCORE_SubBass(SCORE_Drift, p, 44);
+  SCORE_Pads(SCORE_Drift, p, 34, false);
+  SCORE_GlassTop(SCORE_Drift, p, 22);
+  SCORE_Bell(SCORE_BellDrift, p, 30);
+  SCORE_SubBass(SCORE_Drift, p, 40);
 }
 void BreakLonging(SCORE_Pattern& p) {
   SCORE_Droplets(p, 30, 5);
-  SCORE_Pads(SCORE_Longing, p, 40, false);
-  SCORE_GlassTop(SCORE_Longing, p, 26);
-  SCORE_Bell(SCORE_BellLonging, p, 34);
-  SCORE_SubBass(SCORE_Longing, p, 44);
+  SCORE_Pads(SCORE_Longing, p, 34, false);
+  SCORE_GlassTop(SCORE_Longing, p, 22);
+  SCORE_Bell(SCORE_BellLonging, p, 30);
+  SCORE_SubBass(SCORE_Longing, p, 40);
 }
 void BreakMemory(SCORE_Pattern& p) {
-  SCORE_Pads(SCORE_Main, p, 38, false);
-  SCORE_Bell(SCORE_HookA, p, 32);
+  SCORE_Pads(SCORE_Main, p, 33, false);
+  SCORE_Bell(SCORE_HookA, p, 28);
   SCORE_SubBass(SCORE_Main, p, 40);
   SCORE_Arp(SCORE_Main, p, 22, 0, 16, 40);
   SCORE_Shaker(p, 10, 32);
 }
 void BreakVoice(SCORE_Pattern& p) {
-  SCORE_Pads(SCORE_Answer, p, 38, false);
-  SCORE_Lead(SCORE_HookB, p, 32);
+  SCORE_Pads(SCORE_Answer, p, 33, false);
+  SCORE_Lead(SCORE_HookB, p, 28);
   SCORE_SubBass(SCORE_Answer, p, 40);
   SCORE_Arp(SCORE_Answer, p, 24, 0, 40, 56);
   SCORE_Shaker(p, 12);
 }
 
-// --- second build ---------------------------------------------------------------------------
+// --- second build: the climb turns towards the new key --------------------------------------------------------------------------
 void ClimbOne(SCORE_Pattern& p) {
   SCORE_Riser(p, 0, 0, 40);
+  SCORE_Swirl(p, 0, 0x1C);
   SCORE_Pads(SCORE_Main, p, 34, false);
   SCORE_PadSweep(p, 30, 70);
   SCORE_Lead(SCORE_HookA, p, 36);
@@ -190,31 +193,50 @@ void ClimbOne(SCORE_Pattern& p) {
   SCORE_SnareRoll(p, 48, 64, 2, 26, 34);
 }
 void ClimbTwo(SCORE_Pattern& p) {
-  SCORE_Riser(p, 0, 0, 46);
-  SCORE_Pads(SCORE_Answer, p, 36, false);
+  SCORE_Riser(p, 0, 0, 40);
+  SCORE_Riser(p, 32, 1, 22);  // the first rings on (new notes continue): two risers an octave apart
+  SCORE_Swirl(p, 0, 0x2C);
+  SCORE_Pads(SCORE_Lift, p, 30, false);
   SCORE_PadSweep(p, 70, 127);
-  SCORE_Lead(SCORE_HookB, p, 40);
-  SCORE_Arp(SCORE_Answer, p, 30, 1, 84, 127);
+  SCORE_Lead(SCORE_HookLift, p, 31);
+  SCORE_Arp(SCORE_Lift, p, 22, 1, 84, 127);
   SCORE_Kick(p, 50, 0, 32);
-  SCORE_HatsDrive(p, 26, 0, 56);
-  SCORE_BassRolling(SCORE_Answer, p, 48, 48);
-  SCORE_SnareRoll(p, 0, 32, 2, 30, 40);
-  SCORE_SnareRoll(p, 32, 48, 1, 40, 50);
-  SCORE_SnareRoll(p, 48, 58, 0, 50, 62);
+  SCORE_HatsDrive(p, 24, 0, 48);
+  SCORE_BassRolling(SCORE_Lift, p, 48, 32);
+  SCORE_SnareRoll(p, 0, 32, 2, 20, 28);
+  SCORE_SnareRoll(p, 32, 48, 1, 28, 34);
+  SCORE_SnareRoll(p, 48, 58, 0, 34, 44);
 }
 
-// --- second drop: the first drop with the bell doubling the hook ----------------------------
+// --- second drop: a tone up, in B minor, with a counter-melody, galloping bass and hats ------
+const SCORE_Progression kPeakMain = SCORE_Transpose(SCORE_Main, 2);      // Bm G D A
+const SCORE_Progression kPeakAnswer = SCORE_Transpose(SCORE_Answer, 2);  // Bm G A F#
+constexpr int kPeakKey = 2;
+constexpr int kPeakKick = 62;  // the kick a tone up: tighter, in the new key
+
+void PeakBed(SCORE_Pattern& p, const SCORE_Progression& prog, int arpShape) {
+  SCORE_Kick(p, 64, 0, SCORE_Rows, kPeakKick);
+  SCORE_ClapFlam(p, 54);
+  SCORE_SnareBackbeat(p, 20);
+  SCORE_HatsGallop(p, 36);
+  SCORE_Shaker(p, 18);
+  SCORE_BassGallop(prog, p, 54);
+  SCORE_Pads(prog, p, 50, true);
+  SCORE_Arp(prog, p, 26, arpShape, 118, 118);
+}
 void PeakHook(SCORE_Pattern& p) {
-  SCORE_Impact(p, 0, 54);
-  SCORE_Crash(p, 0, 46);
-  DropBed(p, SCORE_Main, 1);
-  SCORE_Lead(SCORE_HookA, p, 48);
-  SCORE_Bell(SCORE_HookA, p, 20);
+  SCORE_Impact(p, 0, 36);
+  SCORE_Crash(p, 0, 42);
+  PeakBed(p, kPeakMain, 1);
+  SCORE_Lead(SCORE_HookA, p, 46, kPeakKey);
+  SCORE_Counter(SCORE_CounterA, p, 30);
+  SCORE_Bell(SCORE_HookA, p, 16, kPeakKey + 12);
 }
 void PeakAnswer(SCORE_Pattern& p) {
-  DropBed(p, SCORE_Answer, 1);
-  SCORE_Lead(SCORE_HookB, p, 48);
-  SCORE_Bell(SCORE_HookB, p, 20);
+  PeakBed(p, kPeakAnswer, 1);
+  SCORE_Lead(SCORE_HookB, p, 46, kPeakKey);
+  SCORE_Counter(SCORE_CounterB, p, 30);
+  SCORE_Bell(SCORE_HookB, p, 16, kPeakKey + 12);
 }
 void PeakAnswerFill(SCORE_Pattern& p) {
   PeakAnswer(p);
@@ -222,17 +244,21 @@ void PeakAnswerFill(SCORE_Pattern& p) {
 }
 void PeakRun(SCORE_Pattern& p) {
   SCORE_Crash(p, 0, 42);
-  DropBed(p, SCORE_Main, 0);
-  SCORE_Lead(SCORE_HookC, p, 46);
-  SCORE_Bell(SCORE_HookC, p, 22);
+  PeakBed(p, kPeakMain, 0);
+  SCORE_Lead(SCORE_HookC, p, 44, kPeakKey);
+  SCORE_Counter(SCORE_CounterC, p, 36);
+  SCORE_Bell(SCORE_HookA, p, 20, kPeakKey);
 }
 void PeakRunAnswer(SCORE_Pattern& p) {
-  DropBed(p, SCORE_Answer, 0);
-  SCORE_Lead(SCORE_HookD, p, 46);
-  SCORE_Bell(SCORE_HookD, p, 22);
+  PeakBed(p, kPeakAnswer, 0);
+  SCORE_Lead(SCORE_HookD, p, 44, kPeakKey);
+  SCORE_Counter(SCORE_CounterD, p, 36);
+  SCORE_Bell(SCORE_HookB, p, 20, kPeakKey);
 }
 void PeakOut(SCORE_Pattern& p) {
-  PeakRunAnswer(p);
+  PeakBed(p, SCORE_Return, 0);
+  SCORE_Lead(SCORE_HookHome, p, 44);
+  SCORE_Counter(SCORE_CounterHome, p, 36);
   SCORE_SnareRoll(p, 56, 64, 1, 30, 54);
 }
 
@@ -302,15 +328,15 @@ const Entry kArrangement[] = {
     {"breakdown", "memory of the hook", BreakMemory},
     {"breakdown", "the lead returns", BreakVoice},
     {"build 2", "climb", ClimbOne},
-    {"build 2", "ascent, roll", ClimbTwo},
-    {"drop 2", "hook with bells", PeakHook},
-    {"drop 2", "answer", PeakAnswer},
-    {"drop 2", "hook with bells", PeakHook},
+    {"build 2", "ascent to F#, roll", ClimbTwo},
+    {"drop 2", "hook in B minor, counter-melody", PeakHook},
+    {"drop 2", "answer, counter-melody", PeakAnswer},
+    {"drop 2", "hook in B minor, counter-melody", PeakHook},
     {"drop 2", "answer, fill", PeakAnswerFill},
-    {"drop 2", "run", PeakRun},
+    {"drop 2", "run, off-beat counter", PeakRun},
     {"drop 2", "run answer", PeakRunAnswer},
-    {"drop 2", "run", PeakRun},
-    {"drop 2", "run answer, fill", PeakOut},
+    {"drop 2", "run, off-beat counter", PeakRun},
+    {"drop 2", "run home to A minor, fill", PeakOut},
     {"outro", "afterglow", OutroAfterglow},
     {"outro", "dissolve", OutroDissolve},
     {"outro", "last light", OutroLastLight},
@@ -376,10 +402,13 @@ bool COMPOSE_Build(ITW_Module* m, COMPOSE_Timing* timing, std::string* error) {
   m->initialSpeed = kSpeed;
   m->initialTempo = kTempo;
   m->globalVolume = 128;
-  m->mixVolume = 86;
+  m->mixVolume = 92;
   m->separation = 128;
   m->message = "orvale.it\rComposed and synthesised by prismar-compose for Prismar.\r";
-  static const uint8_t kPan[SCORE_Channels] = {32, 32, 40, 22, 32, 14, 32, 50, 22, 30, 48, 42, 32, 36, 46, 30};
+  // Kick, clap, bass and lead in the middle; the pads spread wide, the arpeggio and its echo
+  // on opposite sides, hats right against the shaker left, the counter-melody left against
+  // the lead's echo and the bells right.
+  static const uint8_t kPan[SCORE_Channels] = {32, 32, 50, 12, 32, 2, 32, 62, 48, 24, 60, 50, 32, 42, 8, 28, 14};
   for (int c = 0; c < SCORE_Channels; ++c) m->channelPan[c] = kPan[c];
   if (!Arrange(&m->patterns, &m->orders, timing, error)) return false;
   KIT_Add(m);

@@ -34,7 +34,7 @@ SYNTH_Sound Impact() { return SYNTH_Impact(2.5); }
 
 // Index = KIT_Instrument - 1.
 const Spec kSpecs[] = {
-    {"Kick", "KICK.WAV", SYNTH_Kick, 0, 128, 0, -1, {}, -1},
+    {"Kick", "KICK.WAV", SYNTH_Kick, 0, 104, 0, -1, {}, -1},
     {"Snare", "SNARE.WAV", SYNTH_Snare, 0, 100, 0, -1, {}, -1},
     {"Clap", "CLAP.WAV", SYNTH_Clap, 0, 128, 0, -1, {}, -1},
     {"Closed hat", "HATC.WAV", SYNTH_HatClosed, 0, 110, 0, -1, {}, -1},

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 
 namespace {
@@ -65,14 +66,18 @@ bool RENDER_Module(const std::vector<uint8_t>& bytes, const RENDER_Options& o, R
     for (int ch : o.mute) interactive.set_channel_mute_status(ext, ch, 1);
   }
 
-  ebur128_state* meter = ebur128_init(2, unsigned(o.rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-  if (!meter) {
+  ebur128_state* meter =
+      ebur128_init(2, unsigned(o.rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_LRA);
+  ebur128_state* monoMeter = ebur128_init(2, unsigned(o.rate), EBUR128_MODE_I);
+  if (!meter || !monoMeter) {
+    if (meter) ebur128_destroy(&meter);
+    if (monoMeter) ebur128_destroy(&monoMeter);
     openmpt_module_ext_destroy(ext);
     *error = "libebur128 cannot start a loudness meter";
     return false;
   }
   const auto t0 = std::chrono::steady_clock::now();
-  std::vector<float> block(size_t(o.blockFrames) * 2);
+  std::vector<float> block(size_t(o.blockFrames) * 2), mono(block.size());
   size_t frames = 0;
   double sumSq = 0.0, peak = 0.0, sum[2] = {0.0, 0.0};
   for (;;) {
@@ -94,6 +99,8 @@ bool RENDER_Module(const std::vector<uint8_t>& bytes, const RENDER_Options& o, R
       r->orderFrames[size_t(order)] += double(got);
     }
     ebur128_add_frames_float(meter, block.data(), got);
+    for (size_t i = 0; i < got; ++i) mono[2 * i] = mono[2 * i + 1] = 0.5f * (block[2 * i] + block[2 * i + 1]);
+    ebur128_add_frames_float(monoMeter, mono.data(), got);
     if (o.keepAudio) r->audio.insert(r->audio.end(), block.begin(), block.begin() + long(got * 2));
     frames += got;
   }
@@ -109,8 +116,138 @@ bool RENDER_Module(const std::vector<uint8_t>& bytes, const RENDER_Options& o, R
   }
   double lufs = 0.0;
   r->loudnessLufs = ebur128_loudness_global(meter, &lufs) == EBUR128_SUCCESS ? lufs : -HUGE_VAL;
+  double lra = 0.0;
+  r->loudnessRange = ebur128_loudness_range(meter, &lra) == EBUR128_SUCCESS ? lra : 0.0;
+  r->monoLufs = ebur128_loudness_global(monoMeter, &lufs) == EBUR128_SUCCESS ? lufs : -HUGE_VAL;
   ebur128_destroy(&meter);
+  ebur128_destroy(&monoMeter);
   openmpt_module_ext_destroy(ext);
+  return true;
+}
+
+namespace {
+
+// In-place radix-2 FFT; the size is a power of two.
+void Fft(std::vector<std::complex<double>>& a) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const double ang = -2.0 * M_PI / double(len);
+    const std::complex<double> w(std::cos(ang), std::sin(ang));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> u(1.0, 0.0);
+      for (size_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> x = a[i + k], y = a[i + k + len / 2] * u;
+        a[i + k] = x + y;
+        a[i + k + len / 2] = x - y;
+        u *= w;
+      }
+    }
+  }
+}
+
+double Db10(double energy) { return 10.0 * std::log10(energy + 1e-30); }
+
+}  // namespace
+
+std::string RENDER_NoteName(int midi) {
+  static const char* const kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  const int m = midi < 0 ? 0 : midi;
+  return std::string(kNames[m % 12]) + std::to_string(m / 12 - 1);
+}
+
+bool RENDER_Measure(const RENDER_Result& r, int rate, const std::vector<RENDER_Span>& drops, double orderMs,
+                    RENDER_Figures* f, std::string* error) {
+  *f = RENDER_Figures{};
+  const size_t frames = r.audio.size() / 2;
+  if (frames == 0) {
+    *error = "the render kept no audio";
+    return false;
+  }
+  auto frameAt = [&](double ms) { return size_t(std::llround(ms * rate / 1000.0)); };
+  for (const RENDER_Span& s : drops)
+    if (s.fromMs < 5000.0 || s.toMs <= s.fromMs || frameAt(s.toMs) > frames) {
+      *error = "a drop lies outside the render or has no five seconds before it";
+      return false;
+    }
+  const float* a = r.audio.data();
+  auto energy = [&](size_t from, size_t to) {
+    double e = 0.0;
+    for (size_t i = 2 * from; i < 2 * to; ++i) e += double(a[i]) * a[i];
+    return e / double(2 * (to - from) + 1e-30);
+  };
+
+  // Drop against drop, order by order.
+  if (drops.size() >= 2 && orderMs > 0.0) {
+    const size_t orderFrames = frameAt(orderMs);
+    const size_t n = std::min(frameAt(drops[0].toMs - drops[0].fromMs), frameAt(drops[1].toMs - drops[1].fromMs)) /
+                     (orderFrames ? orderFrames : 1);
+    f->dropResidualMinDb = HUGE_VAL;
+    f->dropResidualMaxDb = -HUGE_VAL;
+    for (size_t k = 0; k < n; ++k) {
+      const size_t p = frameAt(drops[0].fromMs) + k * orderFrames, q = frameAt(drops[1].fromMs) + k * orderFrames;
+      double diff = 0.0, ref = 0.0;
+      for (size_t i = 0; i < 2 * orderFrames; ++i) {
+        const double x = a[2 * p + i], y = a[2 * q + i];
+        diff += (y - x) * (y - x);
+        ref += x * x;
+      }
+      const double db = Db10(diff) - Db10(ref);
+      f->dropResidualMinDb = std::fmin(f->dropResidualMinDb, db);
+      f->dropResidualMaxDb = std::fmax(f->dropResidualMaxDb, db);
+    }
+    if (n == 0) f->dropResidualMinDb = f->dropResidualMaxDb = 0.0;
+  }
+
+  // Long-term spectrum of the mono sum: Hann windows of 2^16 frames, half overlapped.
+  {
+    const size_t size = 65536, hop = size / 2;
+    std::vector<double> power(size / 2, 0.0), window(size);
+    for (size_t i = 0; i < size; ++i) window[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(size));
+    std::vector<std::complex<double>> buf(size);
+    for (size_t start = 0; start + size <= frames; start += hop) {
+      for (size_t i = 0; i < size; ++i)
+        buf[i] = 0.5 * (double(a[2 * (start + i)]) + a[2 * (start + i) + 1]) * window[i];
+      Fft(buf);
+      for (size_t i = 0; i < size / 2; ++i) power[i] += std::norm(buf[i]);
+    }
+    const int lo = 28, hi = 47;  // E1 .. B2
+    std::vector<double> band(size_t(hi - lo + 1), 0.0);
+    for (size_t i = 1; i < size / 2; ++i) {
+      const double hz = double(i) * rate / double(size);
+      const int note = int(std::lround(69.0 + 12.0 * std::log2(hz / 440.0)));
+      if (note >= lo && note <= hi) band[size_t(note - lo)] += power[i];
+    }
+    size_t best = 0;
+    for (size_t i = 1; i < band.size(); ++i)
+      if (band[i] > band[best]) best = i;
+    double rest = 0.0;
+    for (size_t i = 0; i < band.size(); ++i)
+      if (i != best) rest += band[i];
+    rest /= double(band.size() - 1);
+    f->bassSpreadDb = Db10(band[best]) - Db10(rest);
+    f->bassStrongestNote = lo + int(best);
+  }
+
+  for (const RENDER_Span& s : drops) {
+    const size_t from = frameAt(s.fromMs), to = frameAt(s.toMs);
+    double ll = 0.0, rr = 0.0, lr = 0.0;
+    for (size_t i = from; i < to; ++i) {
+      const double x = a[2 * i], y = a[2 * i + 1];
+      ll += x * x;
+      rr += y * y;
+      lr += x * y;
+    }
+    f->correlation.push_back(ll > 0.0 && rr > 0.0 ? lr / std::sqrt(ll * rr) : 1.0);
+    const size_t before = frameAt(s.fromMs - 5000.0);
+    f->contrastDb.push_back(Db10(energy(from, to)) - Db10(energy(before, from)));
+  }
+  f->monoLossDb = r.loudnessLufs - r.monoLufs;
   return true;
 }
 

@@ -27,12 +27,46 @@ struct RENDER_Result {
   double meanLeft = 0.0, meanRight = 0.0;
   double truePeak = 0.0;
   double loudnessLufs = 0.0;
+  double loudnessRange = 0.0;    // LRA in LU
+  double monoLufs = 0.0;         // integrated loudness of the mono sum played on both channels
   double cpuSeconds = 0.0;       // wall time of the render
   std::vector<double> orderStartMs;  // first time each order was current, -1 if never
   std::vector<double> orderSumSquares;  // per order: the sum of squares of its samples (both channels)
   std::vector<double> orderFrames;      // per order: the stereo frames rendered while it was current
   std::vector<float> audio;      // interleaved stereo when keepAudio
 };
+
+// A span of the render, in milliseconds from its start.
+struct RENDER_Span {
+  double fromMs, toMs;
+};
+
+// What a listener hears in the arrangement, measured on a render kept with keepAudio.
+struct RENDER_Figures {
+  // Drop against drop: for each order of the second drop, the energy of its waveform minus
+  // the same order of the first drop, relative to the first drop's energy (dB). The largest
+  // value is the least similar pair, the smallest the most similar.
+  double dropResidualMinDb = 0.0, dropResidualMaxDb = 0.0;
+  // The long-term spectrum of the mono sum, in semitone bands from E1 to B2: how far the
+  // strongest band stands above the mean of the others (dB), and which note it is (MIDI).
+  double bassSpreadDb = 0.0;
+  int bassStrongestNote = 0;
+  // Left/right correlation over each drop (1 = mono, 0 = unrelated, -1 = opposed).
+  std::vector<double> correlation;
+  // Stereo loudness minus the loudness of the mono sum (LU; positive = lost in mono).
+  double monoLossDb = 0.0;
+  // Each drop's RMS minus the RMS of the five seconds before it (dB).
+  std::vector<double> contrastDb;
+};
+
+// Measures the figures. `drops` are the drops in order; the residual compares the first two
+// in steps of `orderMs` (they must be equally long). False with a message when the render was
+// not kept or a span lies outside it.
+bool RENDER_Measure(const RENDER_Result& result, int rate, const std::vector<RENDER_Span>& drops, double orderMs,
+                    RENDER_Figures* figures, std::string* error);
+
+// The name of a MIDI note ("G1").
+std::string RENDER_NoteName(int midi);
 
 bool RENDER_Module(const std::vector<uint8_t>& bytes, const RENDER_Options& options, RENDER_Result* result,
                    std::string* error);

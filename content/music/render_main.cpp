@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "compose.h"
 #include "render.h"
 
 namespace {
@@ -14,7 +15,11 @@ void Usage(FILE* f) {
   std::fprintf(f,
                "usage: prismar-music-render IN.it [OUT.wav] [--rate HZ] [--mute CH,CH...] [--solo CH,CH...]\n"
                "Renders the module with libopenmpt and prints its load messages, length, peak and\n"
-               "RMS level and the render time. Channels are numbered from 1.\n");
+               "RMS level, its mastering figures (DC offset, true peak, loudness and its range)\n"
+               "and the render time; for the show's own module also what the arrangement does\n"
+               "(drop against drop, the bass notes, width, mono loss and each drop's contrast;\n"
+               "not with --mute or --solo).\n"
+               "Channels are numbered from 1.\n");
 }
 
 bool ParseList(const char* s, std::vector<int>* out) {
@@ -88,7 +93,7 @@ int main(int argc, char** argv) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
   std::fclose(f);
 
-  o.keepAudio = !out.empty();
+  o.keepAudio = true;
   RENDER_Result r;
   std::string error;
   if (!RENDER_Module(bytes, o, &r, &error)) {
@@ -100,8 +105,30 @@ int main(int argc, char** argv) {
               r.channels, r.orders, r.patterns, r.samples, r.instruments);
   std::printf("length %.3f s (rendered %.3f s), peak %.4f (%.2f dBFS), RMS %.2f dBFS, render %.3f s at %d Hz\n",
               r.durationSeconds, r.renderedSeconds, r.peak, Db(r.peak), Db(r.rms), r.cpuSeconds, o.rate);
-  std::printf("mean %+.5f / %+.5f (left / right, full scale 1), true peak %.2f dBTP, integrated loudness %.2f LUFS\n",
-              r.meanLeft, r.meanRight, Db(r.truePeak), r.loudnessLufs);
+  std::printf("mean %+.5f / %+.5f (left / right, full scale 1), true peak %.2f dBTP, integrated loudness %.2f LUFS, "
+              "loudness range %.1f LU\n",
+              r.meanLeft, r.meanRight, Db(r.truePeak), r.loudnessLufs, r.loudnessRange);
+  // The arrangement's figures need the drops: the show's timing says where they are, when the
+  // module has the show's orders.
+  const COMPOSE_Timing timing = COMPOSE_GetTiming();
+  std::vector<RENDER_Span> drops;
+  if (int(timing.orders.size()) == r.orders)
+    for (const COMPOSE_Section& s : timing.sections)
+      if (s.name.rfind("drop", 0) == 0) drops.push_back({s.startMs, s.endMs});
+  RENDER_Figures fig;
+  if (drops.size() == 2 && o.mute.empty() && RENDER_Measure(r, o.rate, drops, 64 * timing.rowMs, &fig, &error)) {
+    std::printf("drop 2 against drop 1: residual %.1f .. %.1f dB per order\n", fig.dropResidualMinDb,
+                fig.dropResidualMaxDb);
+    std::printf("bass E1-B2: strongest note %s, %.1f dB above the mean of the others\n",
+                RENDER_NoteName(fig.bassStrongestNote).c_str(), fig.bassSpreadDb);
+    std::printf("left/right correlation %.2f / %.2f (drop 1 / drop 2), mono loss %.2f LU\n", fig.correlation[0],
+                fig.correlation[1], fig.monoLossDb);
+    std::printf("contrast %+.1f / %+.1f dB (each drop's RMS against the 5 s before it)\n", fig.contrastDb[0],
+                fig.contrastDb[1]);
+  } else if (!drops.empty() && o.mute.empty()) {
+    std::fprintf(stderr, "prismar-music-render: %s\n", error.c_str());
+    return 1;
+  }
   if (!out.empty() && !RENDER_WriteWav(out, r.audio, o.rate)) {
     std::fprintf(stderr, "prismar-music-render: cannot write %s\n", out.c_str());
     return 1;

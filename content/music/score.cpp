@@ -19,6 +19,10 @@ constexpr SCORE_Chord kG = {31, {55, 59, 62}};
 constexpr SCORE_Chord kE = {28, {56, 59, 64}};
 constexpr SCORE_Chord kEm = {28, {55, 59, 64}};
 constexpr SCORE_Chord kDm = {38, {57, 62, 65}};
+constexpr SCORE_Chord kFsharp = {30, {58, 61, 66}};
+constexpr SCORE_Chord kBm = {35, {59, 62, 66}};
+constexpr SCORE_Chord kG2 = {31, {59, 62, 67}};  // G with B on the bottom, a tone above F
+constexpr SCORE_Chord kA = {33, {57, 61, 64}};
 
 constexpr int kMiddleC = 60;  // the note every unpitched sample is played at
 
@@ -30,6 +34,17 @@ const SCORE_Progression SCORE_Answer = {{kAm, kF, kG, kE}};
 const SCORE_Progression SCORE_Drift = {{kF, kG, kEm, kAm}};
 const SCORE_Progression SCORE_Longing = {{kDm, kF, kE, kE}};
 const SCORE_Progression SCORE_Home = {{kAm, kAm, kAm, kAm}};
+const SCORE_Progression SCORE_Lift = {{kAm, kF, kG, kFsharp}};
+const SCORE_Progression SCORE_Return = {{kBm, kG2, kA, kE}};
+
+SCORE_Progression SCORE_Transpose(const SCORE_Progression& prog, int semitones) {
+  SCORE_Progression out = prog;
+  for (SCORE_Chord& c : out.bar) {
+    c.root += semitones;
+    for (int& v : c.voice) v += semitones;
+  }
+  return out;
+}
 
 // The hook: a question over Am F C G, its answer over Am F G E; C and D are the 8th-note
 // variations of the second half of each drop.
@@ -45,6 +60,26 @@ const SCORE_Melody SCORE_HookD = {{"E5:2 A5:2 C6:2 E5:2 A5:2 C6:2 E6:2 C6:2",
                                    "F5:2 A5:2 C6:2 F5:2 A5:2 C6:2 A5:2 F5:2",
                                    "G5:2 B5:2 D6:2 G5:2 B5:2 D6:2 E6:2 D6:2",
                                    "E6:4 D6:2 B5:2 G#5:4 B5:2 E6:2"}};
+// The second build's answer turns to F#, the dominant of B minor, where the second drop plays;
+// its last run turns to E and so back to A minor for the outro.
+const SCORE_Melody SCORE_HookLift = {{"E5:3 A5:3 B5:4 C6:3 E6:3", "C6:3 A5:3 F5:4 A5:3 C6:3",
+                                      "B5:6 D6:4 B5:3 G5:3", "A#5:3 C#6:3 F#6:4 E6:3 C#6:3"}};
+const SCORE_Melody SCORE_HookHome = {{"F#5:2 B5:2 D6:2 F#5:2 B5:2 D6:2 F#6:2 D6:2",
+                                      "G5:2 B5:2 D6:2 G5:2 B5:2 D6:2 B5:2 G5:2",
+                                      "A5:2 C#6:2 E6:2 A5:2 C#6:2 E6:2 F#6:2 E6:2",
+                                      "E6:4 D6:2 B5:2 G#5:4 B5:2 E6:2"}};
+// Counter-melodies of the second drop, an octave under the hook: A and B move against the
+// hook's long notes (Bm G D A, Bm G A F#), C, D and the last one answer the runs off the beat.
+const SCORE_Melody SCORE_CounterA = {{"-:2 D5:2 C#5:2 B4:4 C#5:2 D5:4", "B4:4 D5:2 G5:6 F#5:4",
+                                      "F#5:4 A5:2 F#5:4 E5:2 D5:4", "A4:4 C#5:4 E5:4 G5:4"}};
+const SCORE_Melody SCORE_CounterB = {{"-:2 D5:2 C#5:2 B4:4 D5:2 F#5:4", "G5:4 F#5:2 D5:4 B4:2 D5:4",
+                                      "E5:6 C#5:4 E5:2 A5:4", "C#5:6 E5:6 A#4:4"}};
+const SCORE_Melody SCORE_CounterC = {{"-:2 F#5:2 -:2 D5:2 -:2 F#5:2 B5:4", "-:2 G5:2 -:2 D5:2 -:2 G5:2 B5:4",
+                                      "-:2 A5:2 -:2 F#5:2 -:2 A5:2 D6:4", "-:2 E5:2 -:2 C#5:2 -:2 E5:2 A5:4"}};
+const SCORE_Melody SCORE_CounterD = {{"-:2 F#5:2 -:2 D5:2 -:2 F#5:2 B5:4", "-:2 G5:2 -:2 D5:2 -:2 G5:2 B5:4",
+                                      "-:2 A5:2 -:2 E5:2 -:2 A5:2 C#6:4", "-:2 A#5:2 -:2 F#5:2 -:2 A#5:2 C#6:4"}};
+const SCORE_Melody SCORE_CounterHome = {{"-:2 F#5:2 -:2 D5:2 -:2 F#5:2 B5:4", "-:2 G5:2 -:2 D5:2 -:2 G5:2 B5:4",
+                                         "-:2 A5:2 -:2 E5:2 -:2 A5:2 C#6:4", "G#5:4 B5:4 E5:8"}};
 // The breakdown's bell lines over F G Em Am and Dm F E E.
 const SCORE_Melody SCORE_BellDrift = {{"C6:6 A5:4 C6:6", "D6:6 B5:4 G5:6", "E6:6 B5:4 G5:6",
                                        "A5:6 C6:4 E6:6"}};
@@ -53,7 +88,10 @@ const SCORE_Melody SCORE_BellLonging = {{"F6:6 D6:4 A5:6", "A5:6 C6:4 F6:6", "E6
 
 bool SCORE_Check(std::string* error) {
   static const SCORE_Melody* const kMelodies[] = {&SCORE_HookA, &SCORE_HookB, &SCORE_HookC,
-                                                  &SCORE_HookD, &SCORE_BellDrift, &SCORE_BellLonging};
+                                                  &SCORE_HookD, &SCORE_BellDrift, &SCORE_BellLonging,
+                                                  &SCORE_HookLift, &SCORE_HookHome, &SCORE_CounterA,
+                                                  &SCORE_CounterB, &SCORE_CounterC, &SCORE_CounterD,
+                                                  &SCORE_CounterHome};
   std::vector<SCORE_Event> events;
   for (const SCORE_Melody* m : kMelodies)
     for (const char* bar : m->bar)
@@ -118,9 +156,9 @@ bool SCORE_ParseBar(const char* text, std::vector<SCORE_Event>* out) {
   return row == SCORE_BarRows;
 }
 
-void SCORE_Kick(SCORE_Pattern& p, int volume, int from, int to) {
+void SCORE_Kick(SCORE_Pattern& p, int volume, int from, int to, int note) {
   for (int r = from; r < to; ++r)
-    if (r % 4 == 0) p.Note(r, SCORE_ChKick, kMiddleC, KIT_Kick, volume);
+    if (r % 4 == 0) p.Note(r, SCORE_ChKick, note, KIT_Kick, volume);
 }
 
 void SCORE_Clap(SCORE_Pattern& p, int volume, int from, int to) {
@@ -165,6 +203,21 @@ void SCORE_Crash(SCORE_Pattern& p, int row, int volume) {
   p.Note(row, SCORE_ChCrash, kMiddleC, KIT_Crash, volume);
 }
 
+void SCORE_HatsGallop(SCORE_Pattern& p, int volume) {
+  for (int r = 0; r < SCORE_Rows; ++r) {
+    const bool pair = (r / SCORE_BarRows) % 2 == 1 && r % SCORE_BarRows >= 14;
+    if (r % 4 == 2 || pair) p.Note(r, SCORE_ChHat, kMiddleC, KIT_HatOpen, pair ? Scale(volume, 0.8) : volume);
+    else p.Note(r, SCORE_ChHat, kMiddleC, KIT_HatClosed, Scale(volume, r % 4 == 0 ? 0.45 : 0.65));
+    p.Effect(r, SCORE_ChHat, ITW_FxPanbrello, 0x46);
+  }
+}
+
+void SCORE_ClapFlam(SCORE_Pattern& p, int volume) {
+  SCORE_Clap(p, volume);
+  for (int r = SCORE_BarRows * 2 - 1; r < SCORE_Rows; r += SCORE_BarRows * 2)
+    p.Note(r, SCORE_ChClap, kMiddleC, KIT_Clap, Scale(volume, 0.55));
+}
+
 void SCORE_BassOffbeat(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, int to) {
   for (int r = 0; r < to; r += 4) {
     p.Note(r, SCORE_ChBass, ITW_NoteCut, 0, -1);
@@ -173,16 +226,36 @@ void SCORE_BassOffbeat(const SCORE_Progression& prog, SCORE_Pattern& p, int volu
   if (to < SCORE_Rows) p.Note(to, SCORE_ChBass, ITW_NoteCut, 0, -1);
 }
 
-void SCORE_BassRolling(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, int to) {
+namespace {
+// The note a bass line leads into the next chord with: a semitone under (or over) its root,
+// the fifth when the chord stays.
+int Approach(int root, int next) { return next == root ? root + 7 : next > root ? next - 1 : next + 1; }
+
+// Three 16ths after each beat; `line[j]` holds the intervals of beat j's three notes over the
+// root, and the bar's very last 16th leads into the next chord.
+void BassLine(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, int to, const int (*line)[3]) {
+  static const double kAccent[3] = {0.7, 1.0, 0.8};
   for (int r = 0; r < to; r += 4) {
-    const int root = prog.bar[r / SCORE_BarRows].root;
-    const bool lastBeat = r % SCORE_BarRows == 12;
+    const int b = r / SCORE_BarRows, j = (r % SCORE_BarRows) / 4;
+    const int root = prog.bar[b].root, next = prog.bar[(b + 1) % SCORE_Bars].root;
     p.Note(r, SCORE_ChBass, ITW_NoteCut, 0, -1);
-    if (r + 1 < to) p.Note(r + 1, SCORE_ChBass, root, KIT_Bass, Scale(volume, 0.7));
-    if (r + 2 < to) p.Note(r + 2, SCORE_ChBass, root, KIT_Bass, volume);
-    if (r + 3 < to) p.Note(r + 3, SCORE_ChBass, lastBeat ? root + 12 : root, KIT_Bass, Scale(volume, 0.8));
+    for (int k = 0; k < 3 && r + 1 + k < to; ++k) {
+      const int note = j == 3 && k == 2 ? Approach(root, next) : root + line[j][k];
+      p.Note(r + 1 + k, SCORE_ChBass, note, KIT_Bass, Scale(volume, kAccent[k]));
+    }
   }
   if (to < SCORE_Rows) p.Note(to, SCORE_ChBass, ITW_NoteCut, 0, -1);
+}
+}  // namespace
+
+void SCORE_BassRolling(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, int to) {
+  static const int kLine[4][3] = {{0, 0, 0}, {0, 12, 0}, {0, 0, 0}, {0, 12, 0}};
+  BassLine(prog, p, volume, to, kLine);
+}
+
+void SCORE_BassGallop(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, int to) {
+  static const int kLine[4][3] = {{0, 12, 7}, {0, 12, 0}, {0, 12, 7}, {12, 7, 0}};
+  BassLine(prog, p, volume, to, kLine);
 }
 
 void SCORE_SubBass(const SCORE_Progression& prog, SCORE_Pattern& p, int volume) {
@@ -270,7 +343,11 @@ void Melody(const SCORE_Melody& m, SCORE_Pattern& p, int ch, int instrument, int
 
 void SCORE_Lead(const SCORE_Melody& m, SCORE_Pattern& p, int volume, int transpose) {
   Melody(m, p, SCORE_ChLead, KIT_Lead, volume, transpose, 0, true, SCORE_Bars);
-  Melody(m, p, SCORE_ChEcho, KIT_Lead, Scale(volume, 0.4), transpose, 3, true, SCORE_Bars);
+  Melody(m, p, SCORE_ChEcho, KIT_Lead, Scale(volume, 0.5), transpose, 3, true, SCORE_Bars);
+}
+
+void SCORE_Counter(const SCORE_Melody& m, SCORE_Pattern& p, int volume) {
+  Melody(m, p, SCORE_ChCounter, KIT_Pluck, volume, 0, 0, false, SCORE_Bars);
 }
 
 void SCORE_Bell(const SCORE_Melody& m, SCORE_Pattern& p, int volume, int transpose, int bars) {
@@ -291,6 +368,11 @@ void SCORE_Riser(SCORE_Pattern& p, int row, int octave, int volume) {
 
 void SCORE_DownSweep(SCORE_Pattern& p, int row, int volume) {
   p.Note(row, SCORE_ChFx, kMiddleC, KIT_DownSweep, volume);
+}
+
+void SCORE_Swirl(SCORE_Pattern& p, int from, int param) {
+  for (int r = from; r < SCORE_Rows; ++r)
+    if (p.At(r, SCORE_ChFx).command == 0) p.Effect(r, SCORE_ChFx, ITW_FxPanbrello, param);
 }
 
 void SCORE_Impact(SCORE_Pattern& p, int row, int volume) {

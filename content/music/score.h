@@ -14,7 +14,7 @@ constexpr int SCORE_Bars = SCORE_Rows / SCORE_BarRows;
 enum SCORE_Channel {
   SCORE_ChKick, SCORE_ChClap, SCORE_ChHat, SCORE_ChShaker, SCORE_ChBass,
   SCORE_ChPad0, SCORE_ChPad1, SCORE_ChPad2, SCORE_ChArp, SCORE_ChLead, SCORE_ChEcho,
-  SCORE_ChBell, SCORE_ChFx, SCORE_ChCrash, SCORE_ChArpEcho, SCORE_ChSnare,
+  SCORE_ChBell, SCORE_ChFx, SCORE_ChCrash, SCORE_ChArpEcho, SCORE_ChSnare, SCORE_ChCounter,
   SCORE_Channels
 };
 
@@ -40,8 +40,17 @@ extern const SCORE_Progression SCORE_Answer;    // Am F G E
 extern const SCORE_Progression SCORE_Drift;     // F G Em Am
 extern const SCORE_Progression SCORE_Longing;   // Dm F E E
 extern const SCORE_Progression SCORE_Home;      // Am held
+extern const SCORE_Progression SCORE_Lift;      // Am F G F#: the second build turns towards B minor
+extern const SCORE_Progression SCORE_Return;    // Bm G A E: the second drop's last order turns home
 extern const SCORE_Melody SCORE_HookA, SCORE_HookB, SCORE_HookC, SCORE_HookD;
 extern const SCORE_Melody SCORE_BellDrift, SCORE_BellLonging;
+// The answer ending on F# (the second build) and the last run ending on E (back to A minor).
+extern const SCORE_Melody SCORE_HookLift, SCORE_HookHome;
+// The second drop's counter-melodies under the hook, over Main and Answer a tone up.
+extern const SCORE_Melody SCORE_CounterA, SCORE_CounterB, SCORE_CounterC, SCORE_CounterD, SCORE_CounterHome;
+
+// The progression moved by `semitones` (roots and voices).
+SCORE_Progression SCORE_Transpose(const SCORE_Progression& prog, int semitones);
 
 // A pattern under construction. Layers write into cells and leave cells they do not touch.
 class SCORE_Pattern {
@@ -58,7 +67,8 @@ class SCORE_Pattern {
 };
 
 // Drums. Rows are pattern rows; [from, to) limits a layer to part of the pattern.
-void SCORE_Kick(SCORE_Pattern& p, int volume, int from = 0, int to = SCORE_Rows);
+// The kick plays at `note` (60 = as sampled; higher is tighter and shorter).
+void SCORE_Kick(SCORE_Pattern& p, int volume, int from = 0, int to = SCORE_Rows, int note = 60);
 void SCORE_Clap(SCORE_Pattern& p, int volume, int from = 0, int to = SCORE_Rows);
 void SCORE_SnareBackbeat(SCORE_Pattern& p, int volume);
 void SCORE_HatsOffbeat(SCORE_Pattern& p, int volume, int from = 0, int to = SCORE_Rows);
@@ -68,11 +78,19 @@ void SCORE_Shaker(SCORE_Pattern& p, int volume, int from = 0, int to = SCORE_Row
 // retrigger effect), its volume rising from v0 to v1.
 void SCORE_SnareRoll(SCORE_Pattern& p, int from, int to, int step, int v0, int v1);
 void SCORE_Crash(SCORE_Pattern& p, int row, int volume);
+// The second drop's hats: 16ths with the open hat on the off-beat and a pair of open hats
+// closing every second bar, swinging across the field with the panbrello.
+void SCORE_HatsGallop(SCORE_Pattern& p, int volume);
+// Claps on the back beat with a pick-up clap before every second bar's first beat.
+void SCORE_ClapFlam(SCORE_Pattern& p, int volume);
 
 // Bass: "offbeat" plays the root on every off-beat 8th, "rolling" on the three 16ths after
-// each beat; the kick's rows cut the bass so the two never overlap.
+// each beat, jumping an octave on the second and fourth beats and leading into the next
+// chord's root on the bar's last 16th; "gallop" (the second drop) climbs root, octave,
+// fifth. The kick's rows cut the bass so the two never overlap.
 void SCORE_BassOffbeat(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, int to = SCORE_Rows);
 void SCORE_BassRolling(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, int to = SCORE_Rows);
+void SCORE_BassGallop(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, int to = SCORE_Rows);
 void SCORE_SubBass(const SCORE_Progression& prog, SCORE_Pattern& p, int volume);
 
 // Pads: one voice per channel; common tones are held. `pump` ducks the pads on every beat
@@ -89,6 +107,8 @@ void SCORE_Arp(const SCORE_Progression& prog, SCORE_Pattern& p, int volume, int 
 
 // Lead and its echo (three rows later, softer, panned away).
 void SCORE_Lead(const SCORE_Melody& m, SCORE_Pattern& p, int volume, int transpose = 0);
+// A counter-melody on the crystal pluck, on a channel of its own.
+void SCORE_Counter(const SCORE_Melody& m, SCORE_Pattern& p, int volume);
 // The same melody struck on the glass bell.
 void SCORE_Bell(const SCORE_Melody& m, SCORE_Pattern& p, int volume, int transpose = 0, int bars = SCORE_Bars);
 // Sparse high bell notes on chord tones.
@@ -97,6 +117,9 @@ void SCORE_Sparkle(const SCORE_Progression& prog, SCORE_Pattern& p, int volume);
 // Effects on the effects channel. A riser started with octave 0 lasts 64 rows, octave 1 32.
 void SCORE_Riser(SCORE_Pattern& p, int row, int octave, int volume);
 void SCORE_DownSweep(SCORE_Pattern& p, int row, int volume);
+// The effects channel circles the stereo field from `from` to the pattern's end (panbrello:
+// the channel's own panning is back when the effect stops).
+void SCORE_Swirl(SCORE_Pattern& p, int from, int param);
 void SCORE_Impact(SCORE_Pattern& p, int row, int volume);
 // Water drops scattered over the pattern, on the crash channel (a crash rings on under them).
 void SCORE_Droplets(SCORE_Pattern& p, int volume, int seed);

@@ -213,9 +213,10 @@ SYNTH_Sound SYNTH_Kick() {
   Osc body;
   for (size_t n = 0; n < d.size(); ++n) {
     const double t = double(n) / SYNTH_Rate;
-    // The pitch falls fast from a click to the 48 Hz body.
-    const double hz = 48.0 + 110.0 * std::exp(-t / 0.03) + 500.0 * std::exp(-t / 0.004);
-    const double amp = t < 0.006 ? 1.0 : std::exp(-(t - 0.006) / 0.2);
+    // The pitch falls fast from a click to the 50 Hz body, which dies away quickly enough to
+    // leave the low end to the bass line.
+    const double hz = 50.0 + 120.0 * std::exp(-t / 0.025) + 500.0 * std::exp(-t / 0.004);
+    const double amp = t < 0.006 ? 1.0 : std::exp(-(t - 0.006) / 0.11);
     double v = std::tanh(1.8 * body.Sine(hz) * amp) / std::tanh(1.8);
     click.Run(noise.Uniform(), 3500.0, 0.7);
     v += 0.25 * click.low * std::exp(-t / 0.002);

@@ -33,111 +33,148 @@ void LogoIntro(TimelineWriter& w) {
   w.Action("LOGOINI_Action1", 0);  // mirror tables for the ripples (and the plasma after)
   w.Base("LOGOINI_IN", P - BEAT);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR);
-  w.Base("LOGOINI_LUZ", P);
-  w.Layer("LOGOINI_SpritesGrow", L_PARAM, 0, P);
+  // The light takes a pattern and a half to cross the logo, its flares swelling and dying
+  // with it; the silhouette is left only for the last two bars, lit on the bar and faded to
+  // white into the plasma.
+  w.Base("LOGOINI_LUZ", P + 2 * BAR);
+  w.Layer("LOGOINI_SpritesGrow", L_PARAM, 0, P + 2 * BAR);
   w.Action("LOGOINI_Action2", 2 * BAR);
-  w.Base("LOGOINI_OUT", P);
-  w.Layer("FADE_DesdeBlanco", L_FADE, 3 * BAR, BAR);
+  w.Base("LOGOINI_OUT", 2 * BAR);
+  w.Layer("GBL_Marge", L_FADE + 1, 0, 2 * BAR);  // the flares fly out over the bands: keep them black
+  w.Layer("HDIST_Action", L_GLOW, 0, 2 * BEAT);
+  w.Layer("FADE_DesdeBlanco", L_FADE, BAR, BAR);
 }
 
 void Plasma(TimelineWriter& w) {
   w.Scene("Plasma: refracted spray, logo scroll with captions, scroll up, zoom-out");
   w.Base("SCENA_PLASMAIN", P);
   w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
-  // The plasma stops dead on the groove's first beat, for that beat only.
+  // The plasma stops dead on the groove's first beat, for that beat only, in a flash.
   w.Base("SCENA_PLASMAINSTOP", BEAT);
-  w.Base("SCENA_SCROLLLEFT", 6 * BAR + 3 * BEAT);
+  w.Layer("FADE_ABlanco", L_FADE, 0, BEAT);
+  w.Base("SCENA_SCROLLLEFT", P + 3 * BAR + 3 * BEAT);
+  // The new section: the picture climbs out of the sea on a flash.
   w.Base("SCENA_SCROLLUP", 3 * BAR);
-  w.Base("SCENA_SCROLLOUT", 2 * BAR);
+  w.Layer("FADE_ABlanco", L_FADE, 0, BEAT);
+  // The zoom-out smears and whitens in one bar, into the white the captions cut in from.
+  w.Base("SCENA_SCROLLOUT", BAR);
   w.Action("SCENA_ActionInit", 0);  // the wave table the zoom-out feeds back through
-  w.Layer("HDISTIOUT_Action", L_GLOW, 0, BAR);
-  w.Layer("HDISTOUT_Action", L_GLOW, BAR, BAR);
+  w.Layer("HDISTIOUT_Action", L_GLOW, 0, 2 * BEAT);
+  w.Layer("HDISTOUT_Action", L_GLOW, 2 * BEAT, 2 * BEAT);
+  w.Layer("FADE_DesdeBlanco", L_FADE, 2 * BEAT, 2 * BEAT);
 }
 
 void Captions(TimelineWriter& w) {
   w.Scene("Shaking captions on the beats, the prism lines under the last one");
+  // Letterboxed like the scenes around them: the noise stays in the picture area.
   const char* caps[] = {"TXT2_Caption1", "TXT2_Caption2", "TXT2_Caption3", "TXT2_Caption4"};
-  for (const char* c : caps) w.Base(c, 2 * BEAT);
+  for (const char* c : caps) {
+    w.Base(c, 2 * BEAT);
+    w.Layer("GBL_Marge", L_FADE + 1, 0, 2 * BEAT);
+  }
   // The PRISM lines only lay their text over what the view holds: they run as layers over the
   // noise redrawn every frame (with the last caption still in it), one line at a time, below it.
   w.Base("TXT2_TODO", 4 * 2 * BEAT);
+  w.Layer("GBL_Marge", L_FADE + 1, 0, 4 * 2 * BEAT);
   w.Layer("TXT2_PRISM1", L_OVER, 0, 2 * BEAT);
   w.Layer("TXT2_PRISM2", L_OVER, 2 * BEAT, 2 * BEAT);
   w.Layer("TXT2_PRISM3", L_OVER, 4 * BEAT, 4 * BEAT);
-  w.Layer("GBL_Marge", L_FADE + 1, 6 * BEAT, 2 * BEAT);
+  // The breath before the drop: the last line goes to black over the last two beats.
+  w.Layer("FADE_ANegro", L_FADE, 6 * BEAT, 2 * BEAT);
   w.Action("VIDEO_SaveWindow", 8 * BEAT - 1);
 }
 
 void Metaballs(TimelineWriter& w) {
   w.Scene("Metaballs: eight formations, six looks, star blobs, scale layers");
-  // The blobs draw over what the view holds: a cleared base under them, the scene itself as
-  // layers, one per formation (each holds its start formation for a half, then morphs).
+  // The blobs draw over what the view holds. Under each formation the view is not cleared but
+  // darkened a little more gently every frame (the fade's level climbs to 8/9 over the
+  // formation), so the turning balls paint trails of light that lengthen as the formation
+  // builds and are wiped on the next one. The bands the fade leaves alone are kept black.
   struct Step {
     const char* action;
     const char* look;
     int rows;
   } steps[] = {
-      {"orvaleBLOBS_Action1", "orvaleBLOBS_ActionType1", 3 * BAR},
-      {"orvaleBLOBS_Action2", "orvaleBLOBS_ActionType2", 10 * BEAT},
-      {"orvaleBLOBS_Action3", "orvaleBLOBS_ActionType3", 10 * BEAT},
-      {"orvaleBLOBS_Action4", "orvaleBLOBS_ActionType4", 10 * BEAT},
-      {"orvaleBLOBS_Action5", "orvaleBLOBS_ActionType5", 10 * BEAT},
+      {"orvaleBLOBS_Action1", "orvaleBLOBS_ActionType1", 2 * BAR},
+      {"orvaleBLOBS_Action2", "orvaleBLOBS_ActionType2", 11 * BEAT},
+      {"orvaleBLOBS_Action3", "orvaleBLOBS_ActionType3", 11 * BEAT},
+      {"orvaleBLOBS_Action4", "orvaleBLOBS_ActionType4", 11 * BEAT},
+      {"orvaleBLOBS_Action5", "orvaleBLOBS_ActionType5", 11 * BEAT},
       {"orvaleBLOBS_Action7", "orvaleBLOBS_ActionType6", 10 * BEAT},
       {"orvaleBLOBS_Action8", "orvaleBLOBS_ActionType1", 2 * BEAT},
       {"orvaleBLOBS_Action6", "orvaleBLOBS_ActionType4", P},
   };
-  int total = 0;
-  for (const Step& s : steps) total += s.rows;
-  w.Base("START_Scene1", total);
-  // The drop cuts in: the stars that mark the first formation are up within a beat.
-  w.Layer("FADE_DesdeNegro", L_FADE, 0, BEAT);
-  w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);  // the window swells on the drop
-  w.Action("VIDEO_RestoreWindow", BEAT);
-  int at = 0;
   for (int i = 0; i < 8; i++) {
     const Step& s = steps[i];
-    w.Action(s.action, at);
-    w.Action(s.look, at);
-    if (i == 7) {
+    if (i == 0) {
+      // The drop hits in white: the whole view, bands and all, flashes out of the black the
+      // captions left, the window swells, and the first formation comes out of the flash.
+      w.Base("START_Scene1", BEAT);
+      w.Layer("FADE_ABlancoAll", L_FADE, 0, 2 * BEAT);
+      w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);
+      w.Action("VIDEO_RestoreWindow", BEAT);
+    } else {
+      w.Base("FADE_DesdeNegro", s.rows + s.rows / 8, 0, s.rows);
+      w.Layer("GBL_Marge", L_FADE + 1, 0, s.rows);
+    }
+    w.Action(s.action, 0);
+    w.Action(s.look, 0);
+    if (i == 0) {
+      // Out of the flash the first formation grows within three beats, then holds.
+      w.Layer("orvaleBLOBS_Scene1", L_OVER, 0, 3 * BEAT, s.rows);
+    } else if (i == 7) {
       // The last morph ends on an empty mesh; the helix takes over from a picture, not from
       // black: the morph runs to a third of the way and the freeze-frame is its last frame.
-      w.Layer("orvaleBLOBS_Scene1", L_OVER, at, 3 * s.rows / 2, s.rows);
+      w.Layer("orvaleBLOBS_Scene1", L_OVER, 0, 3 * s.rows / 2, s.rows);
     } else {
-      w.Layer("orvaleBLOBS_Scene1", L_OVER, at, s.rows);
+      w.Layer("orvaleBLOBS_Scene1", L_OVER, 0, s.rows);
+    }
+    // The balls pump on the music: they swell to twice their size into every second beat
+    // and shrink back after it, and light streaks out of them on the other beats.
+    for (int beat = 2; beat < s.rows / BEAT; beat += 2) {
+      for (const char* scale : {"orvaleBLOBS_ScaleLayer1", "orvaleBLOBS_ScaleLayer2", "orvaleBLOBS_ScaleLayer3"})
+        w.Layer(scale, L_PARAM, (beat - 1) * BEAT, 2 * BEAT);
+      if (beat + 1 < s.rows / BEAT) w.Layer("HDIST_Action", L_GLOW, (beat + 1) * BEAT, BEAT);
     }
     switch (i) {
-      // The first formation grows out of nothing: its stars mark where the balls will be.
-      case 0: w.Layer("orvaleBLOBS_StarBlobs2", L_OVER2, at, s.rows); break;
-      case 1: w.Layer("orvaleBLOBS_ScaleLayer1", L_PARAM, at, s.rows); break;
-      case 2: w.Layer("orvaleBLOBS_Layer1", L_PARAM, at, s.rows); break;
-      case 3: w.Layer("orvaleBLOBS_ScaleLayer2", L_PARAM, at, s.rows); break;
-      case 4: w.Layer("orvaleBLOBS_StarBlobs1", L_OVER2, at, s.rows); break;
-      case 5:
-        w.Layer("orvaleBLOBS_StarBlobs2", L_OVER2, at, s.rows);
-        w.Layer("orvaleBLOBS_ScaleLayer3", L_PARAM, at, s.rows);
-        break;
+      // The first formation grows out of the flash: its stars mark where the balls will be.
+      case 0: w.Layer("orvaleBLOBS_StarBlobs2", L_OVER2, 0, s.rows); break;
+      case 2: w.Layer("orvaleBLOBS_Layer1", L_PARAM, 0, s.rows); break;
+      case 4: w.Layer("orvaleBLOBS_StarBlobs1", L_OVER2, 0, s.rows); break;
+      case 5: w.Layer("orvaleBLOBS_StarBlobs2", L_OVER2, 0, s.rows); break;
       case 7:
-        w.Action("ADN_Action1", at + s.rows - 1);
-        w.Layer("orvaleBLOBS_Layer1", L_PARAM, at, s.rows);
+        w.Action("ADN_Action1", s.rows - 1);
+        w.Layer("orvaleBLOBS_Layer1", L_PARAM, 0, s.rows);
         break;
       default: break;
     }
-    at += s.rows;
+    if (i == 0) {
+      const int rest = s.rows - BEAT;
+      w.Base("FADE_DesdeNegro", rest + rest / 8, 0, rest);
+      w.Layer("GBL_Marge", L_FADE + 1, 0, rest);
+    }
   }
 }
 
 void Helix(TimelineWriter& w) {
   w.Scene("Helix transition out of the freeze-frame");
-  w.Base("ADN_IN", 6 * BEAT);
-  w.Base("ADN_2", 3 * BEAT);
-  w.Base("ADN_2F", BAR);
+  // The trails' last picture dissolves into the growing helix for two beats, the rings join
+  // for one, then the sphere map spins up behind them for the rest.
+  w.Base("ADN_IN", 2 * BEAT);
+  w.Base("ADN_2", BEAT);
+  w.Base("ADN_2F", 2 * BAR + 2 * BEAT);
   w.Layer("HDIST_Action", L_GLOW, 0, BAR);
-  w.Base("ADN_OUT", 3 * BEAT);
+  w.Layer("HDIST_Action", L_GLOW, 2 * BAR, BAR);
+  // The map's three angles turn by one radian over the sequence's span: spread over four
+  // times the rows it shows, it keeps turning at the pace it had, with no flicker of caustics.
+  w.Base("ADN_OUT", 4 * 3 * BEAT, 0, 3 * BEAT);
 }
+
 
 void RotoAlpha(TimelineWriter& w) {
   w.Scene("Alpha-mixed rotozoom with flares and suns");
   w.Base("ROTOALPHA_Scene1", 2 * P);
+  Letterbox(w, 2 * P);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
   w.Layer("ROTOALPHA_SolsGrow", L_PARAM, 0, P);
   w.Layer("ROTOALPHA_Layer1", L_PARAM, P, 2 * BAR);
@@ -152,6 +189,7 @@ void RotoAlpha(TimelineWriter& w) {
 void Pictures(TimelineWriter& w) {
   w.Scene("The two elite pictures");
   w.Base("ELITE_Scene1", 6 * BEAT);
+  Letterbox(w, P);
   w.Layer("FADE_ABlancoAll", L_FADE, 0, BAR / 2);
   w.Layer("HDIST_Action", L_GLOW, 2 * BEAT, 4 * BEAT);  // the still picture breathes light
   w.Base("ELITE_Scene2", 6 * BEAT);
@@ -160,6 +198,7 @@ void Pictures(TimelineWriter& w) {
 
   w.Scene("The witch");
   w.Base("BRUJA_IN", 6 * BEAT);
+  Letterbox(w, P);
   w.Action("BRUJA_Action1", 0);
   w.Layer("BRUJA_Layer1", L_GLOW, 0, 6 * BEAT);
   w.Base("BRUJA_PS", 10 * BEAT);
@@ -168,55 +207,71 @@ void Pictures(TimelineWriter& w) {
 }
 
 void Clips(TimelineWriter& w) {
-  w.Scene("Clips with the frosted glass");
+  w.Scene("Clips: the dancing spheres, light painting and turning solids behind frosted glass");
   w.Base("VIDEOS_PELEA", 2 * BAR);
+  Letterbox(w, 8 * BAR);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BAR / 2);
-  const char* glass[] = {"VIDEOS_PALO1", "VIDEOS_PALO2", "VIDEOS_ROTO1", "VIDEOS_ROTO2"};
-  for (const char* clip : glass) {
-    w.Base(clip, 6 * BEAT);
-    w.Layer("Cristall_Scene1", L_OVER, 0, 6 * BEAT);
-  }
-  w.Layer("FADE_ANegro", L_FADE, 4 * BEAT, 2 * BEAT);
+  w.Base("VIDEOS_PALO1", 2 * BAR);
+  w.Layer("Cristall_Scene1", L_OVER, 0, 2 * BAR);
+  // The lead returns: the prism cuts in out of a flash of white.
+  w.Base("VIDEOS_ROTO1", BAR);
+  w.Layer("Cristall_Scene1", L_OVER, 0, BAR);
+  w.Layer("FADE_ABlanco", L_FADE, 0, 2 * BEAT);
+  w.Base("VIDEOS_PALO2", BAR);
+  w.Layer("Cristall_Scene1", L_OVER, 0, BAR);
+  w.Base("VIDEOS_ROTO2", 2 * BAR);
+  w.Layer("Cristall_Scene1", L_OVER, 0, 2 * BAR);
+  w.Layer("FADE_ANegro", L_FADE, 2 * BAR - 2 * BEAT, 2 * BEAT);
 }
 
 void Raytraced(TimelineWriter& w) {
-  w.Scene("Four raytraced scenes, the tunnel speeding up");
-  // Scene 1 casts a 100 x 100 picture into the top-left corner of a cleared view: a short
-  // title card, the ellipsoids turning in their corner over the line "light bends".
-  w.Base("ECPMC_Runeando1", 6 * BEAT);
-  w.Action("START_Scene1", 0);
+  w.Scene("Four raytraced scenes: ellipsoids, the sphere ring, the tunnel on the drop, the plane");
+  // The climb: the marbled ellipsoids circled ever closer, their light pulsing on every other
+  // beat, under the line "light bends".
+  w.Base("ECPMC_Runeando1", P);
+  Letterbox(w, 4 * P);
+  w.Action("ECPMC_Lit", 0);
   w.Action("ECPMC_Prepare1", 0);
   w.Layer("FADE_DesdeNegro", L_FADE, 0, BEAT);
-  w.Layer("TXT2_PRISM1", L_OVER, 0, 6 * BEAT);
-  // Rays that miss keep last frame's colour: each scene starts on a cleared view. The ring's
-  // fly-in takes the first fifth of the progress; the progress runs over three bars, so the
-  // ring arrives within a bar and its orbit (periodic in the progress) goes on past 1.
-  w.Base("ECPMC_Runeando2", 3 * BAR, 0, P + 2 * BEAT);
-  w.Action("START_Scene1", 0);
+  w.Layer("TXT2_PRISM1", L_OVER, 0, 2 * BAR);
+  for (int r = 0; r < P; r += 2 * BEAT) w.Action("ECPMC_Beat", r);
+  // The ascent: the ring flown into and orbited, its light on every beat; the last beat
+  // whitens into the drop.
+  w.Base("ECPMC_Runeando2", P);
   w.Action("ECPMC_Prepare2", 0);
-  w.Base("ECPMC_Runeando4", P + 2 * BAR);
-  w.Action("START_Scene1", 0);
+  for (int r = 0; r < P; r += BEAT) w.Action("ECPMC_Beat", r);
+  w.Layer("FADE_DesdeBlanco", L_FADE, P - BEAT, BEAT);
+  // The drop: out of the white straight into the tunnel at full speed, a flash on every beat.
+  w.Base("ECPMC_Runeando4", P);
   w.Action("ECPMC_Prepare4", 0);
-  w.Action("ECPMC_VTo1", 0);
-  w.Action("ECPMC_VTo3", 3 * BAR);  // halfway through, the tunnel speeds up
+  w.Action("ECPMC_VTo3", 0);
+  w.Layer("FADE_ABlanco", L_FADE, 0, BEAT);
+  for (int r = 0; r < P; r += BEAT) w.Action("ECPMC_Beat", r);
+  // The answer: low over the plane towards the horizon, whitening into the Bezier sheets.
   w.Base("ECPMC_Runeando5", P);
-  w.Action("START_Scene1", 0);
   w.Action("ECPMC_Prepare5", 0);
   w.Action("ECPMC_VTo1", 0);
-  w.Layer("FADE_DesdeBlanco", L_FADE, 3 * BAR, BAR);
+  for (int r = 0; r < P - BAR; r += BEAT) w.Action("ECPMC_Beat", r);
+  w.Layer("FADE_DesdeBlanco", L_FADE, P - BAR, BAR);
 }
 
 void Bezier(TimelineWriter& w) {
   w.Scene("Bezier sheets with the negative layer");
-  w.Base("MIREO_Play", 2 * BAR);
+  // The waving sheet: its light map sweeps over it as it waves; at its own pace the
+  // highlights would cross a quarter of the picture more than three times a second, so its
+  // progress runs over three bars, of which the scene shows two.
+  w.Base("MIREO_Play", 3 * BAR, 0, 2 * BAR);
   w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
   Letterbox(w, 2 * BAR);
-  // The pinched sheet: its background and shadow redrawn every frame under the textured
-  // sheet, then under its outline. The negative works on the view in place, so it must sit
-  // on a picture that is drawn afresh each frame (over a kept one it would wash it to grey).
+  // The pinched sheet: its background and shadow redrawn every frame, the sheet first as a
+  // white outline over its shadow, then textured through the negative, and for the last two
+  // bars textured with the outline over it. The negative works on the view in place, so it
+  // must sit on a picture that is drawn afresh each frame (over a kept one it would wash it
+  // to grey).
   w.Base("MIREO_Play2", 6 * BAR);
-  w.Layer("MIREO_Play3", L_OVER, 2 * BAR, 2 * BAR);
-  w.Layer("MIREO_Play4", L_OVER, 4 * BAR, 2 * BAR);
+  w.Layer("MIREO_Play4", L_OVER2, 0, 2 * BAR);
+  w.Layer("MIREO_Play3", L_OVER, 2 * BAR, 4 * BAR);
+  w.Layer("MIREO_Play4", L_OVER2, 4 * BAR, 2 * BAR);
   w.Layer("MIREO_Layer1", L_NEG, 2 * BAR, P);
   // The negative turns the whole view, bars too: they are cut again over it.
   Letterbox(w, 6 * BAR);
@@ -231,9 +286,9 @@ void StarSphere(TimelineWriter& w) {
   // The run comes in with a flash and every bar after it lights the swarm again.
   Flash(w, "FADE_ABlancoAll", 0, BEAT, 4);
   for (int bar = 1; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
-  // Between the flashes the stars streak on every beat.
-  for (int beat = 0; beat < 16; beat++)
-    if (beat % 4) w.Layer("HDIST_Action", L_GLOW, beat * BEAT, BEAT);
+  // Between the flashes the stars streak on the backbeat (the swarm breathes on its own
+  // too: more would flash faster than three times a second).
+  for (int bar = 0; bar < 4; bar++) w.Layer("HDIST_Action", L_GLOW, bar * BAR + 2 * BEAT, BEAT);
 }
 
 void Particles(TimelineWriter& w) {
@@ -244,10 +299,16 @@ void Particles(TimelineWriter& w) {
   // to about 1.4 times its size. Further on the near half of the cloud passes the eye and is
   // culled: the scene would end on a few scattered sparks.
   w.Layer("Particles_Zas", L_PARAM, 0, 8 * P, P);
-  w.Layer("Particles_Scene", L_OVER, 0, P);
+  // The cloud's turn runs on sines of forty to ninety times its progress: over one pattern it
+  // would swing up to fifty degrees a frame and the cloud would sweep round the screen four
+  // times a second. Its progress runs over eight patterns, of which the scene shows the
+  // first: six degrees a frame at most.
+  w.Layer("Particles_Scene", L_OVER, 0, 16 * P, P);
   w.Action("Particles_OnOf", 2 * BAR);
   w.Action("Particles_OnOf", 3 * BAR);
   for (int bar = 0; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
+  for (int beat = 0; beat < 16; beat++)
+    if (beat % 4) w.Layer("HDIST_Action", L_GLOW, beat * BEAT, BEAT);
 }
 
 void Credits(TimelineWriter& w) {
@@ -304,8 +365,10 @@ void Greetings(TimelineWriter& w) {
   w.Base("GREETZ_Play", rows);
   w.Action("GREETZ_Action1", 0);
   w.Layer("FADE_AInverso", L_FADE, 0, BAR / 2);
-  for (int bar = 1; bar < 6; bar++) Flash(w, "FADE_ABlanco", bar * BAR, BEAT, 1);
-  w.Layer("FADE_DesdeInverso", L_FADE, rows - BAR, BAR);
+  for (int bar = 1; bar < 6; bar++) Flash(w, "FADE_ABlanco", bar * BAR, BEAT, 2);
+  // The last name comes in a bar before the end: the picture burns to white over the last
+  // half bar only, after it has been read.
+  w.Layer("FADE_DesdeInverso", L_FADE, rows - BAR / 2, BAR / 2);
   Letterbox(w, rows);
 }
 

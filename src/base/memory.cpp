@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/tempfile.h"
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define PRISMAR_RELEASE_BLOCKS 1
@@ -246,6 +248,7 @@ void SYSWIN_Trace(const char* format, ...) {
 
 void SYSWIN_Exit(int code) {
   if (g_exitHook) g_exitHook(code);
+  TEMPFILE_DiscardAll();
   fflush(stdout);
   fflush(stderr);
   std::_Exit(code);

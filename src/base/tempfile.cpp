@@ -1,11 +1,18 @@
 #include "base/tempfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
 
 namespace {
 std::atomic<unsigned> g_serial{0};
@@ -30,6 +37,86 @@ std::string TEMPFILE_Name(const std::string& path, unsigned serial) {
 
 unsigned TEMPFILE_NextSerial() { return g_serial.load(); }
 
+namespace {
+// Whether name has the form of our temporaries, ".NAME.PID.SERIAL.part"; the PID when it has.
+bool OurTemporary(const char* name, long* pid) {
+  const size_t n = strlen(name);
+  if (name[0] != '.' || n < 12 || strcmp(name + n - 5, ".part") != 0) return false;
+  // Back from ".part": the serial, then the PID, each digits after a dot.
+  size_t end = n - 5, at = end;
+  for (int field = 0; field < 2; field++) {
+    size_t digits = at;
+    while (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9') at--;
+    if (at == digits || at < 2 || name[at - 1] != '.') return false;
+    if (field == 1) *pid = strtol(name + at, nullptr, 10);
+    at--;
+  }
+  return at > 1;  // ".X" at least before the PID
+}
+}  // namespace
+
+int TEMPFILE_RemoveStale(const std::string& dir, std::string* removed) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return 0;
+  const time_t dayAgo = time(nullptr) - 24 * 3600;
+  int count = 0;
+  while (struct dirent* e = readdir(d)) {
+    long pid = 0;
+    if (!OurTemporary(e->d_name, &pid)) continue;
+    const std::string path = (dir.empty() ? std::string() : dir + "/") + e->d_name;
+    struct stat st;
+    // Only a plain file of this user, a day old, whose process is gone.
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        st.st_mtime > dayAgo)
+      continue;
+    if (pid == (long)getpid() || (pid > 0 && kill((pid_t)pid, 0) == 0)) continue;
+    if (unlink(path.c_str()) != 0) continue;
+    if (removed) *removed += (count ? ", " : "") + std::string(e->d_name);
+    count++;
+  }
+  closedir(d);
+  return count;
+}
+
+namespace {
+// The temporaries this process has open, for TEMPFILE_DiscardAll.
+std::mutex g_liveLock;
+std::set<std::string> g_live;
+void Live(const std::string& temp, bool on) {
+  if (temp.empty()) return;
+  std::lock_guard<std::mutex> g(g_liveLock);
+  if (on)
+    g_live.insert(temp);
+  else
+    g_live.erase(temp);
+}
+}  // namespace
+
+void TEMPFILE_DiscardAll() {
+  std::lock_guard<std::mutex> g(g_liveLock);
+  for (const std::string& t : g_live) unlink(t.c_str());
+  g_live.clear();
+}
+
+namespace {
+// A folder's stale temporaries go when this process first writes there, with a note.
+void SweepOnce(const std::string& path) {
+  static std::mutex lock;
+  static std::set<std::string> swept;
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+  {
+    std::lock_guard<std::mutex> g(lock);
+    if (!swept.insert(dir).second) return;
+  }
+  std::string names;
+  int n = TEMPFILE_RemoveStale(dir, &names);
+  if (n > 0)
+    fprintf(stderr, "prismar: removed %d stale temporary file%s (over a day old, left by runs that ended) from %s: %s\n",
+            n, n == 1 ? "" : "s", dir.empty() ? "." : dir.c_str(), names.c_str());
+}
+}  // namespace
+
 bool TEMPFILE_Create(TEMPFILE_File* f, const char* path) {
   f->path = path ? path : "";
   f->temp.clear();
@@ -43,12 +130,14 @@ bool TEMPFILE_Create(TEMPFILE_File* f, const char* path) {
     errno = EISDIR;
     return false;
   }
+  SweepOnce(f->path);
   for (int i = 0; i < kTries; i++) {
     std::string name = TEMPFILE_Name(f->path, g_serial.fetch_add(1));
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       f->fd = fd;
       f->temp = name;
+      Live(name, true);
       return true;
     }
     if (errno != EEXIST) return false;
@@ -99,6 +188,7 @@ bool TEMPFILE_Commit(TEMPFILE_File* f) {
     errno = error;
     return false;
   }
+  Live(f->temp, false);
   f->temp.clear();
   return true;
 }
@@ -107,6 +197,7 @@ void TEMPFILE_Discard(TEMPFILE_File* f) {
   int saved = errno;
   TEMPFILE_CloseFd(f);
   if (!f->temp.empty()) unlink(f->temp.c_str());
+  Live(f->temp, false);
   f->temp.clear();
   errno = saved;
 }

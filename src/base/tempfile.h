@@ -35,6 +35,16 @@ bool TEMPFILE_Commit(TEMPFILE_File* f);
 // Closes and removes the temporary (nothing when there is none).
 void TEMPFILE_Discard(TEMPFILE_File* f);
 
+// Removes the temporaries of ours in dir ("" the current folder) that runs which ended left:
+// plain files of this user named like one, over a day old, whose process is gone. Returns
+// how many, their names in *removed (comma-separated). TEMPFILE_Create does this once per
+// folder and process, and says so on stderr when it removed any.
+int TEMPFILE_RemoveStale(const std::string& dir, std::string* removed);
+
+// Removes every temporary this process has open and not yet committed or discarded, for a
+// process that ends at once (a fatal report): nothing it was writing is left behind.
+void TEMPFILE_DiscardAll();
+
 // The temporary name the try numbered serial takes for path in this process (tests).
 std::string TEMPFILE_Name(const std::string& path, unsigned serial);
 // The serial the next try will take (tests: to plant something at the coming names).

@@ -5,3 +5,6 @@ if(NOT SNDFILE_FOUND)
   message(FATAL_ERROR "The audio export needs libsndfile: apt-get install libsndfile1-dev")
 endif()
 target_link_libraries(prismar_core PUBLIC PkgConfig::LIBAV PkgConfig::SNDFILE)
+# PNG frames are deflated with libdeflate (whole buffers, several times zlib's speed).
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+target_link_libraries(prismar_core PUBLIC PkgConfig::LIBDEFLATE)

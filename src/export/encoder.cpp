@@ -73,6 +73,7 @@ void SetVideoOptions(AVCodecContext* c, const AVCodec* codec, const EXPORT_Encod
   if (!strcmp(codec->name, "libx264")) {
     av_opt_set(c->priv_data, "preset", s.preset ? s.preset : "ultrafast", 0);
     av_opt_set_double(c->priv_data, "crf", s.crf, 0);
+    if (s.x264Params) av_opt_set(c->priv_data, "x264-params", s.x264Params, 0);
   } else {
     // Encoders without a constant-quality mode get a bit rate that keeps the picture clean.
     c->bit_rate = (int64_t)((double)s.width * s.height * s.fps * 0.1);

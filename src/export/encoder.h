@@ -16,8 +16,9 @@ struct EXPORT_EncoderSettings {
   const char* container;     // "mp4" or "matroska"
   int32_t width, height;     // even
   double fps;
-  int32_t crf;               // 0..51, lower is better
+  double crf;                // 0..51, lower is better
   const char* preset;        // libx264 preset
+  const char* x264Params;    // libx264 settings over the preset ("key=value:..."); nullptr: none
   int32_t threads;           // encoder threads; 0: libavcodec decides
   int32_t audioRate;         // 0: no audio stream
   const char* videoEncoder;  // nullptr: libx264, else the best H.264 encoder there is

@@ -1,7 +1,7 @@
 #include "export/frame_writer.h"
 
 #include <emmintrin.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -22,8 +22,7 @@
 // ---------------------------------------------------------------------------------------
 
 struct EXPORT_PngEncoder::Stream {
-  z_stream z;
-  bool ready;
+  libdeflate_compressor* deflate;
 };
 
 namespace {
@@ -76,13 +75,11 @@ void PaethRow(const uint8_t* r, const uint8_t* up, uint8_t* f, size_t stride) {
 
 EXPORT_PngEncoder::EXPORT_PngEncoder(EXPORT_RowFilter filter, int level)
     : z_(new Stream), filter_(filter) {
-  memset(&z_->z, 0, sizeof z_->z);
-  // The settings libpng uses for filtered rows: a 32 KB window and the filtered strategy.
-  z_->ready = deflateInit2(&z_->z, level, Z_DEFLATED, 15, 8, Z_FILTERED) == Z_OK;
+  z_->deflate = libdeflate_alloc_compressor(level < 0 ? 0 : level > 12 ? 12 : level);
 }
 
 EXPORT_PngEncoder::~EXPORT_PngEncoder() {
-  if (z_->ready) deflateEnd(&z_->z);
+  if (z_->deflate) libdeflate_free_compressor(z_->deflate);
   delete z_;
 }
 
@@ -91,20 +88,18 @@ void EXPORT_PngEncoder::Chunk(const char type[4], const uint8_t* data, size_t si
   size_t at = out_.size();
   out_.insert(out_.end(), type, type + 4);
   if (size) out_.insert(out_.end(), data, data + size);
-  uint32_t crc = (uint32_t)crc32(0L, out_.data() + at, (uInt)(size + 4));
+  uint32_t crc = libdeflate_crc32(0, out_.data() + at, size + 4);
   Put32(&out_, crc);
 }
 
 bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch) {
-  if (!z_->ready || !pixels || width <= 0 || height <= 0 || pitch < width) return false;
+  if (!z_->deflate || !pixels || width <= 0 || height <= 0 || pitch < width) return false;
   const size_t stride = (size_t)width * 3;
+  // The whole picture is filtered first and deflated in one call: libdeflate works on whole
+  // buffers, and is several times faster than zlib for the same size.
   prior_.assign(stride, 0);
   row_.resize(stride);
-  filtered_.resize(stride + 1);
-  idat_.resize(deflateBound(&z_->z, (uLong)((stride + 1) * height)));
-  if (deflateReset(&z_->z) != Z_OK) return false;
-  z_->z.next_out = idat_.data();
-  z_->z.avail_out = (uInt)idat_.size();
+  filtered_.resize((stride + 1) * (size_t)height);
   for (int32_t y = 0; y < height; y++) {
     const uint32_t* src = pixels + (size_t)y * pitch;
     uint8_t* r = row_.data();
@@ -114,8 +109,8 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
       r[3 * x + 2] = (uint8_t)src[x];
     }
     const uint8_t* up = prior_.data();
-    uint8_t* f = filtered_.data() + 1;
-    filtered_[0] = (uint8_t)filter_;
+    uint8_t* f = filtered_.data() + (stride + 1) * (size_t)y + 1;
+    f[-1] = (uint8_t)filter_;
     switch (filter_) {
       case EXPORT_FILTER_NONE: memcpy(f, r, stride); break;
       case EXPORT_FILTER_SUB:
@@ -129,13 +124,11 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
         break;
       case EXPORT_FILTER_PAETH: PaethRow(r, up, f, stride); break;
     }
-    z_->z.next_in = filtered_.data();
-    z_->z.avail_in = (uInt)(stride + 1);
-    if (deflate(&z_->z, y + 1 == height ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) return false;
     prior_.swap(row_);
   }
-  if (z_->z.avail_in != 0) return false;
-  const size_t packed = idat_.size() - z_->z.avail_out;
+  idat_.resize(libdeflate_zlib_compress_bound(z_->deflate, filtered_.size()));
+  const size_t packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), filtered_.size(), idat_.data(), idat_.size());
+  if (packed == 0) return false;
 
   out_.clear();
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -176,6 +169,7 @@ struct Pool {
   bool reported = false;
   std::string failure;
   bool running = false;
+  uint64_t written = 0;  // frames whole under their names since the pool began
 };
 Pool g_pool;
 
@@ -215,6 +209,7 @@ void Writer() {
         g_pool.failed = true;
         g_pool.failure = why;
       }
+      if (ok) g_pool.written++;
       g_pool.spare.push_back(job);
     }
     g_pool.room.notify_one();
@@ -232,6 +227,28 @@ bool ReportFailure() {
 }
 }  // namespace
 
+EXPORT_FramesPlan EXPORT_PlanFrames(int32_t width, int32_t height, int threads) {
+  // Every queued frame is a whole copy, and every writer holds up to one more (its file in
+  // memory): a big picture takes fewer of both, down to one writer and two buffers.
+  const uint64_t frame = (uint64_t)(width > 0 ? width : 1) * (uint64_t)(height > 0 ? height : 1) * 4;
+  const uint64_t fit = kFramesMemory / frame;  // frames the budget holds
+  EXPORT_FramesPlan p;
+  p.writers = threads > 0 ? threads : 1;
+  p.buffers = p.writers * 2;
+  if ((uint64_t)(p.writers + p.buffers) > fit) {
+    p.writers = fit >= 9 ? (int)(fit / 3) : 1;
+    p.buffers = fit > (uint64_t)p.writers + 2 ? (int)(fit - (uint64_t)p.writers) : 2;
+    if (p.buffers > p.writers * 2) p.buffers = p.writers * 2;
+    if (p.buffers < 2) p.buffers = 2;
+  }
+  return p;
+}
+
+uint64_t EXPORT_FramesWritten() {
+  std::lock_guard<std::mutex> g(g_pool.lock);
+  return g_pool.written;
+}
+
 bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
   if (g_pool.running || width <= 0 || height <= 0) return false;
   if (threads <= 0) {
@@ -240,11 +257,14 @@ bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
     threads = n > 2 ? n - 1 : 1;
     if (threads > 8) threads = 8;
   }
+  const EXPORT_FramesPlan plan = EXPORT_PlanFrames(width, height, threads);
+  threads = plan.writers;
   g_pool.width = width;
   g_pool.height = height;
   g_pool.stopping = g_pool.failed = g_pool.reported = false;
+  g_pool.written = 0;
   g_pool.failure.clear();
-  g_pool.jobs = std::vector<Job>((size_t)threads * 2);
+  g_pool.jobs = std::vector<Job>((size_t)plan.buffers);
   g_pool.spare.clear();
   for (Job& j : g_pool.jobs) {
     j.pixels.resize((size_t)width * height);

@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-// The row filters of PNG (types 0..4). Frames use Paeth (sixteen bytes at a time) at deflate
-// level 2: on the show's pictures that comes within about 2 % of the size libpng reaches at
-// level 1 by trying every filter on every row, for a fraction of the time (Average was as fast
-// and about 7 % larger).
+// The row filters of PNG (types 0..4). Frames use Paeth (sixteen bytes at a time) and
+// libdeflate at level 2: on the show's pictures (bench/png.cpp) that writes 8 % smaller files
+// than zlib at level 2 in about 0.7 times its processor time at the view's size (1.15 times at
+// 1280 x 960, 14 % smaller); Up and Average are as fast and larger, level 1 is faster and as
+// large as zlib's.
 enum EXPORT_RowFilter { EXPORT_FILTER_NONE, EXPORT_FILTER_SUB, EXPORT_FILTER_UP, EXPORT_FILTER_AVERAGE, EXPORT_FILTER_PAETH };
 
 // One writer's reusable encoder: encodes 32-bit pixels (bytes blue, green, red, x) as an RGB
@@ -33,6 +34,20 @@ class EXPORT_PngEncoder {
   EXPORT_RowFilter filter_;
   std::vector<uint8_t> prior_, row_, filtered_, idat_, out_;
 };
+
+// The memory the pool's frames may take: queued copies and the files the writers hold.
+const uint64_t kFramesMemory = 1024ull << 20;
+// How many writers and frame buffers a pool of pictures width x height gets when asked for
+// threads writers: as asked (two buffers a writer) while (writers + buffers) whole frames fit
+// in kFramesMemory, else fewer, down to one writer and two buffers.
+struct EXPORT_FramesPlan {
+  int writers;
+  int buffers;
+};
+EXPORT_FramesPlan EXPORT_PlanFrames(int32_t width, int32_t height, int threads);
+// The frames the pool has written whole under their names since it began (still known after
+// EXPORT_FramesEnd).
+uint64_t EXPORT_FramesWritten();
 
 // Starts the pool (threads = 0: as many as suit the machine, at most 8). Frames are queued in
 // a few fixed buffers; a full queue makes the caller wait for a writer.

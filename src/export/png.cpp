@@ -2,33 +2,40 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/memory.h"
+#include "base/tempfile.h"
 
 namespace {
 bool g_fast = true;
 
-// Writes rows produced by `row(y, buffer)` as an 8-bit PNG of the given colour type.
+void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+void NoFlush(png_structp) {}
+
+// Writes rows produced by `row(y, buffer)` as an 8-bit PNG of the given colour type. The file
+// is made in memory and goes to a new temporary beside path, renamed over it once whole: a
+// link planted at the name is replaced, not followed, and a full disk leaves the name as it
+// was.
 template <typename RowFn>
 bool WritePng(const char* path, int32_t width, int32_t height, int colorType, int channels,
               const uint8_t* palette768, RowFn row) {
   if (width <= 0 || height <= 0) return false;
-  FILE* f = fopen(path, "wb");
-  if (!f) {
-    SYSWIN_Error("Can't write picture %s", path);
-    return false;
-  }
+  std::vector<uint8_t> bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    fclose(f);
-    SYSWIN_Error("Can't write picture %s", path);
+    SYSWIN_Error("Can't write picture %s: the encoder failed", path);
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, &bytes, AppendBytes, NoFlush);
   png_set_compression_level(png, g_fast ? 1 : 9);
   png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, colorType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -45,8 +52,12 @@ bool WritePng(const char* path, int32_t width, int32_t height, int colorType, in
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  bool ok = fclose(f) == 0;
-  if (!ok) SYSWIN_Error("Can't write picture %s", path);
+  TEMPFILE_File f;
+  bool ok = TEMPFILE_Create(&f, path) && TEMPFILE_Write(&f, bytes.data(), bytes.size()) && TEMPFILE_Commit(&f);
+  if (!ok) {
+    SYSWIN_Error("Can't write picture %s: %s", path, strerror(errno));
+    TEMPFILE_Discard(&f);
+  }
   return ok;
 }
 }  // namespace

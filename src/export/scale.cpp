@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 // floor(a / b) for b > 0 and any a.
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -240,125 +244,190 @@ inline int32_t ChromaV(const YuvCoefficients& k, uint32_t p) {
   return k.vr * (int32_t)((p >> 16) & 0xFF) + k.vg * (int32_t)((p >> 8) & 0xFF) + k.vb * (int32_t)(p & 0xFF);
 }
 
-// Nearest into YUV: the view's pixels converted once into planes one column and one row wider
-// (the extra ones black, where the bars map), then gathered. A chroma sample is the rounded
-// sum of its four pixels' linear parts, which is what converting the scaled picture gives.
-// Nearest at an even whole factor f with the area on even coordinates (1280 x 960 is f = 4):
-// every source pixel covers f x f luma and (f/2) x (f/2) whole chroma samples, so each value is
-// worked out once and repeated. The same values as the general path (a chroma sample of four
-// equal pixels is their linear part times four, rounded).
-bool NearestYuvWhole(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint8_t* const planes[3],
-                     const int32_t pitches[3]) {
-  const int32_t sw = s->srcW, sh = s->srcH, dw = s->dstW, dh = s->dstH;
-  const int32_t f = s->areaW / sw;
-  if (s->cut || f < 2 || (f & 1) || s->areaW != f * sw || s->areaH != f * sh || (s->areaX & 1) || (s->areaY & 1)) return false;
-  const YuvCoefficients k = kYuv;
-  const int32_t bias = (128 << 18) + (1 << 17), half = f / 2;
-  const int32_t ax = s->areaX, ay = s->areaY, cax = ax / 2, cay = ay / 2, cw = dw / 2;
-  for (int32_t y = 0; y < ay; y++) memset(planes[0] + (size_t)y * pitches[0], 16, (size_t)dw);
-  for (int32_t y = ay + s->areaH; y < dh; y++) memset(planes[0] + (size_t)y * pitches[0], 16, (size_t)dw);
-  for (int p = 1; p < 3; p++) {
-    for (int32_t y = 0; y < cay; y++) memset(planes[p] + (size_t)y * pitches[p], 128, (size_t)cw);
-    for (int32_t y = cay + s->areaH / 2; y < dh / 2; y++) memset(planes[p] + (size_t)y * pitches[p], 128, (size_t)cw);
+// Nearest into YUV, at any size: the view's pixels converted once into planes one column and
+// one row wider (the extra ones black, where the bars map). The column map is read as runs (a
+// source column and how many picture columns show it), so a row is one fill per run, and a
+// row that shows the same source row as the one above is a copy of it. A chroma sample is the
+// rounded sum of its four pixels' linear parts, which is what converting the scaled picture
+// gives; its columns run in pairs of source columns (two equal ones inside a source pixel, two
+// neighbours where a pixel's edge falls between them).
+
+// n bytes of v from p on, in 8-byte stores: p must have 7 bytes to spare past p + n.
+inline void FillRun(uint8_t* p, uint8_t v, int32_t n) {
+  const uint64_t x = 0x0101010101010101ull * v;
+  for (int32_t i = 0; i < n; i += 8) memcpy(p + i, &x, 8);
+}
+
+// One source row converted: its luma bytes and its chroma linear parts, one more column (the
+// black one the bars map to) than the view has.
+struct ConvertedRow {
+  int32_t index = -1;
+  uint8_t* y;
+  int32_t *u, *v;
+};
+
+#ifdef __SSE2__
+// The three sums c.b * b + c.g * g + c.r * r of four pixels, exact in 32 bits: each coefficient
+// (|c| < 65536) is split into a high and a low part that fit 16-bit lanes, multiplied and added
+// in pairs (pmaddwd), the pairs of each pixel added, and the high part shifted back.
+struct SplitCoefficients {
+  __m128i high, low;
+};
+SplitCoefficients Split(int32_t cb, int32_t cg, int32_t cr) {
+  auto hi = [](int32_t c) { return (int16_t)(c >> 8); };  // floor(c / 256): -256 .. 255
+  auto lo = [](int32_t c) { return (int16_t)(c & 255); };
+  return {_mm_setr_epi16(hi(cb), hi(cg), hi(cr), 0, hi(cb), hi(cg), hi(cr), 0),
+          _mm_setr_epi16(lo(cb), lo(cg), lo(cr), 0, lo(cb), lo(cg), lo(cr), 0)};
+}
+inline __m128i PairSums(__m128i a, __m128i b) {  // [a0+a1, a2+a3, b0+b1, b2+b3]
+  const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+  return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+inline __m128i Weigh(__m128i lo, __m128i hi, const SplitCoefficients& c) {
+  const __m128i h = PairSums(_mm_madd_epi16(lo, c.high), _mm_madd_epi16(hi, c.high));
+  const __m128i l = PairSums(_mm_madd_epi16(lo, c.low), _mm_madd_epi16(hi, c.low));
+  return _mm_add_epi32(_mm_slli_epi32(h, 8), l);
+}
+#endif
+
+void ConvertRow(const YuvCoefficients& k, const uint32_t* __restrict in, int32_t n, int32_t pw,
+                uint8_t* __restrict yo, int32_t* __restrict uo, int32_t* __restrict vo) {
+  int32_t x = 0;
+#ifdef __SSE2__
+  const SplitCoefficients cy = Split(k.yb, k.yg, k.yr), cu = Split(k.ub, k.ug, k.ur), cv = Split(k.vb, k.vg, k.vr);
+  const __m128i zero = _mm_setzero_si128(), lumaBias = _mm_set1_epi32((16 << 16) + 32768);
+  for (; x + 4 <= n; x += 4) {
+    const __m128i px = _mm_loadu_si128((const __m128i*)(in + x));
+    const __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+    const __m128i l = _mm_srli_epi32(_mm_add_epi32(Weigh(lo, hi, cy), lumaBias), 16);  // 16 .. 235
+    const __m128i l8 = _mm_packus_epi16(_mm_packs_epi32(l, zero), zero);
+    const int32_t four = _mm_cvtsi128_si32(l8);
+    memcpy(yo + x, &four, 4);
+    _mm_storeu_si128((__m128i*)(uo + x), Weigh(lo, hi, cu));
+    _mm_storeu_si128((__m128i*)(vo + x), Weigh(lo, hi, cv));
   }
-  for (int32_t sy = 0; sy < sh; sy++) {
-    const uint32_t* in = src + (size_t)sy * srcPitch;
-    uint8_t* yrow = planes[0] + (size_t)(ay + sy * f) * pitches[0];
-    uint8_t* urow = planes[1] + (size_t)(cay + sy * half) * pitches[1];
-    uint8_t* vrow = planes[2] + (size_t)(cay + sy * half) * pitches[2];
-    memset(yrow, 16, (size_t)ax);
-    memset(yrow + ax + s->areaW, 16, (size_t)(dw - ax - s->areaW));
-    memset(urow, 128, (size_t)cax);
-    memset(urow + cax + s->areaW / 2, 128, (size_t)(cw - cax - s->areaW / 2));
-    memset(vrow, 128, (size_t)cax);
-    memset(vrow + cax + s->areaW / 2, 128, (size_t)(cw - cax - s->areaW / 2));
-    uint8_t* yo = yrow + ax;
-    uint8_t* uo = urow + cax;
-    uint8_t* vo = vrow + cax;
-    for (int32_t sx = 0; sx < sw; sx++) {
-      uint32_t p = in[sx];
-      uint8_t l = Luma(k, p);
-      uint8_t u = (uint8_t)((4 * ChromaU(k, p) + bias) >> 18);
-      uint8_t v = (uint8_t)((4 * ChromaV(k, p) + bias) >> 18);
-      if (f == 4) {  // fixed-size stores: a loop of variable length becomes a memset call
-        uint32_t ll = 0x01010101u * l;
-        uint16_t uu = (uint16_t)(0x0101u * u), vv = (uint16_t)(0x0101u * v);
-        memcpy(yo + sx * 4, &ll, 4);
-        memcpy(uo + sx * 2, &uu, 2);
-        memcpy(vo + sx * 2, &vv, 2);
-        continue;
-      }
-      for (int32_t i = 0; i < f; i++) yo[sx * f + i] = l;
-      for (int32_t i = 0; i < half; i++) {
-        uo[sx * half + i] = u;
-        vo[sx * half + i] = v;
-      }
-    }
-    for (int32_t i = 1; i < f; i++) memcpy(yrow + (size_t)i * pitches[0], yrow, (size_t)dw);
-    for (int32_t i = 1; i < half; i++) {
-      memcpy(urow + (size_t)i * pitches[1], urow, (size_t)cw);
-      memcpy(vrow + (size_t)i * pitches[2], vrow, (size_t)cw);
-    }
+#endif
+  // Restricted pointers and a loop without the edge in it: the compiler keeps the coefficients
+  // in registers.
+  for (; x < n; x++) {
+    const int32_t r = (in[x] >> 16) & 0xFF, g = (in[x] >> 8) & 0xFF, b = in[x] & 0xFF;
+    yo[x] = (uint8_t)((k.yr * r + k.yg * g + k.yb * b + (16 << 16) + 32768) >> 16);
+    uo[x] = k.ur * r + k.ug * g + k.ub * b;
+    vo[x] = k.vr * r + k.vg * g + k.vb * b;
   }
-  return true;
+  for (int32_t x = n; x < pw; x++) {  // the black column (all of the black row)
+    yo[x] = (uint8_t)(((16 << 16) + 32768) >> 16);
+    uo[x] = vo[x] = 0;
+  }
 }
 
 void NearestYuv(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint8_t* const planes[3],
                 const int32_t pitches[3], std::vector<uint32_t>* scratch) {
-  if (NearestYuvWhole(s, src, srcPitch, planes, pitches)) return;
   const YuvCoefficients k = kYuv;
   const int32_t sw = s->srcW, sh = s->srcH, dw = s->dstW, dh = s->dstH;
-  const int32_t pw = sw + 1, ph = sh + 1;
-  const size_t count = (size_t)pw * ph;
-  // scratch: luma bytes (packed 4 a word), then U and V linear parts
-  scratch->resize((count + 3) / 4 + 2 * count);
-  uint8_t* ys = (uint8_t*)scratch->data();
-  int32_t* us = (int32_t*)(scratch->data() + (count + 3) / 4);
-  int32_t* vs = us + count;
-  for (int32_t y = 0; y < ph; y++)
-    for (int32_t x = 0; x < pw; x++) {
-      uint32_t p = (y < sh && x < sw) ? src[(size_t)y * srcPitch + x] : 0;
-      size_t i = (size_t)y * pw + x;
-      ys[i] = Luma(k, p);
-      us[i] = ChromaU(k, p);
-      vs[i] = ChromaV(k, p);
-    }
+  const int32_t pw = sw + 1;
+  const int32_t cw = dw / 2, chh = dh / 2;
   // The full-width maps of the setup: a bar column or row points at the black column or row.
   const int32_t* cols = s->colFull.data();
   const int32_t* rows = s->rowFull.data();
-
-  uint8_t* yp = planes[0];
-  const int32_t yPitch = pitches[0];
-  for (int32_t y = 0; y < dh; y++) {
-    uint8_t* out = yp + (size_t)y * yPitch;
-    if (y > 0 && rows[y] == rows[y - 1]) {
-      memcpy(out, out - yPitch, (size_t)dw);
-      continue;
-    }
-    const uint8_t* in = ys + (size_t)rows[y] * pw;
-    for (int32_t x = 0; x < dw; x++) out[x] = in[cols[x]];
+  // scratch, in 32-bit words: the luma runs (column, length), the chroma runs (column, column,
+  // length), two converted rows and a row of chroma sums (U and V each), then bytes: the two
+  // rows' luma and three line buffers with room for the last run's spare bytes.
+  const size_t lineWords = ((size_t)dw + 16) / 4 + 1, rowWords = ((size_t)pw + 3) / 4;
+  const size_t words = 2 * (size_t)dw + 3 * ((size_t)cw + 1) + 6 * (size_t)pw + 2 * rowWords + 3 * lineWords;
+  scratch->resize(words);
+  int32_t* lr = (int32_t*)scratch->data();
+  int32_t* cr = lr + 2 * (size_t)dw;
+  int32_t* lin = cr + 3 * ((size_t)cw + 1);
+  ConvertedRow cache[2];
+  for (int i = 0; i < 2; i++) {
+    cache[i].u = lin + (size_t)(2 * i) * pw;
+    cache[i].v = cache[i].u + pw;
   }
-  const int32_t cw = dw / 2, chh = dh / 2;
+  int32_t* su = lin + 4 * (size_t)pw;
+  int32_t* sv = su + pw;
+  uint8_t* bytes = (uint8_t*)(sv + pw);
+  cache[0].y = bytes;
+  cache[1].y = bytes + 4 * rowWords;
+  uint8_t* line = bytes + 8 * rowWords;
+  uint8_t* uline = line + 4 * lineWords;
+  uint8_t* vline = uline + 4 * lineWords;
+
+  int32_t nl = 0;
+  for (int32_t x = 0; x < dw;) {
+    int32_t e = x + 1;
+    while (e < dw && cols[e] == cols[x]) e++;
+    lr[2 * nl] = cols[x];
+    lr[2 * nl + 1] = e - x;
+    nl++;
+    x = e;
+  }
+  int32_t nc = 0;
+  for (int32_t cx = 0; cx < cw;) {
+    const int32_t c0 = cols[2 * cx], c1 = cols[2 * cx + 1];
+    int32_t e = cx + 1;
+    while (e < cw && cols[2 * e] == c0 && cols[2 * e + 1] == c1) e++;
+    cr[3 * nc] = c0;
+    cr[3 * nc + 1] = c1;
+    cr[3 * nc + 2] = e - cx;
+    nc++;
+    cx = e;
+  }
+  // The source rows come in order, a chroma row needs at most two neighbours: two slots do.
+  int next = 0;
+  auto row = [&](int32_t index) -> const ConvertedRow& {
+    for (const ConvertedRow& c : cache)
+      if (c.index == index) return c;
+    ConvertedRow& c = cache[next];
+    next ^= 1;
+    c.index = index;
+    ConvertRow(k, src + (size_t)(index < sh ? index : 0) * srcPitch, index < sh ? sw : 0, pw, c.y, c.u, c.v);
+    return c;
+  };
+
   const int32_t bias = (128 << 18) + (1 << 17);
-  const int32_t uPitch = pitches[1], vPitch = pitches[2];
+  const int32_t yPitch = pitches[0], uPitch = pitches[1], vPitch = pitches[2];
   for (int32_t cy = 0; cy < chh; cy++) {
+    const int32_t r0 = rows[2 * cy], r1 = rows[2 * cy + 1];
+    for (int32_t y = 2 * cy; y < 2 * cy + 2; y++) {
+      uint8_t* out = planes[0] + (size_t)y * yPitch;
+      if (y > 0 && rows[y] == rows[y - 1]) {
+        memcpy(out, out - yPitch, (size_t)dw);
+        continue;
+      }
+      const uint8_t* in = row(rows[y]).y;
+      uint8_t* o = line;
+      for (int32_t r = 0; r < nl; r++) {
+        FillRun(o, in[lr[2 * r]], lr[2 * r + 1]);
+        o += lr[2 * r + 1];
+      }
+      memcpy(out, line, (size_t)dw);
+    }
     uint8_t* uo = planes[1] + (size_t)cy * uPitch;
     uint8_t* vo = planes[2] + (size_t)cy * vPitch;
-    int32_t r0 = rows[2 * cy], r1 = rows[2 * cy + 1];
     if (cy > 0 && r0 == rows[2 * cy - 2] && r1 == rows[2 * cy - 1]) {
       memcpy(uo, uo - uPitch, (size_t)cw);
       memcpy(vo, vo - vPitch, (size_t)cw);
       continue;
     }
-    const int32_t* u0 = us + (size_t)r0 * pw;
-    const int32_t* u1 = us + (size_t)r1 * pw;
-    const int32_t* v0 = vs + (size_t)r0 * pw;
-    const int32_t* v1 = vs + (size_t)r1 * pw;
-    for (int32_t cx = 0; cx < cw; cx++) {
-      int32_t c0 = cols[2 * cx], c1 = cols[2 * cx + 1];
-      uo[cx] = (uint8_t)((u0[c0] + u0[c1] + u1[c0] + u1[c1] + bias) >> 18);
-      vo[cx] = (uint8_t)((v0[c0] + v0[c1] + v1[c0] + v1[c1] + bias) >> 18);
+    const ConvertedRow& a = row(r0);
+    const ConvertedRow& b = row(r1);
+    for (int32_t c = 0; c < pw; c++) {
+      su[c] = a.u[c] + b.u[c];
+      sv[c] = a.v[c] + b.v[c];
     }
+    uint8_t* ou = uline;
+    uint8_t* ov = vline;
+    for (int32_t r = 0; r < nc; r++) {
+      const int32_t c0 = cr[3 * r], c1 = cr[3 * r + 1], n = cr[3 * r + 2];
+      FillRun(ou, (uint8_t)((su[c0] + su[c1] + bias) >> 18), n);
+      FillRun(ov, (uint8_t)((sv[c0] + sv[c1] + bias) >> 18), n);
+      ou += n;
+      ov += n;
+    }
+    memcpy(uo, uline, (size_t)cw);
+    memcpy(vo, vline, (size_t)cw);
   }
 }
 }  // namespace

@@ -273,6 +273,7 @@ EXPORT_Video* EXPORT_VideoOpen(const EXPORT_VideoSettings& s) {
   es.fps = s.fps;
   es.crf = s.crf;
   es.preset = s.preset;
+  es.x264Params = s.x264Params;
   // The encoder's own choice would be half as many threads again as the processors.
   es.threads = s.encoderThreads > 0 ? s.encoderThreads : s.serial ? 1 : cpus;
   es.audioRate = s.audioRate;

@@ -21,8 +21,9 @@ struct EXPORT_VideoSettings {
   int32_t areaX = 0, areaY = 0, areaW = 1280, areaH = 960;  // where the view lands, black around
   bool bilinear = false;
   double fps = 60.0;
-  int32_t crf = 20;
+  double crf = 20;
   const char* preset = "ultrafast";
+  const char* x264Params = nullptr;    // libx264 settings over the preset; nullptr: none
   int32_t audioRate = 48000;           // 0: no audio stream
   const char* audioPath = nullptr;     // also write the music there (.wav / .flac)
   int32_t encoderThreads = 0;          // 0: the encoder's own choice

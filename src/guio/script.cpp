@@ -281,6 +281,13 @@ bool GUIO_ParseCommands() {
   }
   // Whole seconds: the fraction is dropped before the scaling.
   GUIO_StartTime = GUIO_ClampTime((double)GUIO_ClampTime(start) * 1000.0);
+  // A show that ends where it starts, or before, has nothing to play.
+  if (GUIO_Cursor <= GUIO_StartTime) {
+    FaultAt(g_tokenStart);
+    SYSWIN_Error("The show ends at %.3f s, at or before its start at %.3f s: nothing to play", GUIO_Cursor / 1000.0,
+                 GUIO_StartTime / 1000.0);
+    return false;
+  }
   return true;
 }
 

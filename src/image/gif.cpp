@@ -196,81 +196,91 @@ bool GIF_ReadInfo(const uint8_t* data, uint32_t size, const char* name, GIF_Info
     SYSWIN_Error("Reading header from GIF file %s", label);
     return false;
   }
-  uint32_t at = 13;
   if (palette) memset(palette, 0, 768);
-  // The global colour table is read when the flag says so, and also when the flag is clear
-  // but no block starts where the table would be: such a file still has its table there.
-  const bool blockFollows = at < size && (data[at] == 0x2C || data[at] == 0x21 || data[at] == 0x3B);
-  if ((data[10] & 0x80) || !blockFollows) {
-    uint32_t count = 2u << (data[10] & 7);
-    if (3 * count > size - at) {
-      SYSWIN_Error("Reading header from GIF file %s", label);
+  const uint32_t globalCount = 2u << (data[10] & 7);
+  // Everything after the global table: extensions, the image descriptor, a local table and
+  // the minimum code size. Reports only when loud.
+  struct Parsed {
+    int32_t width, height;
+    uint8_t packed;
+    int minCodeSize;
+    uint32_t dataOffset;
+  };
+  auto parseFrom = [&](uint32_t at, bool loud, Parsed* out) -> bool {
+    auto header = [&]() {
+      if (loud) SYSWIN_Error("Reading header from GIF file %s", label);
       return false;
-    }
-    StorePalette(data + at, count, palette);
-    at += 3 * count;
-  }
-  // Extension blocks (graphic control, comments, application data) before the first image
-  // are skipped: a label byte, then sub-blocks up to the zero terminator.
-  for (;;) {
-    if (at >= size) {
-      SYSWIN_Error("Reading header from GIF file %s", label);
-      return false;
-    }
-    if (data[at] == 0x21) {
-      at += 2;
-      for (;;) {
-        if (at >= size) {
-          SYSWIN_Error("Reading header from GIF file %s", label);
-          return false;
+    };
+    // Extension blocks (graphic control, comments, application data) before the first image
+    // are skipped: a label byte, then sub-blocks up to the zero terminator.
+    for (;;) {
+      if (at >= size) return header();
+      if (data[at] == 0x21) {
+        at += 2;
+        for (;;) {
+          if (at >= size) return header();
+          uint32_t len = data[at++];
+          if (len == 0) break;
+          if (len > size - at) return header();
+          at += len;
         }
-        uint32_t len = data[at++];
-        if (len == 0) break;
-        if (len > size - at) {
-          SYSWIN_Error("Reading header from GIF file %s", label);
-          return false;
-        }
-        at += len;
+      } else if (data[at] == 0x3B) {
+        if (loud) SYSWIN_Error("No image in GIF file %s", label);
+        return false;
+      } else if (data[at] == 0x2C || loud) {
+        break;  // the image separator (not checked further when loud)
+      } else {
+        return false;
       }
-    } else if (data[at] == 0x3B) {
-      SYSWIN_Error("No image in GIF file %s", label);
-      return false;
-    } else {
-      break;  // the image separator (not checked further)
     }
-  }
-  // Image descriptor: separator, left, top, width, height, packed byte; then a local colour
-  // table when the packed byte says so, then the minimum code size.
-  if (size - at < 10) {
-    SYSWIN_Error("Reading header from GIF file %s", label);
-    return false;
-  }
-  int32_t width = (int32_t)IMAGE_Get16(data + at + 5);
-  int32_t height = (int32_t)IMAGE_Get16(data + at + 7);
-  uint8_t packed = data[at + 9];
-  at += 10;
-  if (width <= 0 || height <= 0 || width > IMAGE_MaxSide || height > IMAGE_MaxSide) {
-    SYSWIN_Error("Bad image size %i x %i in GIF file %s", (int)width, (int)height, label);
-    return false;
-  }
-  if (packed & 0x80) {  // a local colour table replaces the global one
-    uint32_t count = 2u << (packed & 7);
-    if (3 * count > size - at) {
+    // Image descriptor: separator, left, top, width, height, packed byte; then a local colour
+    // table when the packed byte says so, then the minimum code size.
+    if (size - at < 10) return header();
+    out->width = (int32_t)IMAGE_Get16(data + at + 5);
+    out->height = (int32_t)IMAGE_Get16(data + at + 7);
+    out->packed = data[at + 9];
+    at += 10;
+    if (out->width <= 0 || out->height <= 0 || out->width > IMAGE_MaxSide || out->height > IMAGE_MaxSide) {
+      if (loud) SYSWIN_Error("Bad image size %i x %i in GIF file %s", (int)out->width, (int)out->height, label);
+      return false;
+    }
+    if (out->packed & 0x80) {  // a local colour table replaces the global one
+      uint32_t count = 2u << (out->packed & 7);
+      if (3 * count > size - at) return header();
+      if (loud) StorePalette(data + at, count, palette);
+      at += 3 * count;
+    }
+    if (at >= size) return header();
+    out->minCodeSize = data[at++];
+    if (out->minCodeSize < 2 || out->minCodeSize > 9) {
+      if (loud) SYSWIN_Error("Not a GIF file %s", label);
+      return false;
+    }
+    out->dataOffset = at;
+    return true;
+  };
+  // The global colour table is read when the flag says so. Some files clear the flag and still
+  // hold the table (of the size the header gives): the table is taken when what follows it
+  // reads as a whole image header, and the file is read as the flag says otherwise.
+  uint32_t at = 13;
+  const bool tableFits = 3 * globalCount <= size - at;
+  bool table = (data[10] & 0x80) != 0;
+  Parsed quiet;
+  if (!table && tableFits && parseFrom(at + 3 * globalCount, false, &quiet)) table = true;
+  if (table) {
+    if (!tableFits) {
       SYSWIN_Error("Reading header from GIF file %s", label);
       return false;
     }
-    StorePalette(data + at, count, palette);
-    at += 3 * count;
+    StorePalette(data + at, globalCount, palette);
+    at += 3 * globalCount;
   }
-  if (at >= size) {
-    SYSWIN_Error("Reading header from GIF file %s", label);
-    return false;
-  }
-  int minCodeSize = data[at++];
-  if (minCodeSize < 2 || minCodeSize > 9) {
-    SYSWIN_Error("Not a GIF file %s", label);
-    return false;
-  }
+  Parsed p;
+  if (!parseFrom(at, true, &p)) return false;
+  const int32_t width = p.width, height = p.height;
+  const uint8_t packed = p.packed;
+  const int minCodeSize = p.minCodeSize;
+  at = p.dataOffset;
   info->Width = width;
   info->Height = height;
   info->MinCodeSize = minCodeSize;

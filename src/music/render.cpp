@@ -6,9 +6,11 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/memory.h"
@@ -98,25 +100,103 @@ bool OpenStream(MUSIC_Render* r, const void* data, size_t size) {
   return true;
 }
 
-// libopenmpt's messages go to the trace, never to stderr.
-void ModuleLog(const char* message, void*) {
-  if (message) SYSWIN_Trace("libopenmpt: %s", message);
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// An Impulse Tracker file whose parts lie past its end has been cut or damaged: libopenmpt
+// loads such a file without a word (missing patterns play as silence, missing samples as
+// nothing), so the structure is held to the file's size here. Each parapointer of the header
+// must lead to a whole instrument, sample header or pattern, and each sample's data (unless
+// compressed, whose length is not known before decoding) must end inside the file. Other
+// formats are left to libopenmpt. False with the reason in *why.
+bool ImpulseTrackerIntact(const uint8_t* d, size_t n, char* why, size_t whySize) {
+  if (n < 4 || memcmp(d, "IMPM", 4) != 0) return true;
+  if (n < 0xC0) {
+    snprintf(why, whySize, "its header is cut (%zu of 192 bytes)", n);
+    return false;
+  }
+  const size_t orders = Le16(d + 0x20), instruments = Le16(d + 0x22), samples = Le16(d + 0x24),
+               patterns = Le16(d + 0x26);
+  const size_t table = 0xC0 + orders;
+  const size_t tableEnd = table + 4 * (instruments + samples + patterns);
+  if (tableEnd > n) {
+    snprintf(why, whySize, "its header's tables end at byte %zu, past the file's %zu bytes", tableEnd, n);
+    return false;
+  }
+  auto inside = [&](const char* what, size_t k, size_t at, size_t size) {
+    if (at <= n && size <= n - at) return true;
+    snprintf(why, whySize, "%s %zu lies at bytes %zu..%zu, past the file's %zu bytes", what, k + 1, at, at + size, n);
+    return false;
+  };
+  for (size_t k = 0; k < instruments; k++) {
+    const size_t at = Le32(d + table + 4 * k);
+    if (at && !inside("instrument", k, at, 554)) return false;
+  }
+  for (size_t k = 0; k < samples; k++) {
+    const size_t at = Le32(d + table + 4 * (instruments + k));
+    if (!at) continue;
+    if (!inside("sample header", k, at, 80)) return false;
+    const uint8_t* h = d + at;
+    const uint8_t flags = h[0x12];
+    if (!(flags & 1) || (flags & 8)) continue;  // no data, or compressed
+    const size_t bytes = size_t(Le32(h + 0x30)) * ((flags & 2) ? 2 : 1) * ((flags & 4) ? 2 : 1);
+    if (!inside("sample", k, Le32(h + 0x48), bytes)) return false;
+  }
+  for (size_t k = 0; k < patterns; k++) {
+    const size_t at = Le32(d + table + 4 * (instruments + samples + k));
+    if (!at) continue;  // an empty pattern of 64 rows
+    if (!inside("pattern header", k, at, 8)) return false;
+    if (!inside("pattern", k, at + 8, Le16(d + at))) return false;
+  }
+  return true;
+}
+
+// libopenmpt's messages go to the trace, never to stderr; while a module loads they are kept,
+// since anything it says about the file then means the file is not as it was made.
+void ModuleLog(const char* message, void* user) {
+  if (!message) return;
+  SYSWIN_Trace("libopenmpt: %s", message);
+  if (user) {
+    std::string* said = static_cast<std::string*>(user);
+    if (said->empty()) *said = message;
+  }
 }
 int ModuleError(int, void*) { return OPENMPT_ERROR_FUNC_RESULT_STORE; }
+std::atomic<double> g_lastModuleSeconds{0};
 
-bool OpenModule(MUSIC_Render* r, const void* data, size_t size) {
+bool OpenModule(MUSIC_Render* r, const void* data, size_t size, const char* name) {
+  char why[200];
+  if (!ImpulseTrackerIntact(static_cast<const uint8_t*>(data), size, why, sizeof why)) {
+    SYSWIN_Error("The module %s is damaged: %s", name, why);
+    return false;
+  }
   // The music stops at the song's end (reads return 0), as a tracker does; a fade-out would
   // play on past the last row and report the beginning as its position.
   const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "stop"}, {nullptr, nullptr}};
   int error = 0;
   const char* message = nullptr;
-  r->module = openmpt_module_create_from_memory2(data, size, ModuleLog, nullptr, ModuleError,
+  std::string said;
+  r->module = openmpt_module_create_from_memory2(data, size, ModuleLog, &said, ModuleError,
                                                  nullptr, &error, &message, ctls);
   if (message) {
     if (!r->module) SYSWIN_Trace("libopenmpt refused the module: %s", message);
     openmpt_free_string(message);
   }
   if (!r->module) return false;
+  openmpt_module_set_log_func(r->module, ModuleLog, nullptr);
+  // The loader's warnings (a truncated pattern, a sample cut short) come as metadata.
+  if (const char* warnings = openmpt_module_get_metadata(r->module, "warnings")) {
+    if (said.empty() && *warnings) said = warnings;
+    openmpt_free_string(warnings);
+  }
+  if (error != OPENMPT_ERROR_OK && said.empty()) said = "error " + std::to_string(error) + " while loading";
+  if (!said.empty()) {
+    SYSWIN_Error("The module %s is damaged: libopenmpt: %.150s", name, said.c_str());
+    openmpt_module_destroy(r->module);
+    r->module = nullptr;
+    return false;
+  }
+  g_lastModuleSeconds = openmpt_module_get_duration_seconds(r->module);
   openmpt_module_set_repeat_count(r->module, 0);
   return true;
 }
@@ -229,7 +309,7 @@ bool ReadWholeFile(const char* fileName, std::vector<uint8_t>* bytes) {
 MUSIC_Render* MUSIC_RenderOpenMemory(const void* data, size_t size, const char* name) {
   if (!name) name = "(memory)";
   MUSIC_Render* r = new MUSIC_Render;
-  if (data && size > 0 && (OpenStream(r, data, size) || OpenModule(r, data, size))) return r;
+  if (data && size > 0 && (OpenStream(r, data, size) || OpenModule(r, data, size, name))) return r;
   delete r;
   SYSWIN_Error("Could not load module %s", name);
   return nullptr;
@@ -243,6 +323,8 @@ MUSIC_Render* MUSIC_RenderOpen(const char* fileName) {
   }
   return MUSIC_RenderOpenMemory(bytes.data(), bytes.size(), fileName);
 }
+
+double MUSIC_LastModuleSeconds() { return g_lastModuleSeconds; }
 
 void MUSIC_RenderClose(MUSIC_Render* r) {
   if (!r) return;

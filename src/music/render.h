@@ -17,6 +17,9 @@ MUSIC_Render* MUSIC_RenderOpen(const char* fileName);
 // in messages.
 MUSIC_Render* MUSIC_RenderOpenMemory(const void* data, size_t size, const char* name);
 void MUSIC_RenderClose(MUSIC_Render* render);
+// The length in seconds of the last module this process opened (0 before any), for the check
+// of the module against the position table made from it.
+double MUSIC_LastModuleSeconds();
 
 bool MUSIC_RenderIsStream(const MUSIC_Render* render);
 // Length in seconds (a module's estimate from libopenmpt; a stream's frames / rate).

@@ -10,6 +10,7 @@
 #include "base/memory.h"
 #include "base/rand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,13 @@ struct EcpmcState {
   Scene scenes[4];  // scenes 1, 2, 4, 5
   float flyInSpeed = 0;
   float tunnelSpeed = 1.0f;
+  // The lit flights: the distance flown, the progress it was last advanced at, and the clock
+  // of the last beat (its light flash decays from there).
+  double flown = 0;
+  float lastT = -1.0f;
+  int32_t beatClock = 0;
+  bool beat = false;
+  bool lit = false;  // the sequences draw the lit forms
 };
 EcpmcState g;
 // Live mode puts this back as loading left it when it jumps.
@@ -156,6 +164,169 @@ void SetLightPosition(double x, double y, double z) {
   if (TRLight* l = SYSR_GetLight()) l->Position = {(float)x, (float)y, (float)z};
 }
 
+// The lit, full-picture forms: each casts its scene into a frame of its own, over a backdrop,
+// and lays the picture's 200 rows between the black bars of the view (rows 20 to 219).
+constexpr int32_t kTop = 20, kRows = 200;
+uint32_t g_frame[320 * 240];
+
+// The backdrop: a vertical blend from `top` to `bottom` (0xRRGGBB) over the picture's rows.
+void Backdrop(uint32_t top, uint32_t bottom) {
+  for (int32_t y = 0; y < 240; y++) {
+    const int32_t k = y >= kRows ? 256 : y * 256 / (kRows - 1);
+    uint32_t c = 0;
+    for (int32_t sh = 0; sh <= 16; sh += 8) {
+      const int32_t a = (int32_t)((top >> sh) & 255), b = (int32_t)((bottom >> sh) & 255);
+      c |= (uint32_t)(a + (b - a) * k / 256) << sh;
+    }
+    for (int32_t x = 0; x < 320; x++) g_frame[y * 320 + x] = c;
+  }
+}
+
+// The sky over the plane: the horizon colour where the rays run level, the zenith colour from
+// about twenty-five degrees up, so the fogged plane melts into it.
+void Sky(TRCamera* c, uint32_t zenith, uint32_t horizon) {
+  SYSR_UpdateCamera(320, kRows);
+  for (int32_t y = 0; y < kRows + 8; y++) {
+    for (int32_t x = 0; x < 320; x++) {
+      const float dx = c->Corner.x + x * c->Step[0] + y * c->Step[1];
+      const float dy = c->Corner.y + x * c->Step[2] + y * c->Step[3];
+      const float dz = c->Corner.z + x * c->Step[4] + y * c->Step[5];
+      float up = dy / std::sqrt(dx * dx + dy * dy + dz * dz) * 2.5f;
+      up = up < 0 ? 0 : up > 1 ? 1 : up;
+      const int32_t k = (int32_t)(up * 256);
+      uint32_t col = 0;
+      for (int32_t sh = 0; sh <= 16; sh += 8) {
+        const int32_t a = (int32_t)((horizon >> sh) & 255), b = (int32_t)((zenith >> sh) & 255);
+        col |= (uint32_t)(a + (b - a) * k / 256) << sh;
+      }
+      g_frame[y * 320 + x] = col;
+    }
+  }
+}
+
+// The beat's light: 1 on the frame of an ECPMC_Beat, decaying to 0 over about a beat.
+float BeatLight() {
+  if (!g.beat) return 0.0f;
+  const int32_t since = GUIO_Clock - g.beatClock;
+  if (since < 0) return 0.0f;
+  return (float)std::exp(-since / 140.0);
+}
+
+// The distance flown at progress t with the current speed: it grows by the speed times the
+// progress advanced, so a change of speed changes the pace, never the place. A first call, or
+// a progress that goes back (a new sequence, a jump), takes the flight as flown at this speed
+// from progress 0, so a show started inside the sequence is where a show played through is.
+double Fly(float t, double unitsPerProgress) {
+  if (g.lastT < 0 || t < g.lastT) g.flown = t * unitsPerProgress * g.tunnelSpeed;
+  else g.flown += (t - g.lastT) * unitsPerProgress * g.tunnelSpeed;
+  g.lastT = t;
+  return g.flown;
+}
+
+// Casts the current world into the frame with the shading, interpolates cells of `step` and
+// lays the picture into the view.
+void CastLit(TRCamera* c, const TRShading& shade, int32_t step) {
+  SYSR_UpdateCamera(320, kRows);
+  SYSR_SetShading(&shade);
+  SYSR_Render(c, 320, kRows + step, 1, step, step, g_frame);
+  SYSR_SetShading(nullptr);
+  SYSR_SetCellSize(step);
+  SYSR_InterpolateGrid(g_frame, g_frame);
+  std::memset(GBL_Bits, 0, (size_t)kTop * 320 * 4);
+  std::memcpy(GBL_Bits + kTop * 320, g_frame, (size_t)kRows * 320 * 4);
+  std::memset(GBL_Bits + (kTop + kRows) * 320, 0, (size_t)(240 - kTop - kRows) * 320 * 4);
+}
+
+// The tunnel's own marble: deep blue walls with bright cyan veins.
+TRTextureLayer L4 = MakeLayer(0.02f, 0.05f, 0.32f, 0.35f, 0.9f, 1.0f, 1.6f, 1.5f, 2);
+
+
+void LitScene1(float t) {
+  TRCamera* c = CurrentScene();
+  if (!c) return;
+  const double a = 2 * kPi * t, beat = BeatLight();
+  // The camera closes in on the ellipsoids as it circles them.
+  const double d = 13.0 - 5.0 * t;
+  SetCameraPosition(c, d * std::sin(2 * a), std::cos(2 * a) + 3, d * std::cos(2 * a));
+  SetLightPosition(19 * std::cos(2 * a), 9.0, 19 * std::sin(2 * a));
+  const double R = 2 * std::sin(4.2 * a) + 2.2 + 0.6 * beat;
+  SetInverseRadii(ECPMC_SceneObject(1, 0), 2 * std::sin(3 * a) + 2.2, 2 * std::cos(3.2 * a) + 2.2,
+                  R);
+  SetInverseRadii(ECPMC_SceneObject(1, 1), 2 * std::cos(2.3 * a) + 2.2, R,
+                  2 * std::sin(3.4 * a) + 2.2);
+  SetInverseRadii(ECPMC_SceneObject(1, 2), 2 * std::cos(2.2 * a) + 2.2,
+                  2 * std::cos(4.5 * a) + 2.2, R);
+  SetTurbulence(&L1, 0.6 * std::sin(2 * a) + 0.8, 0.6 * std::cos(4 * a) + 0.8,
+                0.6 * std::sin(5 * a) + 0.8);
+  Backdrop(0x0A0820, 0x2A0E18);
+  const TRShading shade = {0.22f, 0.95f + 0.5f * (float)beat, 0.7f, 30.0f, 8.0f, 24.0f, 10, 8, 28};
+  CastLit(c, shade, 2);
+}
+
+void LitScene2(float t) {
+  TRCamera* c = CurrentScene();
+  if (!c) return;
+  const double a = 2 * kPi * t, beat = BeatLight();
+  if (t <= 0.2f)
+    c->Position.z = (float)(500 - (double)t * g.flyInSpeed);
+  else
+    SetCameraPosition(c, 15 * std::sin(a), 10 * std::cos(a) + 10, 15 * std::cos(a));
+  SetLightPosition(c->Position.x + 12 * std::cos(3 * a), c->Position.y + 14,
+                   c->Position.z + 12 * std::sin(3 * a));
+  Backdrop(0x02040C, 0x101C3A);
+  // The fog keeps its depth behind the ring, wherever the camera is on its way in.
+  const TRVector& p = c->Position;
+  const float reach = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+  const float nearFog = std::max(12.0f, reach - 6.0f);
+  const TRShading shade = {0.18f, 0.9f + 0.5f * (float)beat, 0.8f, 40.0f, nearFog, nearFog + 40.0f,
+                           4, 8, 20};
+  CastLit(c, shade, 2);
+}
+
+void LitScene4(float t) {
+  TRCamera* c = CurrentScene();
+  TRObject* tube = ECPMC_SceneObject(4, 0);
+  if (!c || !tube) return;
+  const double a = 2 * kPi * t, k = g.tunnelSpeed, beat = BeatLight();
+  // The tube lies along x, across the marble's stripes, and moves with the camera: its rings
+  // rush past.
+  const double x = Fly(t, 240.0);
+  tube->Position = {(float)x, 0.0f, 0.0f};
+  SetInverseRadii(tube, 90, 7 + 1.5 * std::sin(3 * a), 7 + 1.5 * std::cos(3.2 * a));
+  const double wy = 1.6 * std::sin(6 * a * k), wz = 1.2 * std::cos(5 * a * k);
+  c->Position = {(float)(x - 60), (float)wy, (float)wz};
+  c->Target = {(float)(x + 20), (float)(-0.5 * wy), (float)(-0.5 * wz)};
+  const double roll = a * 0.5 * k;
+  c->Up = {0.0f, (float)std::cos(roll), (float)std::sin(roll)};
+  SetLightPosition(x - 62, wy, wz);
+  SetTurbulence(&L4, 1.2 * std::cos(4.4 * a) + 2.8, 1.2 * std::cos(6 * a) + 2.8,
+                1.2 * std::sin(3.4 * a) + 2.8);
+  TRTextureLayer* kept = tube->Layers;
+  tube->Layers = &L4;
+  std::memset(g_frame, 0, sizeof g_frame);
+  const TRShading shade = {0.3f, 1.0f + 0.8f * (float)beat, 0.5f, 16.0f, 4.0f, 70.0f, 0, 0, 0};
+  CastLit(c, shade, 2);
+  tube->Layers = kept;
+}
+
+void LitScene5(float t) {
+  TRCamera* c = CurrentScene();
+  if (!c) return;
+  const double a = 2 * kPi * t, beat = BeatLight();
+  // Low over the plane, flying along z, banking slowly.
+  const double z = Fly(t, 160.0), x = 3 * std::sin(a);
+  const double h = 1.6 + 0.8 * std::cos(2 * a);
+  c->Position = {(float)x, (float)(2 + h), (float)z};
+  c->Target = {(float)(x + 2 * std::sin(a + 0.6)), (float)(2 + 0.4 * h), (float)(z + 8)};
+  c->Up = {(float)(0.25 * std::sin(a)), 1.0f, 0.0f};
+  SetLightPosition(x + 6, 16, z + 30);
+  SetTurbulence(&L2, 1.2 * std::cos(4.4 * a) + 1.8, 1.2 * std::cos(6 * a) + 1.8,
+                1.2 * std::sin(3.4 * a) + 1.8);
+  Sky(c, 0x140A30, 0xF0A070);
+  const TRShading shade = {0.25f, 0.9f + 0.6f * (float)beat, 0.4f, 12.0f, 4.0f, 70.0f, 0xF0, 0xA0, 0x70};
+  CastLit(c, shade, 2);
+}
+
 }  // namespace
 
 void ECPMC_BumpedNormal(const TRVector* point, TRVector* n, float*, int32_t mode) {
@@ -188,6 +359,8 @@ void ECPMC_Register() {
   GUIO_AddPublicFunction(ECPMC_Prepare5, "ECPMC_Prepare5");
   GUIO_AddPublicFunction(ECPMC_VTo3, "ECPMC_VTo3");
   GUIO_AddPublicFunction(ECPMC_VTo1, "ECPMC_VTo1");
+  GUIO_AddPublicFunction(ECPMC_Lit, "ECPMC_Lit");
+  GUIO_AddPublicFunction(ECPMC_Beat, "ECPMC_Beat");
 }
 
 // Scene 1: three crossed ellipsoids with the noise-bumped normal, marbled by L1.
@@ -270,6 +443,7 @@ void ECPMC_VTo3(float) { g.tunnelSpeed = 3.0f; }
 void ECPMC_VTo1(float) { g.tunnelSpeed = 1.0f; }
 
 void ECPMC_Runeando1(float t) {
+  if (g.lit) return LitScene1(t);
   TRCamera* c = CurrentScene();
   if (!c) return;
   std::memset(GBL_Bits, 0, (size_t)GBL_Size * 4);
@@ -290,6 +464,7 @@ void ECPMC_Runeando1(float t) {
 }
 
 void ECPMC_Runeando2(float t) {
+  if (g.lit) return LitScene2(t);
   TRCamera* c = CurrentScene();
   if (!c) return;
   const double a = 2 * kPi * t;
@@ -306,6 +481,7 @@ void ECPMC_Runeando2(float t) {
 }
 
 void ECPMC_Runeando4(float t) {
+  if (g.lit) return LitScene4(t);
   TRCamera* c = CurrentScene();
   if (!c) return;
   const double a = 2 * kPi * t, k = g.tunnelSpeed;
@@ -327,6 +503,7 @@ void ECPMC_Runeando4(float t) {
 }
 
 void ECPMC_Runeando5(float t) {
+  if (g.lit) return LitScene5(t);
   TRCamera* c = CurrentScene();
   if (!c) return;
   const double a = 2 * kPi * t;
@@ -339,6 +516,14 @@ void ECPMC_Runeando5(float t) {
   SYSR_Render(c, GBL_Width, GBL_Height, 1, 8, 8, GBL_Bits);
   SYSR_InterpolateGrid(GBL_Bits, GBL_Bits);
 }
+
+void ECPMC_Beat(float) {
+  g.beat = true;
+  g.beatClock = GUIO_Clock;
+}
+
+void ECPMC_Lit(float) { g.lit = true; }
+void ECPMC_SetLit(bool lit) { g.lit = lit; }
 
 TRTextureLayer* ECPMC_Layer(int32_t n) {
   return n == 1 ? &L1 : n == 2 ? &L2 : n == 3 ? &L3 : nullptr;
@@ -369,6 +554,8 @@ const GUIO_Info kRecords[] = {
     {"ECPMC_Prepare5", GUIO_ACTION, "ECPMC", "builds raytraced scene 5", kEcpmc, ""},
     {"ECPMC_VTo3", GUIO_ACTION, "ECPMC", "tunnel speed factor 3", GUIO_NO_DATA, ""},
     {"ECPMC_VTo1", GUIO_ACTION, "ECPMC", "tunnel speed factor 1", GUIO_NO_DATA, ""},
+    {"ECPMC_Lit", GUIO_ACTION, "ECPMC", "the ray-cast scenes from now on lit, in the 200-row picture", GUIO_NO_DATA, ""},
+    {"ECPMC_Beat", GUIO_ACTION, "ECPMC", "a flash of the lit scenes' light", GUIO_NO_DATA, ""},
 };
 }  // namespace
 

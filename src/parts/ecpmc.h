@@ -16,7 +16,8 @@ extern const PARTS_Part ECPMC_Part;
 bool ECPMC_Init();
 // The release step: nothing to do (the records live in GetMem blocks).
 void ECPMC_Free();
-// Registers the four Runeando sequences, the four Prepare actions, "ECPMC_VTo3" and "ECPMC_VTo1".
+// Registers the four Runeando sequences, the four Prepare actions, "ECPMC_VTo3", "ECPMC_VTo1",
+// "ECPMC_Lit" and "ECPMC_Beat".
 void ECPMC_Register();
 
 void ECPMC_Runeando1(float t);
@@ -32,6 +33,19 @@ void ECPMC_Prepare5(float);
 // Tunnel speed factor 3.0 and 1.0.
 void ECPMC_VTo3(float);
 void ECPMC_VTo1(float);
+
+// After ECPMC_Lit the four Runeando sequences draw their lit forms, for the 200-row picture
+// between black bars: each casts its scene over a backdrop (black for the tunnel) with light
+// from the scene's light, a highlight and distance fog, every other pixel, into rows 20 to 219
+// of the view, and clears the rows above and below. Scene 1 circles the ellipsoids closing in;
+// scene 2 flies in to the sphere ring and orbits it; scene 4 flies along a long marbled tube
+// (the tube moves with the camera, so its walls stream past, at the tunnel speed factor);
+// scene 5 flies low over the marbled plane towards a horizon its fog melts into. Before it
+// (and after ECPMC_SetLit(false)) they draw the plain forms described above.
+void ECPMC_Lit(float);
+void ECPMC_SetLit(bool lit);
+// A beat: the lit forms flash their light and decay back over about a beat (on the show clock).
+void ECPMC_Beat(float);
 
 // The scene 1 normal: e = SYSR_FractalNoise(point, 0.5, 2, 1 octave);
 // n = normalise(x - cx + e, y - cy + e, z - cz + e^2) on the current ellipsoid, negated when mode

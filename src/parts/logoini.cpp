@@ -119,7 +119,10 @@ void LOGOINI_LUZ(float t) {
   if (!Ready()) return;
   GFX_Average(g_logo.work, g_logo.logoA->Bits);
   LOGOINI_DrawFlares(g_logo.work, t + 1.0f, 200.0f, 140.0f, ToInt(g_logo.grow + 32.0f));
-  GFX_RaySeed = (uint8_t)(int32_t)(std::sin(t * kPi) * 200.0f);
+  // The rays' light swells to its peak as the sweep crosses the middle; the peak stays below
+  // white so the logo never vanishes into it.
+  const float swell = std::sin(t * kPi);
+  GFX_RaySeed = (uint8_t)(int32_t)(swell * swell * 120.0f);
   // The light sweeps from left to right along row 120.
   GFX_Rays(ToInt(320.0f * t), 120, GBL_Bits, g_logo.work);
   GFX_Letterbox(GBL_Bits);

@@ -51,6 +51,16 @@ bool Ready() { return g_scena.picture && g_scena.temp && g_scena.height && g_sce
 
 void ClearHeight() { std::memset(g_scena.height, 0, (size_t)GBL_Size); }
 
+// The glows of the scrolling logo. A glow spreads a bright value sideways, losing its strength
+// per pixel: a weak glow smears the letters into one bright band. The blue copy's halo breathes
+// between 12 and 27 once every 1,800 counts (about a second), never weak enough to fill the
+// band, so the band neither flashes nor hides the letters; the white copy keeps a tight edge.
+int8_t LogoHalo(int32_t counter) {
+  const int32_t phase = (counter / 60) % 30;
+  return (int8_t)(12 + (phase < 15 ? 15 - phase : phase - 15));
+}
+const int8_t kLogoEdge = 24;
+
 }  // namespace
 
 const char* SCENA_Caption(int32_t i, int32_t* x) {
@@ -81,6 +91,13 @@ bool SCENA_Init() {
   if (!g_scena.spray) return false;
   GFX_Blit32(g_scena.picture, g_scena.spray, 0, 20, 180);
   GFX_Letterbox(g_scena.picture);
+  // The plasma's samplers mirror at the picture's side edges: the edge columns keep the
+  // picture (the letterbox blacked them), or every mirrored sample draws a black seam.
+  for (int32_t y = 20; y < 220 && y < GBL_Height; y++) {
+    uint32_t* row = g_scena.picture + (size_t)y * GBL_Width;
+    row[0] = row[1];
+    row[GBL_Width - 1] = row[GBL_Width - 2];
+  }
   for (int i = 0; i < 400; i++) WATER_MoveBlobs();
   g_scena.plasmaTimerStarted = false;
   WARP_KeepWave(160.0f, 120.0f, 80.0f, 0.0f);  // SCENA_ActionInit's lens
@@ -143,10 +160,10 @@ void SCENA_SCROLLLEFT(float t) {
   const int32_t d = RAND_Next() % 10;
   ClearHeight();
   GFX_Blit8(g_scena.height, g_scena.logo, e + d, kLogoRow);
-  GFX_Glow8(g_scena.height, 0, 201, (int8_t)((n / 30) % 15 - 7));
+  GFX_Glow8(g_scena.height, 0, 201, LogoHalo(n));
   GFX_LightenMaskBlue(GBL_Bits, g_scena.picture, g_scena.height);
   GFX_Blit8(g_scena.height, g_scena.logo, e - d, kLogoRow);
-  GFX_Glow8(g_scena.height, 0, 201, 10);
+  GFX_Glow8(g_scena.height, 0, 201, kLogoEdge);
   SCENA_DrawCaptions(g_scena.height, n);
   // The caption glow swells and shrinks once per caption window (2,000 half-counts).
   const uint16_t phase = (uint16_t)((n / 2 - 1000) % 2000);
@@ -170,10 +187,10 @@ void SCENA_SCROLLUP(float t) {
   ClearHeight();
   GFX_Blit32(g_scena.picture, g_scena.spray, 0, 20, f);
   if (logo) GFX_Blit8(g_scena.height, g_scena.logo, c + jitter, kLogoRow);
-  GFX_Glow8(g_scena.height, 0, 184, (int8_t)((n / 30) % 15 - 7));
+  GFX_Glow8(g_scena.height, 0, 184, LogoHalo(n));
   GFX_LightenMaskBlue(GBL_Bits, g_scena.picture, g_scena.height);
   if (logo) GFX_Blit8(g_scena.height, g_scena.logo, c - jitter, kLogoRow);
-  GFX_Glow8(g_scena.height, 0, 184, 10);
+  GFX_Glow8(g_scena.height, 0, 184, kLogoEdge);
   SCENA_DrawCaptions(g_scena.height, n);
   const int32_t g = a / 50 >= 70 ? -1 : a / 50 - 70;
   GFX_Glow8(g_scena.height, 185, 215, (int8_t)g);

@@ -28,6 +28,11 @@ struct VideosState {
   uint32_t randA = 0x1234, randB = 0x9876;
 };
 VideosState g_videos;
+// The picture the last clip frame laid into the view, as it was drawn (noise and all), and the
+// clip it belongs to (-1: none yet). Kept with the state, so a jump in live mode forgets it.
+uint32_t g_shown[kDrawnPixels];
+int32_t g_shownClip = -1;
+const bool kShownKept = MEM_KeepState(&g_shownClip);
 // Live mode puts this back as loading left it when it jumps.
 const bool kVideosKept = MEM_KeepState(&g_videos);
 
@@ -57,7 +62,10 @@ bool CanDraw(const TVideoClip* clip) {
 }
 
 // The clip sequences: a frame is drawn when the progress has reached the clip's next frame,
-// so a clip never skips frames and never runs ahead of its time.
+// so a clip never skips frames and never runs ahead of its time. Between two clip frames the
+// view gets the last one again, as it was drawn: what the layers above do to the view (a fade,
+// the frosted glass) then works on the clip's picture every frame, not again on its own
+// result of the frame before.
 void PlayClip(int32_t index, float t, bool palette, bool setsFlag) {
   TVideoClip* clip = &g_videos.clips[index];
   if (!CanDraw(clip)) {
@@ -70,6 +78,11 @@ void PlayClip(int32_t index, float t, bool palette, bool setsFlag) {
       CLIP_DrawPalette(clip, GBL_Bits);
     else
       CLIP_DrawGrey(clip, GBL_Bits);
+    std::memcpy(g_shown, GBL_Bits + kFirstPixel, sizeof g_shown);
+    g_shownClip = index;
+    if (setsFlag) VIDEOS_NewFrame = 1;
+  } else if (g_shownClip == index) {
+    std::memcpy(GBL_Bits + kFirstPixel, g_shown, sizeof g_shown);
     if (setsFlag) VIDEOS_NewFrame = 1;
   } else if (setsFlag) {
     VIDEOS_NewFrame = 0;
@@ -108,6 +121,7 @@ uint32_t CLIP_Random() {
 }
 
 void CLIP_ResetState() {
+  g_shownClip = -1;
   g_videos.randA = 0x1234;
   g_videos.randB = 0x9876;
   g_videos.tableFilled = false;
@@ -120,6 +134,7 @@ TVideoClip* VIDEOS_Clip(int32_t index) {
 
 bool VIDEOS_Init() {
   ConstructClips();
+  g_shownClip = -1;
   TVideoClip* c = g_videos.clips;
   CLIP_Open(&c[kPelea], "data\\pelea.zmc");
   c[kPelea].noiseMask = 7;

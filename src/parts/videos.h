@@ -9,7 +9,9 @@
 // The part for the driver's list: its steps and its catalog records.
 extern const PARTS_Part VIDEOS_Part;
 
-// Set when a clip sequence drew a new clip frame in this iteration (read by Cristall).
+// Set when a clip sequence laid its picture into the view in this iteration: a new clip frame,
+// or between two clip frames the last one again as it was drawn (read by Cristall, which
+// works on the clip's picture as drawn).
 extern uint8_t VIDEOS_NewFrame;
 
 // The part's three steps for the driver. The load step reports a clip that cannot be read

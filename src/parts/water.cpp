@@ -58,18 +58,26 @@ void WATER_ResetBlobs() { std::memset(WATER.Blobs, 0, sizeof(WATER.Blobs)); }
 void WATER_DrawBlobs(uint8_t* height) {
   if (!height) return;
   uint8_t* window = height + 6400;  // rows 20 .. 219, 65,536 bytes reach into row 224
-  std::memset(window, 0, 64000);
+  // The blobs are summed in full, then folded into a byte: a sum past 255 turns back down
+  // instead of wrapping to 0, so the heights (and the picture displaced by them) stay
+  // continuous where blobs pile up, with no seam or contour of a jump.
+  static uint16_t sum[65536];
+  std::memset(sum, 0, sizeof sum);
   for (const WATER_BlobState& b : WATER.Blobs) {
     // The 16-bit window wraps a blob that leaves the bottom back to the top.
     const uint32_t base = (uint32_t)b.y * 320u + (uint32_t)b.x;
     for (int32_t r = 0; r < 256; r++) {
       const uint8_t* src = WATER.Blob + r * 256;
       const uint32_t rowBase = base + (uint32_t)r * 320u;
-      for (int32_t c = 0; c < 256; c++) {
-        uint8_t& dst = window[(rowBase + (uint32_t)c) & 0xFFFFu];
-        dst = (uint8_t)(dst + src[c]);
-      }
+      for (int32_t c = 0; c < 256; c++) sum[(rowBase + (uint32_t)c) & 0xFFFFu] += src[c];
     }
+  }
+  std::memset(window, 0, 64000);
+  for (uint32_t i = 0; i < 65536u; i++) {
+    // Bytes past the window's 64,000 (rows 220 .. 224) are only written where a blob lands.
+    if (i >= 64000u && !sum[i]) continue;
+    const uint32_t v = sum[i] & 511u;
+    window[i] = (uint8_t)(v > 255u ? 511u - v : v);
   }
 }
 
@@ -138,13 +146,18 @@ void WATER_MakeMirror(int32_t top, int32_t bottom) {
     if (c > w - 1) c = w > 0 ? w - 1 : 0;
     WATER.ColTab[i - WATER_TabLow] = c;
 
+    // Past the bottom the rows mirror back up, and bounce again off the top, so a sampler
+    // pushed by a full height byte still reads a row of the picture, never the band above.
     int32_t r;
-    if (i < top)
+    const int32_t span = bottom - top;
+    if (i < top || span <= 0) {
       r = top * w;
-    else if (i < bottom)
+    } else if (i < bottom) {
       r = i * w;
-    else
-      r = w * (2 * bottom - i - 1);
+    } else {
+      const int32_t k = (i - top) % (2 * span);
+      r = w * (k < span ? top + k : top + 2 * span - 1 - k);
+    }
     if (r < 0) r = 0;
     WATER.RowTab[i - WATER_TabLow] = r;
   }

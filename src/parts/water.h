@@ -42,8 +42,9 @@ void WATER_MoveBlobs();
 // Puts every blob back at (0, 0) at rest.
 void WATER_ResetBlobs();
 // Clears rows 20 .. 219 of the height plane (64,000 bytes from byte 6,400), then adds each
-// blob's picture with wrapping byte addition: blob row r, column c lands on byte
-// 6,400 + ((y * 320 + x + r * 320 + c) mod 65,536).
+// blob's picture: blob row r, column c lands on byte 6,400 + ((y * 320 + x + r * 320 + c) mod
+// 65,536). A byte gets the sum s of what lands on it folded: v = s mod 512, then 511 - v
+// where v passes 255 (so the heights rise and fall without a jump).
 void WATER_DrawBlobs(uint8_t* height);
 // Rows j = 1 .. 219, columns k = 1 .. 318, i = 320 j + k:
 // dst[i] = src[ColTab(height[i + 160] + k) + RowTab(j + height[i])]. Other pixels are kept.
@@ -58,7 +59,7 @@ void WATER_Rings(uint8_t* buffer, int32_t cx, int32_t cy, int32_t phase);
 // Fills the mirror tables for rows top .. bottom - 1 of a GBL_Width-wide picture:
 // ColTab(-m) = m (m = 1 .. 256), ColTab(r) = r below W, 2W - r - 1 from W on (not below 0);
 // RowTab(r) = top * W below top, r * W for top <= r < bottom, W * (2 bottom - r - 1) from bottom
-// on, not below 0.
+// on, bouncing between the two for as long as it takes to stay within top .. bottom - 1.
 void WATER_MakeMirror(int32_t top, int32_t bottom);
 // Back to the state before any table was made: all tables 0 (every pixel then samples the top
 // left pixel of the source), blobs at rest.

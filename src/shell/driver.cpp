@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,7 @@ void ReportScriptFault(const char* outcome) {
 
 // The parser ends the process at a malformed command, as written; the process status says so.
 [[noreturn]] void ScriptParseExit(int) {
+  TEMPFILE_DiscardAll();  // an export's or a frame's temporary, half written
   ReportScriptFault("the show ends");
   std::_Exit(SYSWIN_EXIT_FAILURE);
 }
@@ -165,6 +167,21 @@ bool LoadScript() {
 
 // The position table: a loose GUI.POS in the show folder (what --record-positions writes) is
 // read in preference to the one packed in the archive.
+// The table was recorded from the module, one entry a millisecond to its end: a module whose
+// length differs from the table's by more than a few milliseconds is not the one the table
+// was made from (damaged, or another module), and the show would be cut to the wrong music.
+bool g_moduleFitsTable = true;
+void CheckModuleAgainstTable(const char* table) {
+  const double seconds = MUSIC_LastModuleSeconds();
+  const int32_t entries = POS_Count();
+  g_moduleFitsTable = seconds <= 0 || entries <= 0 || std::fabs(seconds * 1000.0 - entries) <= 50.0;
+  if (g_moduleFitsTable) return;
+  SYSWIN_Error("The module is %.3f s long, but the position table %s was made from one of %.3f s: the module is "
+               "damaged or not the show's",
+               seconds, table, entries / 1000.0);
+  SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+}
+
 void LoadPositions() {
   std::string loose = std::string(FILE_GetShowDir()) + "/GUI.POS";
   struct stat st;
@@ -173,11 +190,13 @@ void LoadPositions() {
     if (FILE_ReadDisk(loose.c_str(), &bytes, 64u << 20) == FILE_DISK_OK) {
       fprintf(stderr, "prismar: using the loose position table %s\n", loose.c_str());
       POS_LoadBytes(bytes.data(), (int32_t)bytes.size());
+      CheckModuleAgainstTable(loose.c_str());
       return;
     }
     SYSWIN_Error("Can't read the position table %s", loose.c_str());
   }
   POS_Load();
+  CheckModuleAgainstTable("GUI.POS of the archive");
 }
 
 // --record-positions: the table is written beside the archive, never into it, under a
@@ -201,6 +220,15 @@ bool SavePositions() {
 
 void RecordPositions() {
   std::string path = std::string(FILE_GetShowDir()) + "/GUI.POS";
+  // The folder must take the table before minutes of recording are spent on it.
+  TEMPFILE_File probe;
+  if (!TEMPFILE_Create(&probe, path.c_str())) {
+    SYSWIN_Error("Can't write the position table %s: %s; nothing recorded", path.c_str(), strerror(errno));
+    SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+    CONCAT_Free();
+    return;
+  }
+  TEMPFILE_Discard(&probe);
   fprintf(stderr, "prismar: recording the music positions into %s\n", path.c_str());
   // Recording fills a table that was not loaded, from the beginning of the music.
   GUIO_Clock = 0;
@@ -242,7 +270,10 @@ bool StartsWithinShow() {
 }  // namespace
 
 bool DEMO_LoadScript() { return LoadScript(); }
-void DEMO_LoadPositions() { LoadPositions(); }
+bool DEMO_LoadPositions() {
+  LoadPositions();
+  return g_moduleFitsTable;
+}
 namespace {
 // The maker's session: the script on disk, read again when it is saved.
 void PlayLive() {
@@ -433,11 +464,13 @@ int DEMO_Run() {
     }
     // A start inside the show runs the show up to there first, from its own start, where
     // every part's state is the loaded one: it then shows what a run from the start shows.
-    int32_t start = GUIO_StartTime;
-    if (SYSWIN_Options.startMs >= 0) start = SYSWIN_Options.startMs;
-    if (start > GUIO_StartTime) start = FRAME_RunUpTo(GUIO_StartTime, start, "starting late");
-    GUIO_StartTime = start;
-    if (!SYSWIN_Quit) GUIO_Run(GUIO_StartTime);
+    if (g_moduleFitsTable) {
+      int32_t start = GUIO_StartTime;
+      if (SYSWIN_Options.startMs >= 0) start = SYSWIN_Options.startMs;
+      if (start > GUIO_StartTime) start = FRAME_RunUpTo(GUIO_StartTime, start, "starting late");
+      GUIO_StartTime = start;
+      if (!SYSWIN_Quit) GUIO_Run(GUIO_StartTime);
+    }
   }
   DEMO_Release();
   return 0;

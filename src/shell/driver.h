@@ -21,7 +21,8 @@ void DEMO_RegisterAll();
 // Parses the running order: the --script file from disk, else the show's own script; false
 // (after a report) when it could not be read.
 bool DEMO_LoadScript();
-// Loads the position table: a loose GUI.POS beside the archive, else the archive's.
-void DEMO_LoadPositions();
+// Loads the position table: a loose GUI.POS beside the archive, else the archive's. False
+// (reported) when the module last opened is not as long as the table says.
+bool DEMO_LoadPositions();
 // The show's script, as the driver loads it.
 extern const char* DEMO_ScriptName;

@@ -110,7 +110,7 @@ void PrintHelp() {
       "  --start SECONDS       start the show (and its music) at this time\n"
       "  --mute                start with the music muted (F9 brings it in)\n"
       "  --frames DIR          render headless into DIR, one PNG of the 320x240 view per frame\n"
-      "      --fps N           frames per second of show time (default 60)\n"
+      "      --fps N           frames per second of show time, 1 to 1000 (default 60)\n"
       "      --from S --to S   the span to render, in seconds of show time\n"
       "      --overwrite       replace the frames of an earlier run in DIR (only frame_*.png)\n"
       "  --bench               run the show headless and report how long every public\n"
@@ -235,8 +235,10 @@ int OptFrames(const char*, const char* const* v, ParseState*) {
 }
 int OptFps(const char* name, const char* const* v, ParseState*) {
   double fps;
-  if (!ParseDouble(v[0], &fps) || !(fps > 0 && fps <= 1000)) {  // NaN too
-    fprintf(stderr, "prismar: %s needs a rate above 0 and up to 1000, not '%s'\n", name, v[0]);
+  // At least a frame a second: a slower rate gives frames longer than the show's scenes, and
+  // a frame's music (rate / fps samples) is held whole.
+  if (!ParseDouble(v[0], &fps) || !(fps >= 1 && fps <= 1000)) {  // NaN too
+    fprintf(stderr, "prismar: %s needs a rate from 1 to 1000 frames a second, not '%s'\n", name, v[0]);
     return SYSWIN_EXIT_USAGE;
   }
   SYSWIN_Options.fps = fps;

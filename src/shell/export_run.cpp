@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -32,13 +33,38 @@
 #include "video/view.h"
 
 namespace {
+// The show's pictures are the view's pixels drawn larger, hard edges on flat colours with long
+// still stretches: libx264's fastest preset keeps those edges (it never deblocks), and three
+// settings over it that cost little time take most of the bits it wastes: CABAC instead of
+// CAVLC (the same pictures, a third fewer bytes), three B-frames and three reference frames.
+// Measured against the PNG frames of the demanding span (100-120 s), side by side:
+// ultrafast at crf 20 gave RGB PSNR 35.17 dB, SSIM 0.917, 47.7 MB for the span and 367 MB for
+// the whole show; these settings at crf 20.3 give 35.35 dB, 0.924, 26.5 MB and 188 MB at about
+// 0.8 times its speed (veryfast or superfast deblock the edges away: lower PSNR at the size).
+const char kShowTuning[] = "cabac=1:bframes=3:ref=3";
+
+// The quality presets, named for what the file is for; --crf and --preset refine them.
+struct Quality {
+  const char* name;
+  double crf;
+};
+const Quality kQualities[] = {
+    {"draft", 26},    // a quick look: 119 MB, 32.3 dB, SSIM 0.884
+    {"share", 20.3},  // the default, to pass around and play: 188 MB, 35.4 dB, SSIM 0.924
+    {"upload", 16},   // for a site that encodes again: 265 MB, 38.3 dB, SSIM 0.954
+    {"master", 10},   // to keep or edit: 422 MB, 42.1 dB, SSIM 0.979
+};
+
 // The export's choices beyond the shared run options, and the state of a running export.
 struct ExportRun {
   bool sizeGiven = false;
-  int32_t crf = 20;
+  const char* quality = "share";
+  double crf = 20.3;
   int32_t audioRate = 48000;
   int32_t encoderThreads = 0;
   const char* preset = "ultrafast";
+  bool presetGiven = false;  // the user's libx264 preset is taken as it is, without the tuning
+  bool crfGiven = false;     // --crf wins over the quality's, in any order
   const char* videoEncoder = nullptr;
   const char* audioEncoder = nullptr;
   bool serial = false;
@@ -183,6 +209,7 @@ int RunVideo(void (*runShow)()) {
   s.fps = o.fps;
   s.crf = X.crf;
   s.preset = X.preset;
+  s.x264Params = X.presetGiven ? nullptr : kShowTuning;
   s.audioRate = X.audioRate;
   s.audioPath = o.exportAudio;
   s.encoderThreads = X.encoderThreads;
@@ -195,8 +222,9 @@ int RunVideo(void (*runShow)()) {
     X.music = nullptr;
     return 1;
   }
-  fprintf(stderr, "prismar: exporting into %s: %dx%d at %g fps, %s (crf %d, preset %s), audio %d Hz%s%s\n", o.exportFile,
-          s.width, s.height, s.fps, EXPORT_VideoEncoders(X.video), X.crf, X.preset, X.audioRate,
+  fprintf(stderr, "prismar: exporting into %s: %dx%d at %g fps, %s (quality %s: crf %g, preset %s%s), audio %d Hz%s%s\n",
+          o.exportFile, s.width, s.height, s.fps, EXPORT_VideoEncoders(X.video), X.quality, X.crf, X.preset,
+          X.presetGiven ? "" : " with the show's tuning", X.audioRate,
           o.exportAudio ? ", music also into " : "", o.exportAudio ? o.exportAudio : "");
   CatchStops(true);
   DEMO_SetFrameEnd(ExportFrame);
@@ -252,7 +280,7 @@ int RunAudio() {
   DEMO_RegisterAll();
   bool ok = DEMO_LoadScript();
   POS_Alloc(300);
-  DEMO_LoadPositions();
+  const bool fits = DEMO_LoadPositions();
   if (o.startMs >= 0) GUIO_StartTime = o.startMs;
   int32_t start = GUIO_StartTime;
   int64_t first = 0, count = 0;
@@ -262,9 +290,12 @@ int RunAudio() {
   if (pastEnd)
     fprintf(stderr, "prismar: --from %g s is past the show's end (the show is %.3f s long)\n",
             std::max(o.from, start / 1000.0), GUIO_Cursor / 1000.0);
-  ok = ok && !pastEnd && count > 0;
+  const bool loaded = ok && fits;
+  ok = loaded && !pastEnd && count > 0;
   bool stopped = false;
-  if (!ok && !pastEnd) {
+  if (!loaded) {
+    // The script or the module was reported; nothing is written.
+  } else if (!ok && !pastEnd) {
     fprintf(stderr, "prismar: nothing to export: no frame of the show lies in the span asked for; %s not written\n",
             o.exportAudio);
   } else {
@@ -310,9 +341,14 @@ const char* EXPORTRUN_Help() {
          "      --size WxH        the picture size (default 1280x960); the 4:3 view is centred in it\n"
          "      --scale K         a picture K times the view's 320x240 (1 to 25)\n"
          "      --bilinear        scale with the bilinear filter (default: nearest, sharp pixels)\n"
-         "      --crf Q           picture quality 0..51, lower is better (default 20)\n"
-         "      --preset NAME     libx264 speed preset (default ultrafast; superfast or veryfast\n"
-         "                        make smaller files, two and four times slower)\n"
+         "      --quality NAME    what the file is for (sizes of the whole show at 1280x960):\n"
+         "                        draft (about 120 MB), share (the default, about 190 MB),\n"
+         "                        upload (about 270 MB, for a site that encodes again),\n"
+         "                        master (about 420 MB, to keep or edit)\n"
+         "      --crf Q           picture quality 0..51 over the preset, lower is better\n"
+         "                        (share: 20.3)\n"
+         "      --preset NAME     a libx264 speed preset taken as it is (default: ultrafast with\n"
+         "                        settings for the show's pictures; ultrafast alone is larger)\n"
          "      --threads N       encoder threads (default: the processors this process may use)\n"
          "      --audio-rate HZ   audio sample rate (default 48000)\n"
          "      --fps, --from, --to as for --frames; --size and --bilinear serve --frames too\n"
@@ -371,10 +407,28 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
     X.sizeGiven = true;
   } else if (!strcmp(a, "--bilinear")) {
     o.bilinear = true;
+  } else if (!strcmp(a, "--quality")) {
+    if (!(v = value("NAME"))) return -1;
+    const Quality* q = nullptr;
+    for (const Quality& k : kQualities)
+      if (!strcmp(k.name, v)) q = &k;
+    if (!q) {
+      fprintf(stderr, "prismar: --quality needs draft, share, upload or master, not '%s'\n", v);
+      return -1;
+    }
+    X.quality = q->name;
+    if (!X.crfGiven) X.crf = q->crf;
   } else if (!strcmp(a, "--crf")) {
     if (!(v = value("Q"))) return -1;
-    if (!whole(v, "a quality", 0, 51)) return -1;
-    X.crf = (int32_t)n;
+    char* end = nullptr;
+    errno = 0;
+    const double q = strtod(v, &end);
+    if (end == v || *end || errno || !(q >= 0 && q <= 51)) {
+      fprintf(stderr, "prismar: --crf needs a quality from 0 to 51, not '%s'\n", v);
+      return -1;
+    }
+    X.crf = q;
+    X.crfGiven = true;
   } else if (!strcmp(a, "--audio-rate")) {
     if (!(v = value("HZ"))) return -1;
     bool known = ParseInt(v, &n) && std::find(std::begin(kAacRates), std::end(kAacRates), n) != std::end(kAacRates);
@@ -400,6 +454,7 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
       return -1;
     }
     X.preset = v;
+    X.presetGiven = true;
   } else if (!strcmp(a, "--export-serial")) {
     // Not in --help: the one-thread pipeline (render, scale, encode, mux in turn), kept to
     // measure the pipelined export against.

@@ -33,6 +33,8 @@ struct SYSR_ModuleState {
   // Renderer settings.
   int32_t CellSize = 1;
   int32_t SplatMode = 0;
+  bool ShadingOn = false;
+  TRShading Shading = {};
 };
 
 // Each thread has its own: the renderer's row workers run on copies of the drawing thread's

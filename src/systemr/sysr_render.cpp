@@ -2,6 +2,7 @@
 // colour splatted over its neighbours. The splats of neighbouring sample rows overlap and their
 // write order decides the pixels, so rows may be cast on several threads but the splats are
 // always written on the calling thread, in row order.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -122,7 +123,58 @@ static inline void Splat(uint32_t* pixels, int32_t p, int32_t vertical, uint32_t
     if (q >= 0 && q < size) pixels[q] = colour;
 }
 
+void SYSR_SetShading(const TRShading* shading) {
+  SYSR_State.ShadingOn = shading != nullptr;
+  if (shading) {
+    SYSR_State.Shading = *shading;
+    // A fog that starts where it ends would divide by zero: it becomes a step.
+    if (!(SYSR_State.Shading.FogFar > SYSR_State.Shading.FogNear))
+      SYSR_State.Shading.FogFar = SYSR_State.Shading.FogNear + 1e-3f;
+  }
+}
+
 namespace {
+inline uint8_t ClampByte(float v) { return v <= 0.0f ? 0 : v >= 255.0f ? 255 : (uint8_t)v; }
+
+// The surface colour c of the selected object at the hit `point` of the ray d (at t), lit and
+// fogged by the shading settings.
+TRColor Shade(TRColor c, const TRVector& point, const TRVector& d, float t) {
+  const TRShading& s = SYSR_State.Shading;
+  TRObject* o = SYSR_State.Object;
+  const float len = std::sqrt(SYSR_Dot(d, d));
+  if (!(len > 0.0f)) return c;
+  const TRVector eye{-d.x / len, -d.y / len, -d.z / len};
+  TRVector n = eye;
+  if (o && o->Ops.Normal) {
+    float word = 0;
+    o->Ops.Normal(&point, &n, &word, 0);
+    if (!(SYSR_Dot(n, n) > 0.0f)) n = eye;
+  }
+  if (SYSR_Dot(n, eye) < 0.0f) n = TRVector{-n.x, -n.y, -n.z};
+  TRVector l = eye;
+  if (const TRLight* light = SYSR_State.Light) {
+    l = SYSR_Sub(light->Position, point);
+    const float ll = std::sqrt(SYSR_Dot(l, l));
+    l = ll > 0.0f ? TRVector{l.x / ll, l.y / ll, l.z / ll} : eye;
+  }
+  const float diffuse = std::max(0.0f, SYSR_Dot(n, l));
+  float k = s.Ambient + s.Diffuse * diffuse;
+  float highlight = 0.0f;
+  if (s.Specular > 0.0f) {
+    TRVector h{l.x + eye.x, l.y + eye.y, l.z + eye.z};
+    const float hl = std::sqrt(SYSR_Dot(h, h));
+    if (hl > 0.0f) {
+      const float nh = SYSR_Dot(n, h) / hl;
+      if (nh > 0.0f) highlight = 255.0f * s.Specular * std::pow(nh, s.Shininess);
+    }
+  }
+  float r = c.R * k + highlight, g = c.G * k + highlight, b = c.B * k + highlight;
+  float f = (t * len - s.FogNear) / (s.FogFar - s.FogNear);
+  f = f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
+  r += (s.FogR - r) * f, g += (s.FogG - g) * f, b += (s.FogB - b) * f;
+  return TRColor{ClampByte(b), ClampByte(g), ClampByte(r), c.A};
+}
+
 // The colour of the nearest hit of the ray d, false on a miss. Works on the calling thread's
 // state (its world, its current objects and per-ray values).
 inline bool CastRay(const TRVector& d, const TRVector& origin, int32_t count, uint32_t* colour) {
@@ -144,6 +196,7 @@ inline bool CastRay(const TRVector& d, const TRVector& origin, int32_t count, ui
   SYSR_SelectObject((uint16_t)bestId);
   TRColor c{0, 0, 0, 0};
   SYSR_SurfaceColor(&c, &point);
+  if (SYSR_State.ShadingOn) c = Shade(c, point, d, best);
   *colour = (uint32_t)c.B | ((uint32_t)c.G << 8) | ((uint32_t)c.R << 16) | ((uint32_t)c.A << 24);
   return true;
 }
@@ -245,6 +298,7 @@ void CastPacket(const TRVector d[4], const TRVector& origin, const SphereSet& s,
     SYSR_SelectObject((uint16_t)ids[k]);
     TRColor c{0, 0, 0, 0};
     SYSR_SurfaceColor(&c, &point);
+    if (SYSR_State.ShadingOn) c = Shade(c, point, d[k], t);
     colours[k] = (uint32_t)c.B | ((uint32_t)c.G << 8) | ((uint32_t)c.R << 16) | ((uint32_t)c.A << 24);
     hits[k] = 1;
   }

@@ -390,6 +390,19 @@ int32_t SYSR_GetCellSize();
 void SYSR_SetSplatMode(int32_t mode);
 int32_t SYSR_GetSplatMode();
 
+// Light and depth for the renderer. Off (the default, and after SYSR_SetShading(nullptr)), a
+// pixel is the surface colour at the hit. On, the colour is lit from the current light and
+// faded with distance: colour x (Ambient + Diffuse x max(0, N.L)) + white x Specular x
+// max(0, N.H)^Shininess, then blended towards the fog colour from FogNear to FogFar (the
+// distance along the ray). The normal is the object's own, turned to face the eye, so inside
+// hits are lit as well; with no current light the light sits at the eye.
+struct TRShading {
+  float Ambient, Diffuse, Specular, Shininess;
+  float FogNear, FogFar;
+  uint8_t FogR, FogG, FogB;
+};
+void SYSR_SetShading(const TRShading* shading);
+
 // Fills every cell x cell block of the 320 x 240 frame from its corner samples; the MMX
 // switch (SYSWIN_UseMMX) picks the SIMD form, which gives the same pixels.
 void SYSR_InterpolateGrid(const uint32_t* source, uint32_t* destination);

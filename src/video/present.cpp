@@ -214,17 +214,30 @@ void VIDEO_Present() {
 }
 
 void VIDEO_GLRelease() {
+  // The frames on disk, not those handed to the writers: a frame that failed is not counted.
+  bool framesFailed = false;
+  uint64_t written = 0;
   if (g_writers) {
     g_writers = false;
-    if (!EXPORT_FramesEnd()) SYSWIN_ExitCode = 1;
+    framesFailed = !EXPORT_FramesEnd();
+    if (framesFailed) SYSWIN_ExitCode = 1;
+    written = EXPORT_FramesWritten();
   }
+  framesFailed = framesFailed || written < g_framesWritten;
   if (g_progressOn) {
-    PROGRESS_End(&g_progress, SYSWIN_Quit && SYSWIN_ExitCode == 0 && g_framesWritten < g_progress.total ? "stopped" : "done");
+    PROGRESS_End(&g_progress, framesFailed                                                    ? "failed"
+                              : SYSWIN_Quit && SYSWIN_ExitCode == 0 && written < g_progress.total ? "stopped"
+                                                                                                  : "done");
     g_progressOn = false;
   }
-  if (SYSWIN_Options.framesDir)
-    fprintf(stderr, "prismar: %u frame%s written into %s\n", g_framesWritten, g_framesWritten == 1 ? "" : "s",
-            SYSWIN_Options.framesDir);
+  if (SYSWIN_Options.framesDir) {
+    if (framesFailed)
+      fprintf(stderr, "prismar: %llu of %u frames written into %s; the others failed\n", (unsigned long long)written,
+              g_framesWritten, SYSWIN_Options.framesDir);
+    else
+      fprintf(stderr, "prismar: %llu frame%s written into %s\n", (unsigned long long)written, written == 1 ? "" : "s",
+              SYSWIN_Options.framesDir);
+  }
   if (!g_gl) return;
   PLATFORM_GLRelease();
   PLATFORM_GLDestroyContext();

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +261,61 @@ TEST(TempFile, ManyThreadsAtOnceEachWriteAWholeFile) {
     int t = got[0] - 'a';
     EXPECT_EQ(got, std::string(1000 + 37 * t, got[0]));
   }
+  fs::remove_all(dir);
+}
+
+// A run that was killed leaves its temporary behind; the next write into that folder removes
+// those of ours that are over a day old and whose process is gone, and nothing else.
+TEST(TempFile, StaleTemporariesOfEndedRunsGoWhenTheFolderIsWrittenAgain) {
+  const std::string dir = MakeDir();
+  ASSERT_FALSE(dir.empty());
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string g = std::to_string(gone), alive = std::to_string(getppid());
+  struct Case {
+    std::string name;
+    bool old;
+    bool stays;
+  } cases[] = {
+      {".out.mp4." + g + ".0.part", true, false},
+      {".frame_000001.png." + g + ".17.part", true, false},
+      {".out.mp4." + g + ".1.part", false, true},      // fresh: it may be a run going on
+      {".out.mp4." + alive + ".2.part", true, true},   // its process still runs
+      {"out.mp4." + g + ".3.part", true, true},        // not our form: no leading dot
+      {".out.mp4." + g + ".part", true, true},         // no serial
+      {".out.mp4.x" + g + ".4.part", true, true},
+      {".out.mp4." + g + ".5.partial", true, true},
+  };
+  const time_t twoDaysAgo = time(nullptr) - 2 * 24 * 3600;
+  for (const Case& c : cases) {
+    Put(dir + "/" + c.name, "left");
+    if (c.old) {
+      struct timespec t[2] = {{twoDaysAgo, 0}, {twoDaysAgo, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/" + c.name).c_str(), t, 0), 0);
+    }
+  }
+  // A link and a folder of that form stay too, however old.
+  const std::string link = ".link.mp4." + g + ".0.part", folder = ".dir.mp4." + g + ".0.part";
+  ASSERT_EQ(symlink("/nowhere", (dir + "/" + link).c_str()), 0);
+  ASSERT_EQ(mkdir((dir + "/" + folder).c_str(), 0755), 0);
+  struct timespec t[2] = {{twoDaysAgo, 0}, {twoDaysAgo, 0}};
+  utimensat(AT_FDCWD, (dir + "/" + link).c_str(), t, AT_SYMLINK_NOFOLLOW);
+  utimensat(AT_FDCWD, (dir + "/" + folder).c_str(), t, 0);
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(WriteWhole(dir + "/new.png", "new"));
+  ASSERT_TRUE(WriteWhole(dir + "/second.png", "second"));  // the folder is swept once
+  const std::string said = testing::internal::GetCapturedStderr();
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir + "/" + c.name), c.stays) << c.name;
+  EXPECT_TRUE(fs::is_symlink(dir + "/" + link));
+  EXPECT_TRUE(fs::is_directory(dir + "/" + folder));
+  EXPECT_EQ(Read(dir + "/new.png"), "new");
+  EXPECT_NE(said.find("removed 2 stale temporary files"), std::string::npos) << said;
+  EXPECT_NE(said.find(".out.mp4." + g + ".0.part"), std::string::npos) << said;
+  EXPECT_NE(said.find(dir), std::string::npos) << said;
+  EXPECT_EQ(said.find("removed", said.find("removed") + 1), std::string::npos) << "said twice: " << said;
   fs::remove_all(dir);
 }
 

@@ -148,16 +148,23 @@ TEST_F(GeneratedShow, PicturesFitTheEffectsThatShowThem) {
   for (int y = 0; y < strip->Height; ++y)
     for (int x = 0; x + 1344 < strip->Width; ++x)
       ASSERT_EQ(strip->Bits[y * strip->Width + x], strip->Bits[y * strip->Width + x + 1344]) << x;
-  // Cristall moves pixel k to k + 6 d[k]: the reach stays small and inside the view.
+  // Cristall gives pixel k the colour of pixel k + 6 d[k]: that pixel lies at most 4 rows
+  // down and 6 columns aside on the picture (never across its left or right edge, which would
+  // drag the other edge's colours in), the letterbox rows read themselves, and the glass
+  // frosts a good part of the picture while leaving some of it clear.
   TImage* glass = IMAGE_Load("data\\roto1.gif", 8);
   ASSERT_TRUE(glass);
-  int most = 0;
+  int frosted = 0;
   for (int k = 0; k < 63680; ++k) {
-    most = std::max<int>(most, glass->Bits[k]);
-    ASSERT_LT(k + 6 * glass->Bits[k], 320 * 240);
+    const int x = k % 320, y = k / 320, to = k + 6 * glass->Bits[k];
+    const int tx = to % 320, ty = to / 320;
+    ASSERT_LE(ty - y, 4) << x << "," << y;
+    ASSERT_LE(std::abs(tx - x), 6) << x << "," << y;
+    if (y < 20) ASSERT_EQ(glass->Bits[k], 0) << x << "," << y;
+    frosted += to != k;
   }
-  EXPECT_GT(most, 0);
-  EXPECT_LE(most, 8);
+  EXPECT_GT(frosted, 63680 / 4);
+  EXPECT_LT(frosted, 63680 * 9 / 10);
   // The alpha blend's map has no hard steps between neighbours.
   TImage* alpha = IMAGE_Load("data\\alpha1.gif", 8);
   ASSERT_TRUE(alpha);

@@ -24,17 +24,27 @@ class ShowModule : public ::testing::Test {
     ASSERT_TRUE(ITW_Write(module_, &bytes_, &error)) << error;
     RENDER_Options o;
     o.rate = 48000;
+    o.keepAudio = true;
     ASSERT_TRUE(RENDER_Module(bytes_, o, &render_, &error)) << error;
+    std::vector<RENDER_Span> drops;
+    for (const COMPOSE_Section& s : timing_.sections)
+      if (s.name == "drop 1" || s.name == "drop 2") drops.push_back({s.startMs, s.endMs});
+    ASSERT_EQ(drops.size(), 2u);
+    ASSERT_TRUE(RENDER_Measure(render_, o.rate, drops, timing_.rowsPerPattern * timing_.rowMs, &figures_, &error))
+        << error;
+    render_.audio = std::vector<float>();  // the figures are all the tests need of it
   }
   static ITW_Module module_;
   static COMPOSE_Timing timing_;
   static std::vector<uint8_t> bytes_;
   static RENDER_Result render_;
+  static RENDER_Figures figures_;
 };
 ITW_Module ShowModule::module_;
 COMPOSE_Timing ShowModule::timing_;
 std::vector<uint8_t> ShowModule::bytes_;
 RENDER_Result ShowModule::render_;
+RENDER_Figures ShowModule::figures_;
 
 TEST_F(ShowModule, SameBytesEveryBuild) {
   ITW_Module again;
@@ -75,6 +85,27 @@ TEST_F(ShowModule, MastersCleanly) {
   EXPECT_LT(std::fabs(render_.meanRight), 0.0005);
   EXPECT_LT(20.0 * std::log10(render_.truePeak), -1.0);
   EXPECT_NEAR(render_.loudnessLufs, -14.0, 1.0);
+  EXPECT_GE(render_.loudnessRange, 6.0);
+  EXPECT_LE(render_.loudnessRange, 10.0);
+}
+
+// What a listener hears of the arrangement. The second drop is its own music, not the first
+// played again: order by order, what differs carries at least half the energy of the first
+// drop (a rerun with a layer on top measured -13 dB). The bass range is shared among the
+// chords' roots rather than one note booming through the show. Both drops are wide without
+// falling apart in mono, and each lands well above the build that leads into it.
+TEST_F(ShowModule, ArrangementFigures) {
+  EXPECT_GT(figures_.dropResidualMinDb, -3.0);
+  EXPECT_LE(figures_.bassSpreadDb, 6.0) << "strongest bass note " << RENDER_NoteName(figures_.bassStrongestNote);
+  ASSERT_EQ(figures_.correlation.size(), 2u);
+  ASSERT_EQ(figures_.contrastDb.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_GE(figures_.correlation[i], 0.5) << "drop " << i + 1;
+    EXPECT_LE(figures_.correlation[i], 0.85) << "drop " << i + 1;
+    EXPECT_GE(figures_.contrastDb[i], 3.0) << "drop " << i + 1;
+  }
+  EXPECT_GE(figures_.monoLossDb, -0.1);  // a mono sum cannot be louder than its stereo
+  EXPECT_LE(figures_.monoLossDb, 1.5);
 }
 
 // Levelling the whole mix must not flatten it: the drops stand well above the breakdown and
@@ -125,6 +156,38 @@ TEST_F(ShowModule, SteadyTempoAndOrderTimes) {
     EXPECT_NEAR(render_.orderStartMs[i], timing_.orders[i].startMs, 1.5) << "order " << i;
 }
 
+// The show cuts on the music's rows: the sections, the orders and the tempo are where the
+// timeline was written for. This map is the arrangement the running order was laid on.
+TEST(ShowTiming, SectionsStartOnTheRowsTheShowCutsOn) {
+  struct Expected {
+    const char* name;
+    int firstOrder, orderCount, startRow;
+  };
+  static const Expected kMap[] = {
+      {"intro", 0, 4, 0},       {"build 1", 4, 4, 256},  {"drop 1", 8, 8, 512}, {"breakdown", 16, 4, 1024},
+      {"build 2", 20, 2, 1280}, {"drop 2", 22, 8, 1408}, {"outro", 30, 4, 1920},
+  };
+  const COMPOSE_Timing t = COMPOSE_GetTiming();
+  EXPECT_EQ(t.tempo, 125);
+  EXPECT_EQ(t.speed, 6);
+  EXPECT_EQ(t.rowMs, 120.0);
+  EXPECT_EQ(t.lengthMs, 2176 * 120.0);
+  ASSERT_EQ(t.orders.size(), 34u);
+  for (size_t i = 0; i < t.orders.size(); ++i) {
+    EXPECT_EQ(t.orders[i].startRow, int(i) * 64) << "order " << i;
+    EXPECT_EQ(t.orders[i].rows, 64) << "order " << i;
+  }
+  ASSERT_EQ(t.sections.size(), sizeof kMap / sizeof kMap[0]);
+  for (size_t i = 0; i < t.sections.size(); ++i) {
+    const COMPOSE_Section& s = t.sections[i];
+    EXPECT_EQ(s.name, kMap[i].name);
+    EXPECT_EQ(s.firstOrder, kMap[i].firstOrder) << s.name;
+    EXPECT_EQ(s.orderCount, kMap[i].orderCount) << s.name;
+    EXPECT_EQ(s.startMs, kMap[i].startRow * 120.0) << s.name;
+    EXPECT_EQ(t.orders[size_t(s.firstOrder)].section, s.name);
+  }
+}
+
 TEST_F(ShowModule, LoopedSamplesHaveSeamlessLoops) {
   int looped = 0;
   for (const ITW_Sample& s : module_.samples) {
@@ -149,6 +212,66 @@ TEST_F(ShowModule, TimingJsonListsEveryOrder) {
   EXPECT_NE(json.find("\"row_ms\": 120,"), std::string::npos);
   const COMPOSE_Timing cheap = COMPOSE_GetTiming();
   EXPECT_EQ(COMPOSE_TimingJson(cheap, "orvale.it"), json);
+}
+
+// The figures on signals whose answers are known: a second "drop" equal to the first, its
+// opposite or silence; mono, unrelated and opposed channels; one bass note or two.
+TEST(RenderMeasure, FiguresOfKnownSignals) {
+  constexpr int kRate = 8000;
+  const double kPi = 3.14159265358979323846;
+  // 6 s of lead-in, a 2 s "drop", 5 s, a 2 s "drop" and 1 s of tail, in orders of 1 s.
+  auto make = [&](auto left, auto right) {
+    RENDER_Result r;
+    for (int i = 0; i < 16 * kRate; ++i) {
+      const double t = double(i) / kRate;
+      r.audio.push_back(float(left(t)));
+      r.audio.push_back(float(right(t)));
+    }
+    return r;
+  };
+  const std::vector<RENDER_Span> drops = {{6000.0, 8000.0}, {13000.0, 15000.0}};
+  auto tone = [&](double hz) { return [=](double t) { return 0.25 * std::sin(2.0 * kPi * hz * t); }; };
+  auto loudInDrops = [&](auto f) {
+    return [=](double t) { return (t >= 6.0 && t < 8.0) || (t >= 13.0 && t < 15.0) ? 2.0 * f(t) : 0.5 * f(t); };
+  };
+  std::string error;
+  RENDER_Figures f;
+
+  // The same tone in both drops, mono: no residual, correlation 1, drops 12 dB up.
+  RENDER_Result same = make(loudInDrops(tone(110.0)), loudInDrops(tone(110.0)));
+  ASSERT_TRUE(RENDER_Measure(same, kRate, drops, 1000.0, &f, &error)) << error;
+  EXPECT_LT(f.dropResidualMaxDb, -60.0);
+  EXPECT_NEAR(f.correlation[0], 1.0, 1e-6);
+  EXPECT_NEAR(f.contrastDb[0], 12.04, 0.05);
+  EXPECT_NEAR(f.contrastDb[1], 12.04, 0.05);
+  EXPECT_EQ(RENDER_NoteName(f.bassStrongestNote), "A2");
+  EXPECT_GT(f.bassSpreadDb, 20.0);
+
+  // Drop 2 is drop 1 upside down: the residual is four times the energy (+6 dB).
+  auto flipped = [&](double t) { return t >= 13.0 && t < 15.0 ? -tone(110.0)(t) : tone(110.0)(t); };
+  RENDER_Result opposite = make(flipped, flipped);
+  ASSERT_TRUE(RENDER_Measure(opposite, kRate, drops, 1000.0, &f, &error)) << error;
+  EXPECT_NEAR(f.dropResidualMinDb, 6.02, 0.05);
+  EXPECT_NEAR(f.dropResidualMaxDb, 6.02, 0.05);
+
+  // Left and right opposed, then unrelated tones; two bass notes of equal level.
+  RENDER_Result opposed = make(tone(110.0), [&](double t) { return -tone(110.0)(t); });
+  ASSERT_TRUE(RENDER_Measure(opposed, kRate, drops, 1000.0, &f, &error)) << error;
+  EXPECT_NEAR(f.correlation[1], -1.0, 1e-6);
+  RENDER_Result apart = make(tone(55.0), tone(82.41));
+  ASSERT_TRUE(RENDER_Measure(apart, kRate, drops, 1000.0, &f, &error)) << error;
+  EXPECT_NEAR(f.correlation[0], 0.0, 0.01);
+  const std::string strongest = RENDER_NoteName(f.bassStrongestNote);
+  EXPECT_TRUE(strongest == "A1" || strongest == "E2") << strongest;
+  // The other 19 bands share one band's energy: 10 log10(19) dB.
+  EXPECT_NEAR(f.bassSpreadDb, 12.79, 0.3);
+
+  // What it cannot measure it says.
+  RENDER_Result empty;
+  EXPECT_FALSE(RENDER_Measure(empty, kRate, drops, 1000.0, &f, &error));
+  EXPECT_FALSE(RENDER_Measure(same, kRate, {{8000.0, 17000.0}}, 1000.0, &f, &error));
+  EXPECT_FALSE(RENDER_Measure(same, kRate, {{3000.0, 5000.0}}, 1000.0, &f, &error));
+  EXPECT_NE(error, "");
 }
 
 TEST(ScoreParseBar, ReadsNotesRestsAndLengths) {

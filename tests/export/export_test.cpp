@@ -119,6 +119,72 @@ void BestLag(const std::vector<float>& a, const std::vector<float>& b, size_t fr
   }
 }
 
+// The quality presets over one demanding second: the default is libx264's fastest preset with
+// the settings for the show's pictures (CABAC, so not the baseline profile; B-frames), which
+// beats that preset alone at the same crf on size without losing to it on the picture; the
+// presets order size and fidelity as their names promise.
+TEST(ExportRun, QualityPresetsTradeSizeForFidelity) {
+  SKIP_WITHOUT_SHOW();
+  const std::string dir = MakeTempDir("prismar-quality-");
+  CommandRun frames = Prismar("--frames '" + dir + "/frames' --size 640x480 --from 110 --to 111 --fps 60");
+  ASSERT_EQ(frames.status, 0) << frames.out;
+  std::vector<std::vector<uint8_t>> want;
+  std::vector<int64_t> keep;
+  for (int k = 0; k < 60; k += 6) {
+    char name[64];
+    snprintf(name, sizeof name, "/frames/frame_%06d.png", k);
+    PngPicture png;
+    ASSERT_TRUE(ReadPng(dir + name, PNG_FORMAT_RGB, &png)) << name;
+    want.push_back(png.bytes);
+    keep.push_back(k);
+  }
+  struct Run {
+    const char* name;
+    std::string args;
+    int64_t bytes = 0;
+    double psnr = 0;
+    int profile = 0, delay = 0;
+  } runs[] = {
+      {"default", ""},
+      {"plain ultrafast", "--preset ultrafast --crf 20.3"},
+      {"draft", "--quality draft"},
+      {"master", "--quality master"},
+      {"crf over quality", "--crf 20.3 --quality master"},
+  };
+  for (Run& r : runs) {
+    SCOPED_TRACE(r.name);
+    const std::string file = dir + "/" + std::to_string(&r - runs) + ".mp4";
+    CommandRun run = Prismar("--export '" + file + "' --scale 2 --from 110 --to 111 " + r.args);
+    ASSERT_EQ(run.status, 0) << run.out;
+    MediaInfo m = ReadMedia(file, keep);
+    ASSERT_TRUE(m.opened) << m.error;
+    ASSERT_EQ(m.rgb.size(), want.size());
+    double squares = 0, count = 0;
+    for (size_t k = 0; k < want.size(); k++) {
+      ASSERT_EQ(m.rgb[k].size(), want[k].size());
+      for (size_t i = 0; i < want[k].size(); i++) {
+        const double d = (double)m.rgb[k][i] - want[k][i];
+        squares += d * d;
+      }
+      count += (double)want[k].size();
+    }
+    r.psnr = 10 * std::log10(255.0 * 255.0 / std::max(squares / count, 1e-9));
+    r.bytes = (int64_t)fs::file_size(file);
+    r.profile = m.videoProfile;
+    r.delay = m.reorderDelay;
+  }
+  const Run &tuned = runs[0], &plain = runs[1], &draft = runs[2], &master = runs[3], &crfWins = runs[4];
+  EXPECT_NE(tuned.profile, 66) << "CABAC needs the main profile or above";
+  EXPECT_GT(tuned.delay, 0) << "B-frames";
+  EXPECT_LT(tuned.bytes * 4, plain.bytes * 3) << tuned.bytes << " against " << plain.bytes;
+  EXPECT_GE(tuned.psnr, plain.psnr - 0.1);
+  EXPECT_LT(draft.bytes, tuned.bytes);
+  EXPECT_LT(tuned.bytes, master.bytes);
+  EXPECT_LT(draft.psnr, tuned.psnr);
+  EXPECT_LT(tuned.psnr + 3, master.psnr);
+  EXPECT_EQ(crfWins.bytes, tuned.bytes) << "--crf is kept whatever the quality says";
+}
+
 // One export of two seconds from 30 s, with the music also as WAV, read back as a player
 // would; its pictures against PNG frames of the same size and span, its sound against
 // libopenmpt's own render from where the position table starts the music.
@@ -290,6 +356,11 @@ TEST(ExportFiles, FailuresLeaveNothingBehind) {
       {"--export '" + dir + "/x.mp4' --size big", 2, "--size needs"},
       {"--export '" + dir + "/x.mp4' --scale 0", 2, "--scale needs"},
       {"--export '" + dir + "/x.mp4' --crf 52", 2, "--crf needs"},
+      {"--export '" + dir + "/x.mp4' --crf -0.5", 2, "--crf needs"},
+      {"--export '" + dir + "/x.mp4' --crf 20q", 2, "--crf needs"},
+      {"--export '" + dir + "/x.mp4' --crf nan", 2, "--crf needs"},
+      {"--export '" + dir + "/x.mp4' --quality best", 2, "--quality needs draft, share, upload or master"},
+      {"--export '" + dir + "/x.mp4' --quality", 2, "--quality needs NAME"},
       {"--export '" + dir + "/x.mp4' --audio-rate 1234", 2, "--audio-rate needs"},
       {"--export '" + dir + "/x.mp4' --frames '" + dir + "/f'", 2, "without --frames"},
       {"--export '" + dir + "/x.mp4' --video-encoder nonesuch", 1, "no H.264 encoder named nonesuch"},

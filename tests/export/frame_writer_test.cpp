@@ -92,6 +92,7 @@ TEST(FrameWriters, EveryQueuedFrameIsWrittenWholeUnderItsName) {
     frames.back()[5] ^= 0xFFFFFF;  // the caller draws on at once: the frame was copied
   }
   ASSERT_TRUE(EXPORT_FramesEnd());
+  EXPECT_EQ(EXPORT_FramesWritten(), 20u);
   for (int i = 0; i < 20; i++) {
     std::string path = dir + "/f" + std::to_string(i) + ".png";
     std::vector<uint32_t> got;
@@ -175,9 +176,40 @@ TEST(FrameWriters, AFolderThatCannotBeWrittenIsReportedAndNothingIsNamed) {
   EXPECT_TRUE(refused);
   EXPECT_FALSE(ended);
   EXPECT_NE(err.find("Can't write picture " + dir + "/f"), std::string::npos) << err;
+  EXPECT_EQ(EXPORT_FramesWritten(), 0u) << "frames counted that were never written";
   struct stat st;
   EXPECT_NE(stat(dir.c_str(), &st), 0);
   rmdir(dir.substr(0, dir.size() - 8).c_str());
+}
+
+// Big pictures get fewer writers and buffers, so what the pool holds stays within its budget;
+// the show's own sizes keep what was asked.
+TEST(FrameWriters, ThePoolsMemoryIsBoundedWhateverThePictureSize) {
+  struct Case {
+    int32_t w, h;
+    int threads;
+  } cases[] = {{320, 240, 8}, {1280, 960, 8}, {1920, 1440, 14}, {4096, 4096, 8}, {8192, 8192, 8},
+               {8192, 8192, 1}, {8000, 6000, 64}};
+  for (const Case& c : cases) {
+    const EXPORT_FramesPlan p = EXPORT_PlanFrames(c.w, c.h, c.threads);
+    const uint64_t frame = (uint64_t)c.w * c.h * 4;
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + ", " + std::to_string(c.threads) + " writers");
+    EXPECT_GE(p.writers, 1);
+    EXPECT_LE(p.writers, c.threads);
+    EXPECT_GE(p.buffers, 2);
+    EXPECT_LE(p.buffers, 2 * p.writers);
+    // Two buffers and one writer are the least a pool runs with, even past the budget.
+    if (p.writers > 1 || p.buffers > 2) {
+      EXPECT_LE((uint64_t)(p.writers + p.buffers) * frame, kFramesMemory);
+    }
+    if ((uint64_t)c.threads * 3 * frame <= kFramesMemory) {
+      EXPECT_EQ(p.writers, c.threads);
+      EXPECT_EQ(p.buffers, 2 * c.threads);
+    }
+  }
+  EXPECT_LE((uint64_t)(EXPORT_PlanFrames(8192, 8192, 8).writers + EXPORT_PlanFrames(8192, 8192, 8).buffers) *
+                8192 * 8192 * 4,
+            3 * (uint64_t)8192 * 8192 * 4);
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ MediaInfo ReadMedia(const std::string& path, const std::vector<int64_t>& keep) {
       m.width = p->width;
       m.height = p->height;
       m.frameRate = av_q2d(fmt->streams[i]->avg_frame_rate);
+      m.videoProfile = p->profile;
+      m.reorderDelay = p->video_delay;
     } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
       m.audioStreams++;
       ai = (int)i;

@@ -10,6 +10,8 @@ struct MediaInfo {
   std::string videoCodec, audioCodec;
   int width = 0, height = 0;
   double frameRate = 0;      // the video stream's average frame rate
+  int videoProfile = -99;    // the codec's profile number (H.264: 66 baseline, 77 main, 100 high)
+  int reorderDelay = 0;      // pictures a decoder holds back: more than 0 with B-frames
   int64_t frames = 0;        // pictures decoded
   int sampleRate = 0, channels = 0;
   std::vector<float> audio;  // every decoded sample, stereo interleaved

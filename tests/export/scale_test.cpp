@@ -117,7 +117,8 @@ TEST(ExportScale, DirectYuvPathEqualsScalingThenConverting) {
   struct {
     int w, h;
     bool bilinear;
-  } cases[] = {{1280, 960, false}, {640, 480, false},  {1920, 960, false}, {640, 720, false},
+  } cases[] = {{1280, 960, false}, {640, 480, false},  {960, 720, false},  {800, 600, false},
+               {2560, 1920, false}, {1920, 960, false}, {640, 720, false},
                {1920, 1080, false}, {1280, 800, false}, {650, 486, false},  {320, 240, false},
                {1280, 960, true},   {1280, 800, true}};
   for (auto& c : cases) {
@@ -134,6 +135,34 @@ TEST(ExportScale, DirectYuvPathEqualsScalingThenConverting) {
     ASSERT_TRUE(EXPORT_ScalerSetup(&s, 320, 240, c.w, c.h, ax, ay, aw, ah, c.bilinear));
     std::vector<uint32_t> scratch;
     EXPORT_ScalerRunYuv420(&s, view.data(), 320, gp, pitches, &scratch);
+    ASSERT_EQ(got, want);
+  }
+}
+
+// Views of any width (the conversion goes four pixels at a time, the rest one by one) with a
+// pitch wider than the view, into whole, odd and fractional factors and pictures with bars.
+TEST(ExportScale, DirectYuvPathHoldsForViewsOfAnySize) {
+  struct {
+    int sw, sh, w, h, ax, ay, aw, ah;
+  } cases[] = {
+      {37, 23, 74, 46, 0, 0, 74, 46},     {37, 23, 112, 70, 0, 0, 111, 69}, {5, 3, 64, 40, 6, 4, 50, 30},
+      {322, 242, 966, 726, 0, 0, 966, 726}, {3, 2, 2, 2, 0, 0, 2, 2},      {41, 9, 100, 24, 10, 2, 80, 18},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " into " << c.w << "x" << c.h);
+    const int pitch = c.sw + 3;
+    const std::vector<uint32_t> view = RandomView(pitch, c.sh, (uint32_t)(c.sw * 31 + c.w));
+    EXPORT_Scaler s;
+    ASSERT_TRUE(EXPORT_ScalerSetup(&s, c.sw, c.sh, c.w, c.h, c.ax, c.ay, c.aw, c.ah, false));
+    std::vector<uint32_t> scaled((size_t)c.w * c.h);
+    EXPORT_ScalerRun(&s, view.data(), pitch, scaled.data(), c.w);
+    std::vector<uint8_t> want((size_t)c.w * c.h * 3 / 2), got(want.size(), 0x55);
+    uint8_t* wp[3] = {want.data(), want.data() + c.w * c.h, want.data() + c.w * c.h * 5 / 4};
+    uint8_t* gp[3] = {got.data(), got.data() + c.w * c.h, got.data() + c.w * c.h * 5 / 4};
+    const int32_t pitches[3] = {c.w, c.w / 2, c.w / 2};
+    EXPORT_ConvertYuv420(scaled.data(), c.w, c.w, c.h, wp[0], pitches[0], wp[1], pitches[1], wp[2], pitches[2]);
+    std::vector<uint32_t> scratch;
+    EXPORT_ScalerRunYuv420(&s, view.data(), pitch, gp, pitches, &scratch);
     ASSERT_EQ(got, want);
   }
 }

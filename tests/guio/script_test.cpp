@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"/* a *//*GUIO_AppendSequence(START_Scene1,3,0,0);", false, nullptr, 3000},
         // "/*/" is already a whole comment: the command after it counts
         LineCase{"/*/ GUIO_AppendSequence(START_Scene1,3,0,0);", false, nullptr, 3000},
-        LineCase{"/* GUIO_AppendSequence(START_Scene1,3,0,0); */", false, nullptr, 0}));
+        LineCase{"/* GUIO_AppendSequence(START_Scene1,3,0,0); */ GUIO_AppendSequence(START_Scene1,1,0,0);", false, nullptr, 1000}));
 
 TEST_F(ScriptTest, EndMarkerGivesWholeSecondStart) {
   struct {
@@ -143,7 +143,7 @@ TEST_F(ScriptTest, EndMarkerGivesWholeSecondStart) {
   } cases[] = {{"GUIO_End(12.7);", 12000}, {"GUIO_End();", 0}, {"GUIO_End(3);", 3000}};
   for (auto& c : cases) {
     SetUp();
-    EXPECT_TRUE(Load(std::string("Version 2.0;\n") + c.end + "\n")) << c.end;
+    EXPECT_TRUE(Load(std::string("Version 2.0;\nGUIO_AppendSequence(START_Scene1,20,0,0);\n") + c.end + "\n")) << c.end;
     EXPECT_EQ(GUIO_StartTime, c.start) << c.end;
   }
 }
@@ -189,9 +189,9 @@ TEST_F(ScriptTest, TimesPastTheClockRangeAreRefused) {
   }
   // The numbers within the range still build the timeline.
   SetUp();
-  ASSERT_TRUE(Load("Version 2.0;\nGUIO_AppendSequence(START_Scene1,1999999,0,0.5);\nGUIO_End 1999999;\n"));
+  ASSERT_TRUE(Load("Version 2.0;\nGUIO_AppendSequence(START_Scene1,1999999,0,0.5);\nGUIO_End 1999998;\n"));
   EXPECT_EQ(GUIO_Cursor, 1999999000);
-  EXPECT_EQ(GUIO_StartTime, 1999999000);
+  EXPECT_EQ(GUIO_StartTime, 1999998000);
 }
 
 // A script read from a file: the report that ends the program, and a wrong header, name the
@@ -237,6 +237,35 @@ TEST_F(ScriptTest, AFaultInAScriptFileIsOneReport) {
   FILE_SetMemoryBackEnd(nullptr);
 }
 
+// A show whose sequences end at or before the start the end marker gives has nothing to
+// play: the script is refused with both times, not played as zero frames.
+TEST_F(ScriptTest, AShowEndingAtOrBeforeItsStartIsRefused) {
+  struct {
+    const char* text;
+    const char* message;  // nullptr: taken
+  } cases[] = {
+      {"Version 2.0;\nGUIO_End(0);\n", "The show ends at 0.000 s, at or before its start at 0.000 s"},
+      {"Version 2.0;\nGUIO_AppendSequence(START_Scene1,5,0,0);\nGUIO_End(5);\n",
+       "The show ends at 5.000 s, at or before its start at 5.000 s"},
+      {"Version 2.0;\nGUIO_AppendSequence(START_Scene1,5,0,0);\nGUIO_End(300);\n",
+       "The show ends at 5.000 s, at or before its start at 300.000 s"},
+      {"Version 2.0;\nGUIO_AppendSequence(START_Scene1,-5,0,0);\nGUIO_End(0);\n",
+       "The show ends at -5.000 s, at or before its start at 0.000 s"},
+      {"Version 2.0;\nGUIO_AppendSequence(START_Scene1,5,0,0);\nGUIO_End(4.9);\n", nullptr},
+  };
+  for (auto& c : cases) {
+    SetUp();
+    ErrorCapture::Messages().clear();
+    EXPECT_EQ(Load(c.text), c.message == nullptr) << c.text;
+    if (c.message) {
+      ASSERT_EQ(errors.messages().size(), 1u) << c.text;
+      EXPECT_NE(errors.messages()[0].find(c.message), std::string::npos) << errors.messages()[0];
+    } else {
+      EXPECT_TRUE(errors.messages().empty()) << c.text;
+    }
+  }
+}
+
 TEST_F(ScriptTest, HeaderErrorsReturnFalse) {
   struct {
     const char* text;
@@ -245,7 +274,7 @@ TEST_F(ScriptTest, HeaderErrorsReturnFalse) {
       {"Versio 2.0;\nGUIO_End(0);\n", "the script does not begin with \"Version 2.0;\" (it begins with \"Versio\")"},
       {"Version 2.1;\nGUIO_End(0);\n", "the script is of version 2.1; this reader reads version 2.0"},
       {"Version 2.0 x;\nGUIO_End(0);\n", "Expecting \";\" at x"},
-      {"version 2.0;\nGUIO_End(0);\n", nullptr},
+      {"version 2.0;\nGUIO_AppendSequence(START_Scene1,1,0,0);\nGUIO_End(0);\n", nullptr},
   };
   for (auto& c : cases) {
     ErrorCapture::Messages().clear();

@@ -36,13 +36,29 @@ TEST(Gif, AGlobalTableIsReadWhereverOneIsStored) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(Bytes(image->Paleta, image->Paleta + 13), (Bytes{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0}));
   EXPECT_EQ(Bits(image), (Bytes{2, 3}));
-  // The flag clear and the image descriptor right after the screen: no table, a black palette.
-  g.screenPacked = 0x07;
-  g.globalMap.clear();
-  image = Load(BuildGif(g));
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(Bytes(image->Paleta, image->Paleta + 768), Bytes(768, 0));
-  EXPECT_EQ(Bits(image), (Bytes{2, 3}));
+  // The table's first bytes may be those that start a block (33 an extension, 44 an image,
+  // 59 the end): the file is read by what follows the table, not by its first byte.
+  for (uint8_t red : {33, 44, 59}) {
+    SCOPED_TRACE(red);
+    g.screenPacked = 0x01;
+    g.globalMap = {red, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52};
+    image = Load(BuildGif(g));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Paleta[0], red >> 2);
+    EXPECT_EQ(image->Paleta[1], 3);
+    EXPECT_EQ(Bits(image), (Bytes{2, 3}));
+  }
+  // The flag clear and the image descriptor right after the screen: no table, a black palette,
+  // whatever size the header gives a table that is not there.
+  for (uint8_t packed : {0x00, 0x01, 0x07}) {
+    SCOPED_TRACE(packed);
+    g.screenPacked = packed;
+    g.globalMap.clear();
+    image = Load(BuildGif(g));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Bytes(image->Paleta, image->Paleta + 768), Bytes(768, 0));
+    EXPECT_EQ(Bits(image), (Bytes{2, 3}));
+  }
 }
 
 TEST(Gif, AnyVersionTextAfterTheLettersIsAccepted) {

@@ -62,8 +62,12 @@ TEST_F(Logoini, LightSweepsAlongRowOneTwentyWithTheSeedOfItsTime) {
   LOGOINI_LUZ(0.0f);
   EXPECT_EQ(GFX_RaySeed, 0);
   const std::vector<uint32_t> first = view.Copy();
+  // The rays' light swells as the square of the sweep's sine, to 120 at the middle: below
+  // the white that would swallow the logo.
+  LOGOINI_LUZ(0.25f);
+  EXPECT_EQ(GFX_RaySeed, 60);
   LOGOINI_LUZ(0.5f);
-  EXPECT_EQ(GFX_RaySeed, 200);
+  EXPECT_EQ(GFX_RaySeed, 120);
   const std::vector<uint32_t> middle = view.Copy();
   EXPECT_GT(CountLit(middle), CountLit(first) / 2);
   EXPECT_GT(Differing(first, middle), 10000);

@@ -26,8 +26,9 @@ TEST_F(Water, MirrorTablesForTheShowsPictureArea) {
   const Case cases[] = {
       {-256, 20, 256}, {-1, 20, 1}, {0, 20, 0},    {10, 20, 10},    {19, 20, 19},
       {20, 20, 20},    {219, 219, 219}, {220, 219, 220}, {221, 218, 221}, {319, 120, 319},
-      {320, 119, 319}, {321, 118, 318}, {419, 20, 220}, {420, 19, 219},  {573, 0, 66},
-      {767, 0, 0},
+      {320, 119, 319}, {321, 118, 318}, {419, 20, 220},
+      // Past the mirrored area the rows bounce off its top and come down again.
+      {420, 20, 219},  {573, 173, 66}, {767, 72, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WATER_RowTab(c.index), c.row * 320) << "row at " << c.index;
@@ -55,14 +56,18 @@ TEST_F(Water, MoveBlobsKeepsVelocitiesWithinThree) {
   EXPECT_TRUE(reachedBound) << "the random walk presses against the bound";
 }
 
-TEST_F(Water, DrawBlobsAddsEveryBlobAndWrapsInTheSixteenBitWindow) {
+TEST_F(Water, DrawBlobsAddsEveryBlobFoldingTheSumAndWrapsInTheSixteenBitWindow) {
   std::vector<uint8_t> height(320 * 240, 77);
   for (WATER_BlobState& b : WATER.Blobs) b = {0, 190, 0, 0};
   WATER.Blob[30 * 256 + 5] = 7;
-  WATER.Blob[0] = 30;  // ten blobs at one place: 300 wraps to 44
+  WATER.Blob[0] = 30;  // ten blobs at one place: 300 folds back to 211
+  WATER.Blob[1] = 60;  // 600 is 88 into the next rise
+  WATER.Blob[2] = 25;  // 250 stays
   WATER_DrawBlobs(height.data());
   const int window = 6400;
-  EXPECT_EQ(height[window + 190 * 320], 44);
+  EXPECT_EQ(height[window + 190 * 320], 211);
+  EXPECT_EQ(height[window + 190 * 320 + 1], 88);
+  EXPECT_EQ(height[window + 190 * 320 + 2], 250);
   // Row 190 + 30 of the window lies past 65,536 bytes and wraps to its top.
   EXPECT_EQ(height[window + (((190 + 30) * 320 + 5) & 0xFFFF)], 70);
   // Rows 0 .. 19 are never touched; rows 20 .. 219 were cleared first.
@@ -96,10 +101,11 @@ std::vector<uint32_t> MarkedSource() {
 TEST_F(Water, SamplersReadOnlyThePictureAreaForPlasmaHeights) {
   WATER_MakeMirror(20, 220);
   std::mt19937 rng(3);
-  // Heights up to 200, and differences up to +-200: the mirror keeps every sample in rows
-  // 20 .. 219 and columns 0 .. 319.
+  // Heights over the whole byte (a row pushed 255 on from row 219 mirrors past the top of
+  // the area), and differences up to +-255: the mirror keeps every sample in rows 20 .. 219
+  // and columns 0 .. 319.
   std::vector<uint8_t> height(320 * 240);
-  for (uint8_t& h : height) h = (uint8_t)(rng() % 201);
+  for (uint8_t& h : height) h = (uint8_t)(rng() % 256);
   const std::vector<uint32_t> src = MarkedSource();
   std::vector<uint32_t> displaced(320 * 240, 1), refracted(320 * 240, 1);
   WATER_Displace(displaced.data(), height.data(), src.data());

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "fixtures.h"
+#include "guio/guio.h"
 #include "parts/ecpmc.h"
 #include "systemr/systemr.h"
 #include "video/view.h"
@@ -27,7 +28,7 @@ TEST_F(EcpmcTest, RegistersEveryFunctionInOrder) {
   std::vector<std::string> expected = {
       "ECPMC_Runeando1", "ECPMC_Runeando2", "ECPMC_Runeando4", "ECPMC_Runeando5",
       "ECPMC_Prepare1",  "ECPMC_Prepare2",  "ECPMC_Prepare4",  "ECPMC_Prepare5",
-      "ECPMC_VTo3",      "ECPMC_VTo1"};
+      "ECPMC_VTo3",      "ECPMC_VTo1",     "ECPMC_Lit",      "ECPMC_Beat"};
   EXPECT_EQ(RegisteredNames(ECPMC_Register), expected);
 }
 
@@ -228,10 +229,121 @@ TEST_F(EcpmcTest, ScenesRenderAndMove) {
   ECPMC_Prepare2(0);
 }
 
+// The mean of one colour byte (8: green) over a rectangle of the view.
+double Mean(const std::vector<uint32_t>& f, int x0, int y0, int x1, int y1, int shift = 8) {
+  double sum = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) sum += (f[y * 320 + x] >> shift) & 255;
+  return sum / ((x1 - x0) * (y1 - y0));
+}
+
+// The lit forms fill the 200-row picture and leave black bars above and below it, whatever the
+// view held; they move with t; the tunnel is dark at its far end (the fog) and bright at its
+// walls, the plane's sky lies above its ground, and a beat lights the picture up.
+TEST_F(EcpmcTest, LitScenesFillThePictureBetweenBlackBars) {
+  struct Scene {
+    const char* name;
+    void (*prepare)(float);
+    void (*run)(float);
+    int minLit;  // lit pixels in the picture that are not the backdrop's
+  } scenes[] = {
+      {"lit1", ECPMC_Prepare1, ECPMC_Runeando1, 3000},
+      {"lit2", ECPMC_Prepare2, ECPMC_Runeando2, 3000},
+      {"lit4", ECPMC_Prepare4, ECPMC_Runeando4, 50000},
+      {"lit5", ECPMC_Prepare5, ECPMC_Runeando5, 20000},
+  };
+  ECPMC_Lit(0);
+  for (const Scene& s : scenes) {
+    s.prepare(0);
+    std::vector<uint32_t> previous;
+    for (float t : {0.3f, 0.31f, 0.7f}) {
+      ClearView(0x00FFFFFF);
+      s.run(t);
+      std::vector<uint32_t> frame = Snapshot();
+      MaybeSavePng(std::string("ecpmc_") + s.name + "_" + std::to_string((int)(t * 100)));
+      for (int y : {0, 19, 220, 239})
+        for (int x = 0; x < 320; x++) ASSERT_EQ(frame[y * 320 + x] & 0xFFFFFFu, 0u) << s.name << " row " << y;
+      // Nothing of the white the view held is left in the picture.
+      int white = 0, objects = 0;
+      for (int y = 20; y < 220; y++)
+        for (int x = 0; x < 320; x++) {
+          const uint32_t p = frame[y * 320 + x] & 0xFFFFFFu;
+          white += p == 0xFFFFFFu;
+          // Not the backdrop: the backdrop is the same across a row.
+          objects += p != (frame[y * 320] & 0xFFFFFFu) || p != (frame[y * 320 + 319] & 0xFFFFFFu);
+        }
+      EXPECT_LT(white, 200) << s.name << " t " << t;
+      EXPECT_GT(objects, s.minLit) << s.name << " t " << t;
+      if (!previous.empty()) EXPECT_GT(Differing(frame, previous, kColour), 1000) << s.name << " t " << t;
+      previous = frame;
+      if (s.run == ECPMC_Runeando4) {
+        EXPECT_LT(Mean(frame, 140, 100, 180, 140), 0.3 * Mean(frame, 0, 20, 320, 60)) << t;
+      }
+      if (s.run == ECPMC_Runeando5) {
+        // The sky above, darker than the marbled ground below (whose green runs from the red
+        // marble's to the white veins').
+        auto spread = [&](int y) {
+          int lo = 255, hi = 0;
+          for (int x = 0; x < 320; x++) {
+            const int v = (int)((frame[y * 320 + x] >> 8) & 255);
+            lo = std::min(lo, v), hi = std::max(hi, v);
+          }
+          return hi - lo;
+        };
+        EXPECT_GT(spread(215), 48) << t;
+        EXPECT_LT(Mean(frame, 0, 20, 320, 30), Mean(frame, 0, 200, 320, 219) - 30) << t;
+      }
+    }
+    // A beat: the picture is brighter on the beat than long after it.
+    GUIO_Clock = 100000;
+    ECPMC_Beat(0);
+    s.run(0.5f);
+    const double onBeat = Mean(Snapshot(), 0, 20, 320, 220);
+    GUIO_Clock = 102000;
+    s.run(0.5f);
+    const double after = Mean(Snapshot(), 0, 20, 320, 220);
+    EXPECT_GT(onBeat, after + 3) << s.name;
+    GUIO_Clock = 0;
+  }
+  ECPMC_SetLit(false);
+  ECPMC_Prepare2(0);
+}
+
+// The flight along the tunnel goes on from where it is when the speed changes: no jump, then
+// three times the pace.
+TEST_F(EcpmcTest, TunnelSpeedChangesThePaceNotThePlace) {
+  ECPMC_Prepare4(0);
+  ECPMC_SetLit(true);
+  TRCamera* c = SYSR_GetCamera();
+  ECPMC_Runeando4(0.0f);
+  ECPMC_Runeando4(0.4f);
+  const float at = c->Position.x;
+  ECPMC_Runeando4(0.41f);
+  const float slow = c->Position.x - at;
+  ECPMC_VTo3(0);
+  ECPMC_Runeando4(0.41f);
+  EXPECT_FLOAT_EQ(c->Position.x, at + slow);
+  ECPMC_Runeando4(0.42f);
+  EXPECT_NEAR(c->Position.x - (at + slow), 3 * slow, 0.01 * slow);
+  EXPECT_GT(slow, 0.5f);
+  // A progress that goes back starts the flight again, as flown from 0 at this speed: a show
+  // started there is where one played through is.
+  ECPMC_Runeando4(0.0f);
+  EXPECT_NEAR(c->Position.x, -60.0f, 1e-3);
+  ECPMC_Runeando4(0.4f);
+  const float fresh = c->Position.x;
+  for (int k = 1; k <= 40; k++) ECPMC_Runeando4(0.01f * k);
+  EXPECT_NEAR(c->Position.x, fresh, 1e-3 * std::fabs(fresh));
+  ECPMC_VTo1(0);
+  ECPMC_SetLit(false);
+  ECPMC_Prepare2(0);
+}
+
 }  // namespace
 
-// The four scenes with worker threads (the ring and the three ellipsoids go to them; the coarse
-// tunnel and plane grids stay on the drawing thread) give exactly the pixels of one thread,
+// The four scenes, plain and lit, with worker threads (the ring and the three ellipsoids go to
+// them; the coarse plain tunnel and plane grids stay on the drawing thread) give exactly the
+// pixels of one thread,
 // over a view that starts with the same leftovers (scenes 2 and 5 keep the previous frame where rays miss),
 // for any number of threads and at progress values that move the camera, the radii and the
 // splat pattern.
@@ -249,7 +361,9 @@ TEST_F(EcpmcTest, ThreadedRowsMatchOneThreadBitForBit) {
   const int32_t before = SYSR_GetRenderThreads();
   std::vector<uint32_t> leftovers((size_t)320 * 240);
   for (size_t i = 0; i < leftovers.size(); i++) leftovers[i] = (uint32_t)(i * 2654435761u);
+  for (bool lit : {false, true})
   for (const Scene& s : scenes) {
+    ECPMC_SetLit(lit);
     s.prepare(0);
     for (float t : {0.1f, 0.25f, 0.6f, 0.93f}) {
       std::vector<uint32_t> frames[3];
@@ -265,6 +379,7 @@ TEST_F(EcpmcTest, ThreadedRowsMatchOneThreadBitForBit) {
       EXPECT_NE(frames[0], leftovers) << s.name << " t " << t;
     }
   }
+  ECPMC_SetLit(false);
   SYSR_SetRenderThreads(before);
   ECPMC_Prepare2(0);
 }

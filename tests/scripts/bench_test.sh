@@ -24,14 +24,14 @@ expect 2 "needs a number of seconds" --bench --to later
 
 # Two seconds of the ray-cast ring: every section of the report, the ring's function among
 # the public functions and as a base sequence.
-out=$("$prismar" --data "$show" --bench --from 157.5 --to 159.5 2>/dev/null)
+out=$("$prismar" --data "$show" --bench --from 163.5 --to 165.5 2>/dev/null)
 for text in "frames" "start-up, launch to the end of the first frame" "member decoding" "archive open" \
             "ECPMC" "public functions" "frames of each base sequence" "ECPMC_Runeando2" "peak memory"; do
   [[ "$out" == *"$text"* ]] || fail "the report has no '$text': $out"
 done
 grep -q "SIMD code paths, .* 120 frames" <<<"$out" || fail "2 s at 60 fps are 120 frames: $out"
 
-json=$("$prismar" --data "$show" --bench --plain --json --from 157.5 --to 158.5 --fps 30 2>/dev/null)
+json=$("$prismar" --data "$show" --bench --plain --json --from 163.5 --to 164.5 --fps 30 2>/dev/null)
 has() { grep -qE "$1" <<<"$json" || fail "the JSON report has no $1: $json"; }
 has '"plain": true'
 has '"fps": 30,'

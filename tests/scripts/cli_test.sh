@@ -17,6 +17,13 @@ touch "$work/file"
 mkdir -p "$work/empty" "$work/cutmusic" "$work/old"
 cp "$show/orvale.tdf" "$work/cutmusic/"
 head -c 200 "$show/orvale.it" > "$work/cutmusic/orvale.it"
+# Damaged modules: cut to 1 KB, cut to half, and one whose order list ends the song early
+# (its structure whole, its length no longer the position table's).
+for d in cut1k half early; do mkdir -p "$work/$d"; cp "$show/orvale.tdf" "$work/$d/"; done
+head -c 1024 "$show/orvale.it" > "$work/cut1k/orvale.it"
+head -c $(($(stat -c %s "$show/orvale.it") / 2)) "$show/orvale.it" > "$work/half/orvale.it"
+cp "$show/orvale.it" "$work/early/orvale.it"
+printf '\377' | dd of="$work/early/orvale.it" bs=1 seek=$((0xC0 + 10)) conv=notrunc status=none
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0)\nGUIO_AppendSequence(NOTHING,1,0,0);\nGUIO_End(0);\n' > "$work/bad.tgf"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0);\nGUIO_End(0);\n' > "$work/ok.tgf"
 touch "$work/old/frame_000000.png" "$work/old/keep.txt"
@@ -25,6 +32,7 @@ touch "$work/old/frame_000000.png" "$work/old/keep.txt"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1\033[2J,0,0);\nGUIO_End(0);\n' > "$work/esc.tgf"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,2147483.647,0,0);\nGUIO_End(0);\n' > "$work/edge.tgf"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1%0190d,0,0);\nGUIO_End(0);\n' 0 > "$work/digits.tgf"
+printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,5,0,0);\nGUIO_End(300);\n' > "$work/late.tgf"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1500000,0,0);\nGUIO_AppendSequence(NOTHING,1500000,0,0);\nGUIO_End(0);\n' > "$work/long.tgf"
 # The show as loose files, one clip missing: the part survives it and the show plays on, but
 # the run reported an error, so it ends with status 1 after writing its frames.
@@ -46,12 +54,17 @@ table=$(cat <<'TABLE'
 2|--from needs a number of seconds (0 to 2000000), not 'nan'|--frames @W@/f --from nan
 2|--to needs a number of seconds (0 to 2000000), not 'nan'|--frames @W@/f --to nan
 2|--grab needs a number of seconds (0 to 2000000), not 'nan'|--grab nan @W@/g.png
-2|--fps needs a rate above 0 and up to 1000, not 'nan'|--frames @W@/f --fps nan
+2|--fps needs a rate from 1 to 1000 frames a second, not 'nan'|--frames @W@/f --fps nan
 2|--start needs SECONDS|--start
 2|--grab needs SECONDS FILE.png|--grab 1
 2|--fps needs N|--frames @W@/f --fps
-2|--fps needs a rate above 0 and up to 1000, not '0'|--frames @W@/f --fps 0
-2|--fps needs a rate above 0 and up to 1000, not 'fast'|--frames @W@/f --fps fast
+2|--fps needs a rate from 1 to 1000 frames a second, not '0'|--frames @W@/f --fps 0
+2|--fps needs a rate from 1 to 1000 frames a second, not 'fast'|--frames @W@/f --fps fast
+2|--fps needs a rate from 1 to 1000 frames a second, not '1e-300'|--frames @W@/f --fps 1e-300
+2|--fps needs a rate from 1 to 1000 frames a second, not '4e-7'|--frames @W@/f --fps 4e-7
+2|--fps needs a rate from 1 to 1000 frames a second, not '0.00001'|--export @W@/v.mp4 --fps 0.00001
+2|--fps needs a rate from 1 to 1000 frames a second, not '0.999'|--export-audio @W@/a.wav --fps 0.999
+2|--fps needs a rate from 1 to 1000 frames a second, not '1000.5'|--bench --fps 1000.5
 2|--window needs a size WxH from 1x1 to 16384x16384, not '0x240'|--window 0x240
 2|--window needs a size WxH from 1x1 to 16384x16384, not '640x'|--window 640x
 2|--window needs a size WxH from 1x1 to 16384x16384, not 'big'|--window big
@@ -70,12 +83,22 @@ table=$(cat <<'TABLE'
 2|--start 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --start 100000
 2|--start 5 s is past the show's end (the show is 1.000 s long)|--data @S@ --script @W@/ok.tgf --frames @W@/f --start 5
 1|@W@/bad.tgf:2:34: Expecting ";" at GUIO_AppendSequence; the show ends|--data @S@ --script @W@/bad.tgf --frames @W@/f
+1|The show ends at 5.000 s, at or before its start at 300.000 s|--data @S@ --script @W@/late.tgf --frames @W@/f
+1|The show ends at 5.000 s, at or before its start at 300.000 s|--data @S@ --script @W@/late.tgf --export @W@/v.mp4
+1|The show ends at 5.000 s, at or before its start at 300.000 s|--data @S@ --script @W@/late.tgf --export-audio @W@/a.wav
+1|The show ends at 5.000 s, at or before its start at 300.000 s|--data @S@ --script @W@/late.tgf --bench
 1|Expecting number in 1\x1b|--data @S@ --script @W@/esc.tgf --frames @W@/f
 1|Time 2147483.647 is out of the clock's range|--data @S@ --script @W@/edge.tgf --frames @W@/f
 1|is out of the clock's range|--data @S@ --script @W@/digits.tgf --frames @W@/f
 1|The show runs past the clock's range (2000000 s) at NOTHING|--data @S@ --script @W@/long.tgf --frames @W@/f
 1|@W@/none.tgf: the script could not be loaded|--data @S@ --script @W@/none.tgf --frames @W@/f
 1|Could not load module @W@/cutmusic/orvale.it|--data @W@/cutmusic --frames @W@/f
+1|The module @W@/cut1k/orvale.it is damaged: |--data @W@/cut1k --frames @W@/f
+1|The module @W@/cut1k/orvale.it is damaged|--data @W@/cut1k --export-audio @W@/a.wav
+1|The module @W@/half/orvale.it is damaged: sample|--data @W@/half --export @W@/v.mp4
+1|long, but the position table GUI.POS of the archive was made from one of|--data @W@/early --frames @W@/f --to 0.1
+1|the module is damaged or not the show's|--data @W@/early --export-audio @W@/a.wav --to 0.1
+1|the module is damaged or not the show's|--data @W@/early --export @W@/v.mp4 --to 0.1
 0|1 frame written into @W@/f|--data @S@ --frames @W@/f --fps 10 --to 0.1
 1|errors reported during the render; exit status 1|--data @W@/noclip --frames @W@/f --fps 10 --to 0.3
 TABLE
@@ -92,6 +115,17 @@ while IFS='|' read -r want text args; do
   [[ "$out" == *"$text"* ]] || fail "prismar $args did not say '$text': $out"
   cases=$((cases + 1))
 done <<< "$table"
+
+# A script that cannot be parsed ends an export with nothing left in the folder: neither the
+# file nor its temporary.
+mkdir -p "$work/out"
+for target in "--export $work/out/v.mp4" "--export-audio $work/out/a.wav"; do
+  rc=0
+  # shellcheck disable=SC2086
+  out=$("$prismar" --data "$show" --script "$work/bad.tgf" $target --to 2 2>&1) || rc=$?
+  [ $rc -eq 1 ] || fail "$target with a script that does not parse gave status $rc: $out"
+  [ -z "$(ls -A "$work/out")" ] || fail "$target with a script that does not parse left $(ls -A "$work/out")"
+done
 
 # No raw control byte of a script reaches the terminal.
 out=$("$prismar" --data "$show" --script "$work/esc.tgf" --frames "$work/f" 2>&1 || true)

@@ -54,7 +54,7 @@ command -v dpkg-shlibdeps > /dev/null || fail "dpkg-shlibdeps is missing (dpkg-d
 (cd "$build" && cpack -G DEB -B "$work/deb" > "$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack -G DEB failed"; }
 deb=$(ls "$work"/deb/prismar_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libopenmpt libsndfile libpng libfltk libc6; do
+for lib in libsdl2 libopenmpt libsndfile libpng libfltk libc6 libgl1; do
   [[ "$depends" == *"$lib"* ]] || fail "the package does not depend on $lib: $depends"
 done
 dpkg-deb -x "$deb" "$work/x"
@@ -70,4 +70,14 @@ exec=$(sed -n 's/^Exec=//p' "$entry"); icon=$(sed -n 's/^Icon=//p' "$entry")
 (cd "$work/elsewhere" && SDL_AUDIODRIVER=dummy "$work/x$prefix/bin/prismar" --frames deb --fps 10 --from 24 --to 24.3 2> log) ||
   { cat "$work/elsewhere/log"; fail "the packaged program does not play"; }
 [ "$(ls "$work/elsewhere/deb" | wc -l)" -eq 3 ] || fail "the packaged program wrote the wrong number of frames"
+# And it opens a window: SDL finds the libGL the package depends on (the test suite runs under
+# a virtual display; without one this part is not tried).
+if [ -n "${DISPLAY:-}" ]; then
+  (cd "$work/elsewhere" && SDL_AUDIODRIVER=dummy PRISMAR_NO_BOXES=1 timeout 120 "$work/x$prefix/bin/prismar" \
+    --no-setup --window --grab 0.5 "$work/elsewhere/window.png" 2> log) ||
+    { cat "$work/elsewhere/log"; fail "the packaged program does not open a window"; }
+  [ "$(identify -format %wx%h "$work/elsewhere/window.png")" = 320x240 ] || fail "the packaged program's window grab is not 320x240"
+else
+  echo "no display: the packaged program's window was not tried"
+fi
 echo "package ok ($(basename "$deb"): $depends)"

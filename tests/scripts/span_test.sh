@@ -97,9 +97,9 @@ while IFS='|' read -r text args; do
   [[ "$out" == *"$text"* ]] || fail "$args did not say '$text': $out"
   [ ! -e "$work/f" ] || [ -z "$(ls "$work/f")" ] || fail "$args wrote frames"
 done <<'TABLE'
---fps needs a rate above 0 and up to 1000, not '-5'|--fps -5
---fps needs a rate above 0 and up to 1000, not '1001'|--fps 1001
---fps needs a rate above 0 and up to 1000, not '60fps'|--fps 60fps
+--fps needs a rate from 1 to 1000 frames a second, not '-5'|--fps -5
+--fps needs a rate from 1 to 1000 frames a second, not '1001'|--fps 1001
+--fps needs a rate from 1 to 1000 frames a second, not '60fps'|--fps 60fps
 must come after --from|--from 30 --to 30
 must come after --from|--from 30.0004 --to 30
 must come after --from (30.0001 s) by a millisecond|--from 30.0001 --to 30.0004

@@ -127,4 +127,15 @@ grep -q 'cut.tgf:3:1: the script ends inside a command' "$work/cut.txt" || { cat
 rc=0
 "$tool" tgf check "$work/missing.tgf" 2>/dev/null || rc=$?
 [ $rc -eq 1 ] || fail "missing file: exit code $rc"
+# A show that ends at or before its start, and a time the clock cannot hold, are problems.
+printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,5,0,0);\nGUIO_End(300);\n' > "$work/late.tgf"
+printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,2147483.647,0,0);\nGUIO_End(0);\n' > "$work/edge.tgf"
+for f in late edge; do
+  rc=0
+  "$tool" tgf check "$work/$f.tgf" > "$work/out.txt" 2> "$work/check.txt" || rc=$?
+  [ $rc -eq 1 ] || fail "$f.tgf: check exit code $rc, want 1"
+  grep -q ': ok' "$work/out.txt" && fail "$f.tgf was reported ok"
+done
+grep -Eq 'late.tgf:3:[0-9]+: The show ends at 5.000 s, at or before its start at 300.000 s' <("$tool" tgf check "$work/late.tgf" 2>&1) ||
+  fail "the show that ends before its start was not named"
 echo "tgf ok"

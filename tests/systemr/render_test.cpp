@@ -380,3 +380,115 @@ TEST(SysrInterpForms, PlainAndSse2AgreeBitForBit) {
 }
 
 }  // namespace
+
+namespace {
+// A grey sphere of radius 1 at the origin seen from z = -4 with a light at (lightX, 0, -4).
+// The grid runs from +right to -right and right = dir x up is -x here: -x is the left of the
+// picture.
+TRCamera* LitSphere(float lightX, bool light = true) {
+  FreshWorld();
+  TRCamera* cam = SYSR_NewCamera();
+  SYSR_ActivateCamera(cam);
+  const float dist = 256.0f, fov = 40.0f;
+  SYSR_SetCamera(0, 0, -4, 0, 0, 0, 0, 1, 0, dist, fov);
+  SYSR_UpdateCamera(100, 100);
+  if (light) {
+    SYSR_ActivateLight(SYSR_AddLight(SYSR_NewLight()));
+    SYSR_SetLight(lightX, 0, -4, 255, 255, 255);
+  }
+  AddAndSelect(SYSR_NewSphere());
+  SYSR_SetSphere(0, 0, 0, 1, 1, 1);
+  SYSR_SetColor(200, 200, 200);
+  return cam;
+}
+
+int Red(uint32_t p) { return (int)((p >> 16) & 255); }
+}  // namespace
+
+// With shading on, the side facing the light is bright and the far side dark, the highlight
+// adds white, the fog takes distant hits to its colour; with shading off the renderer writes
+// the bare surface colour again. A fog whose far end is its near end is a step, not a NaN.
+TEST(SysrShading, LightHighlightAndFog) {
+  const TRShading lit = {0.1f, 0.9f, 0.0f, 1.0f, 100.0f, 200.0f, 0, 0, 0};
+  struct Case {
+    const char* what;
+    float lightX;
+  } cases[] = {{"light on +x", 6.0f}, {"light on -x", -6.0f}};
+  for (const Case& c : cases) {
+    TRCamera* cam = LitSphere(c.lightX);
+    std::vector<uint32_t> frame(kSize, 0);
+    SYSR_SetShading(&lit);
+    SYSR_Render(cam, 100, 100, 1, 1, 1, frame.data());
+    SYSR_SetShading(nullptr);
+    // Columns 25 and 75 of row 50 lie on the sphere's two sides.
+    const int minusX = Red(frame[50 * kW + 25]), plusX = Red(frame[50 * kW + 75]);
+    const int toLight = c.lightX > 0 ? plusX : minusX, away = c.lightX > 0 ? minusX : plusX;
+    EXPECT_GT(toLight, 120) << c.what;
+    EXPECT_LT(away, 60) << c.what;
+    EXPECT_GT(toLight, away + 80) << c.what;
+    // Light off: the surface colour itself everywhere on the sphere.
+    SYSR_Render(cam, 100, 100, 1, 1, 1, frame.data());
+    EXPECT_EQ(frame[50 * kW + 25], 0x00C8C8C8u) << c.what;
+    EXPECT_EQ(frame[50 * kW + 75], 0x00C8C8C8u) << c.what;
+  }
+  // A light at the eye with a highlight: the centre saturates to white, the rim keeps colour.
+  TRCamera* cam = LitSphere(0);
+  const TRShading shiny = {0.0f, 0.5f, 1.0f, 20.0f, 100.0f, 200.0f, 0, 0, 0};
+  std::vector<uint32_t> frame(kSize, 0);
+  SYSR_SetShading(&shiny);
+  SYSR_Render(cam, 100, 100, 1, 1, 1, frame.data());
+  EXPECT_EQ(frame[50 * kW + 50] & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_LT(Red(frame[50 * kW + 24]), 200);
+  // Fog from 1 to 2 units: the sphere, 3 away, is all fog colour; a step fog (near = far)
+  // gives the fog colour past it too.
+  const TRShading fogs[] = {{1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 10, 20, 30},
+                            {1.0f, 0.0f, 0.0f, 1.0f, 2.5f, 2.5f, 10, 20, 30}};
+  for (const TRShading& fog : fogs) {
+    SYSR_SetShading(&fog);
+    frame.assign(kSize, 0);
+    SYSR_Render(cam, 100, 100, 1, 1, 1, frame.data());
+    EXPECT_EQ(frame[50 * kW + 50] & 0xFFFFFFu, 0x0A141Eu) << fog.FogNear;
+    EXPECT_EQ(frame[5 * kW + 5], 0u);  // a miss writes nothing
+  }
+  // No light in the world: the light sits at the eye, the centre faces it.
+  cam = LitSphere(0, false);
+  SYSR_SetShading(&lit);
+  frame.assign(kSize, 0);
+  SYSR_Render(cam, 100, 100, 1, 1, 1, frame.data());
+  EXPECT_GT(Red(frame[50 * kW + 50]), Red(frame[50 * kW + 22]) + 40);
+  SYSR_SetShading(nullptr);
+}
+
+// Shaded frames are the same on one thread and several, in the plain and the SIMD forms.
+TEST(SysrShading, FormsAndThreadsAgree) {
+  const uint8_t mmxBefore = SYSWIN_UseMMX;
+  const int32_t threadsBefore = SYSR_GetRenderThreads();
+  FreshWorld();
+  TRCamera* cam = SYSR_NewCamera();
+  SYSR_ActivateCamera(cam);
+  const float dist = 256.0f, fov = 70.0f;
+  SYSR_SetCamera(1, 2, -9, 0, 0, 0, 0, 1, 0, dist, fov);
+  SYSR_UpdateCamera(320, 240);
+  SYSR_ActivateLight(SYSR_AddLight(SYSR_NewLight()));
+  SYSR_SetLight(-5, 6, -6, 255, 255, 255);
+  for (int k = 0; k < 12; k++) {
+    AddAndSelect(SYSR_NewSphere());
+    SYSR_SetSphere((float)(k % 4) * 2 - 3, (float)(k / 4) * 2 - 2, (float)(k % 3), 0.9f, 1, 1);
+    SYSR_SetColor(40 + 17 * k, 200 - 13 * k, 90 + 7 * k);
+  }
+  const TRShading shade = {0.2f, 0.8f, 0.6f, 30.0f, 6.0f, 14.0f, 5, 10, 40};
+  std::vector<uint32_t> first;
+  for (int form = 0; form < 2; form++)
+    for (int threads : {1, 4}) {
+      SYSWIN_UseMMX = (uint8_t)form;
+      SYSR_SetRenderThreads(threads);
+      std::vector<uint32_t> frame(kSize, 0);
+      SYSR_SetShading(&shade);
+      SYSR_Render(cam, 320, 240, 1, 2, 2, frame.data());
+      SYSR_SetShading(nullptr);
+      if (first.empty()) first = frame;
+      EXPECT_EQ(frame, first) << "form " << form << ", " << threads << " threads";
+    }
+  SYSWIN_UseMMX = mmxBefore;
+  SYSR_SetRenderThreads(threadsBefore);
+}

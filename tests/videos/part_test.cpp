@@ -107,16 +107,37 @@ TEST_F(VideosPart, FramesAreDrawnOnlyWhenDueAndSetTheNewFrameFlag) {
     int32_t indexAfter;
   } steps[] = {{0.0f, true, 1},  {0.05f, false, 1}, {0.077f, true, 2},
                {0.08f, false, 2}, {0.9f, true, 3},  {0.9f, true, 4}};  // catching up, one by one
+  // Between two clip frames the view gets the last one again, exactly as it was drawn, and the
+  // flag says the clip's picture is in the view.
+  std::vector<uint32_t> drawn;
   for (const Step& s : steps) {
     std::fill(GBL_Bits, GBL_Bits + GBL_Size, 0x00ABCDEFu);
-    VIDEOS_NewFrame = s.draws ? 0 : 1;
+    VIDEOS_NewFrame = 0;
     roto1(s.t);
-    EXPECT_EQ(VIDEOS_NewFrame, s.draws ? 1 : 0) << s.t;
+    EXPECT_EQ(VIDEOS_NewFrame, 1) << s.t;
     EXPECT_EQ(clip->frameIndex, s.indexAfter) << s.t;
-    EXPECT_EQ(GBL_Bits[6400 + 320 * 100 + 100] != 0x00ABCDEFu, s.draws) << s.t;
+    std::vector<uint32_t> now(GBL_Bits + 6400, GBL_Bits + 70400);
+    EXPECT_NE(now[320 * 100 + 100], 0x00ABCDEFu) << s.t;
+    if (s.draws) {
+      EXPECT_NE(now, drawn) << s.t;
+      drawn = now;
+    } else {
+      EXPECT_EQ(now, drawn) << s.t;
+    }
     EXPECT_EQ(GBL_Bits[6399], 0x00ABCDEFu);   // row 19 is never drawn
     EXPECT_EQ(GBL_Bits[70400], 0x00ABCDEFu);  // nor row 220
   }
+  // A fade over the clip works on the clip's picture on every frame: a frame with no new clip
+  // frame (ROTO2's frame 1 is due at t = 1/14) is faded as much as the one that drew it, not a
+  // second time; before, each such frame came out darker than the last.
+  PublicFunction roto2 = Find("VIDEOS_ROTO2");
+  for (float t : {0.0f, 0.02f, 0.04f}) {
+    roto2(t);
+    for (int32_t i = 6400; i < 70400; ++i) GBL_Bits[i] = (GBL_Bits[i] >> 1) & 0x7F7F7Fu;
+    if (t == 0.0f) drawn.assign(GBL_Bits + 6400, GBL_Bits + 70400);
+    EXPECT_EQ(std::vector<uint32_t>(GBL_Bits + 6400, GBL_Bits + 70400), drawn) << t;
+  }
+  EXPECT_EQ(VIDEOS_Clip(4)->frameIndex, 1);
   // PELEA draws but leaves the flag as it was.
   PublicFunction pelea = Find("VIDEOS_PELEA");
   for (uint8_t flag : {0, 1}) {

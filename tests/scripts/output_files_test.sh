@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Files the program and the tool finish appear whole or not at all: a link at the name is
+# replaced, not followed; a full disk leaves the old name as it was and a failed result; the
+# frames a run reports are the frames on disk; a show folder that cannot take the position
+# table is refused before anything is recorded. The full and read-only disks are small tmpfs
+# mounts in a mount namespace of this test alone (skipped where none can be made); the window
+# cases need a display (the test suite runs under a virtual one).
+# Args: build dir, source dir.
+set -euo pipefail
+build="$1"
+prismar="$build/prismar"
+tool="$build/tools/prismar-tool"
+show="$build/show"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export SDL_AUDIODRIVER=dummy PRISMAR_NO_BOXES=1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -f "$show/orvale.it" ] || { echo "no generated show; skipped"; exit 0; }
+
+# The position table: a link planted at the output name is replaced, its target untouched.
+echo "keep me" > "$work/target.txt"
+ln -s "$work/target.txt" "$work/GUI.POS"
+"$tool" pos record "$show/orvale.it" "$work/GUI.POS" --seconds 1 > /dev/null 2>&1 || fail "pos record failed"
+[ "$(cat "$work/target.txt")" = "keep me" ] || fail "pos record wrote through a link at its output name"
+[ -f "$work/GUI.POS" ] && [ ! -L "$work/GUI.POS" ] || fail "pos record did not put its table at the name"
+
+# A display: a grab goes to a file of its own, not through a link at the name.
+if [ -n "${DISPLAY:-}" ]; then
+  ln -s "$work/target.txt" "$work/grab.png"
+  out=$(timeout 120 "$prismar" --data "$show" --no-setup --window --grab 0.5 "$work/grab.png" 2>&1) ||
+    fail "the grab failed: $out"
+  [ "$(cat "$work/target.txt")" = "keep me" ] || fail "--grab wrote through a link at its name"
+  [ ! -L "$work/grab.png" ] && head -c 8 "$work/grab.png" | grep -q PNG || fail "--grab left no PNG at its name"
+else
+  echo "no display: the grab through a link was not tried"
+fi
+
+if ! unshare -m true 2>/dev/null; then
+  echo "no mount namespace here: the full and read-only disk cases were not run"
+  exit 0
+fi
+# Runs "$@" with a tmpfs of SIZE at $work/disk (read-only when RO=1), in a namespace of its own.
+on_disk() {
+  local size="$1"
+  shift
+  mkdir -p "$work/disk"
+  unshare -m sh -c 'mount -t tmpfs -o size="$0" tmpfs "$1" && cp -r "$2"/. "$1"/ 2>/dev/null;
+    [ "${RO:-0}" = 1 ] && mount -o remount,ro "$1"; shift 2; exec "$@"' "$size" "$work/disk" "$work/seed" "$@"
+}
+mkdir -p "$work/seed"
+
+# A full disk: the table fails with status 1 and leaves no table, whole or short, at the name.
+rc=0
+out=$(on_disk 8k sh -c '"$0" pos record "$1" "$2/GUI.POS" --seconds 20; rc=$?; ls -A "$2"; exit $rc' \
+  "$tool" "$show/orvale.it" "$work/disk" 2>&1) || rc=$?
+[ $rc -ne 0 ] || fail "pos record on a full disk gave status 0: $out"
+[[ "$out" == *"cannot write $work/disk/GUI.POS"* ]] || fail "pos record on a full disk did not name the file: $out"
+[[ "$out" != *"GUI.POS"$'\n'* && "$out" != *$'\n'"GUI.POS" ]] || fail "pos record on a full disk left a table: $out"
+
+# A full disk under the frames: status 1, and the count said is the count of frames there.
+rc=0
+out=$(on_disk 300k sh -c '"$0" --data "$1" --frames "$2/f" --fps 10 --to 4 2>&1; rc=$?;
+  echo "on disk: $(ls "$2/f" | grep -c "^frame_......\.png$")"; exit $rc' "$prismar" "$show" "$work/disk") || rc=$?
+[ $rc -eq 1 ] || fail "frames on a full disk gave status $rc: $out"
+there=$(sed -n 's/^on disk: //p' <<< "$out")
+grep -Eq "^prismar: $there of [0-9]+ frames written into $work/disk/f; the others failed" <<< "$out" ||
+  fail "frames on a full disk: the count said is not the $there frames there: $out"
+[[ "$out" != *"done"* ]] || fail "frames on a full disk ended their progress with 'done': $out"
+
+# A show folder that cannot be written: refused before the recording starts.
+if [ -n "${DISPLAY:-}" ]; then
+  cp "$show/orvale.tdf" "$show/orvale.it" "$work/seed/"
+  rc=0
+  out=$(RO=1 on_disk 64m timeout 120 "$prismar" --data "$work/disk" --no-setup --window --record-positions 2>&1) || rc=$?
+  [ $rc -eq 1 ] || fail "--record-positions into a read-only folder gave status $rc: $out"
+  [[ "$out" == *"Can't write the position table $work/disk/GUI.POS"*"nothing recorded"* ]] ||
+    fail "--record-positions into a read-only folder did not say so: $out"
+  [[ "$out" != *"recording the music positions"* ]] || fail "--record-positions recorded before finding the folder read-only"
+fi
+echo "output files ok"
