@@ -361,9 +361,25 @@ int32_t Percent(const GUIO_Entry* e, int32_t t) {
   return (int32_t)(p * 100.0f);
 }
 
-// Cuts a text into lines of at most `width` characters.
+// Cuts a text into lines of at most `width` characters, between words: a line ends at the
+// last space that fits (the space itself is dropped); only a word longer than a whole line is
+// cut inside.
 void Wrap(const std::string& text, size_t width, std::string lines[], int* count, int max) {
-  for (size_t at = 0; at < text.size() && *count < max; at += width) lines[(*count)++] = text.substr(at, width);
+  size_t at = 0;
+  while (at < text.size() && *count < max) {
+    if (text.size() - at <= width) {
+      lines[(*count)++] = text.substr(at);
+      break;
+    }
+    size_t cut = text.rfind(' ', at + width);
+    if (cut == std::string::npos || cut <= at) {
+      lines[(*count)++] = text.substr(at, width);
+      at += width;
+      continue;
+    }
+    lines[(*count)++] = text.substr(at, cut - at);
+    at = cut + 1;
+  }
 }
 
 // The colour of a line the overlay shows at the top (errors, warnings, a save that took),

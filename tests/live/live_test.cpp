@@ -126,9 +126,13 @@ TEST_F(LiveTest, ReloadRebuildsTheTimelineAtTheCurrentClock) {
   std::string order;
   for (const Call& c : g_calls) {
     if (order.empty() || order.back() != c.who[0]) order += c.who[0];
-    if (c.who == "act") EXPECT_EQ(c.t, 4000);
-    if (c.who == "B") EXPECT_LT(c.t, 3000);
-    if (c.who == "A") EXPECT_GE(c.t, 3000);
+    if (c.who == "act") {
+      EXPECT_EQ(c.t, 4000);
+    } else if (c.who == "B") {
+      EXPECT_LT(c.t, 3000);
+    } else {
+      EXPECT_GE(c.t, 3000);
+    }
   }
   EXPECT_EQ(order, "BAaA");
   EXPECT_EQ(g_calls.size(), 51u);  // 50 frames, and the action once
@@ -220,6 +224,29 @@ TEST_F(LiveTest, ANameNoPartRegistersIsNamedWithTheNearestOnes) {
   const LIVE_Status& s = LIVE_GetStatus();
   EXPECT_TRUE(s.ok);
   EXPECT_NE(s.warning.find("SEQ_AA (SEQ_A?)"), std::string::npos) << s.warning;
+}
+
+TEST_F(LiveTest, ALongWarningWrapsBetweenWords) {
+  ASSERT_TRUE(Reload(
+      "Version 2.0;\nGUIO_AppendSequence(SEQ_AA,3,0,0);\nGUIO_AppendSequence(SEQUENCE_NOBODY_WROTE,3,0,0);\n"
+      "GUIO_InsertAction(ACTION_FROM_ANOTHER_SHOW,1);\nGUIO_AppendSequence(SEQ_BB,3,0,0);\nGUIO_End(0);\n"));
+  const std::string warning = LIVE_GetStatus().warning;
+  ASSERT_GT(warning.size(), 51u) << warning;
+  std::string lines[24];
+  int n = 0;
+  LIVE_OverlayLines(lines, &n, 24);
+  std::string joined;
+  int wrapped = 0;
+  for (int i = 0; i < n; i++) {
+    if (lines[i][0] != '?') continue;
+    const std::string line = lines[i].substr(1);
+    EXPECT_LE(line.size(), 51u) << line;
+    joined += (wrapped++ ? " " : "") + line;
+  }
+  EXPECT_GE(wrapped, 2);
+  // Put together again with one space at each break, the lines are the warning itself: no
+  // word was cut in two.
+  EXPECT_EQ(joined, warning);
 }
 
 TEST_F(LiveTest, PauseHoldsTheClockAndTheMusic) {
