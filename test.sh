@@ -106,6 +106,15 @@ else
   summary+=("build-san: not built (no clang)")
   status=1
 fi
+# --- The browser build: web.sh's page and its headless form against the desktop program ---
+if step "testing the browser build (scripts/web/test.sh)" "$here/scripts/web/test.sh"; then
+  summary+=("web: passed")
+else
+  summary+=("web: failed")
+  status=1
+fi
+[ $verbose = 1 ] || grep -E '^web: ' "$log" | tail -n 5 | sed 's/^/  /' || true
+# --- end of the browser build's block ---
 # Both trees' counts, then their sum alone on the last line.
 ( IFS=';'; echo "test.sh: ${summary[*]}" | sed 's/;/; /g' )
 echo "tests: $total_passed passed, $total_failed failed, $total_skipped skipped"

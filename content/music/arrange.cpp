@@ -408,7 +408,7 @@ bool COMPOSE_Build(ITW_Module* m, COMPOSE_Timing* timing, std::string* error) {
   // Kick, clap, bass and lead in the middle; the pads spread wide, the arpeggio and its echo
   // on opposite sides, hats right against the shaker left, the counter-melody left against
   // the lead's echo and the bells right.
-  static const uint8_t kPan[SCORE_Channels] = {32, 32, 50, 12, 32, 2, 32, 62, 48, 24, 60, 50, 32, 42, 8, 28, 14};
+  static const uint8_t kPan[SCORE_Channels] = {32, 32, 50, 12, 32, 2, 32, 62, 48, 24, 60, 50, 32, SCORE_CrashPan, 8, 28, 14};
   for (int c = 0; c < SCORE_Channels; ++c) m->channelPan[c] = kPan[c];
   if (!Arrange(&m->patterns, &m->orders, timing, error)) return false;
   KIT_Add(m);

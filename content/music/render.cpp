@@ -216,7 +216,7 @@ bool RENDER_Measure(const RENDER_Result& r, int rate, const std::vector<RENDER_S
       Fft(buf);
       for (size_t i = 0; i < size / 2; ++i) power[i] += std::norm(buf[i]);
     }
-    const int lo = 28, hi = 47;  // E1 .. B2
+    const int lo = RENDER_Figures::kBassLowNote, hi = RENDER_Figures::kBassHighNote;
     std::vector<double> band(size_t(hi - lo + 1), 0.0);
     for (size_t i = 1; i < size / 2; ++i) {
       const double hz = double(i) * rate / double(size);
@@ -232,6 +232,7 @@ bool RENDER_Measure(const RENDER_Result& r, int rate, const std::vector<RENDER_S
     rest /= double(band.size() - 1);
     f->bassSpreadDb = Db10(band[best]) - Db10(rest);
     f->bassStrongestNote = lo + int(best);
+    for (double e : band) f->bassBandsDb.push_back(Db10(e) - Db10(band[best]));
   }
 
   for (const RENDER_Span& s : drops) {

@@ -51,6 +51,8 @@ struct RENDER_Figures {
   // strongest band stands above the mean of the others (dB), and which note it is (MIDI).
   double bassSpreadDb = 0.0;
   int bassStrongestNote = 0;
+  std::vector<double> bassBandsDb;  // E1 .. B2, relative to the strongest
+  static constexpr int kBassLowNote = 28, kBassHighNote = 47;
   // Left/right correlation over each drop (1 = mono, 0 = unrelated, -1 = opposed).
   std::vector<double> correlation;
   // Stereo loudness minus the loudness of the mono sum (LU; positive = lost in mono).

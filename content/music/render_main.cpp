@@ -121,6 +121,10 @@ int main(int argc, char** argv) {
                 fig.dropResidualMaxDb);
     std::printf("bass E1-B2: strongest note %s, %.1f dB above the mean of the others\n",
                 RENDER_NoteName(fig.bassStrongestNote).c_str(), fig.bassSpreadDb);
+    std::printf("bass notes (dB under the strongest):");
+    for (size_t i = 0; i < fig.bassBandsDb.size(); ++i)
+      std::printf(" %s %.0f", RENDER_NoteName(RENDER_Figures::kBassLowNote + int(i)).c_str(), fig.bassBandsDb[i]);
+    std::printf("\n");
     std::printf("left/right correlation %.2f / %.2f (drop 1 / drop 2), mono loss %.2f LU\n", fig.correlation[0],
                 fig.correlation[1], fig.monoLossDb);
     std::printf("contrast %+.1f / %+.1f dB (each drop's RMS against the 5 s before it)\n", fig.contrastDb[0],

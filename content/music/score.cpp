@@ -201,6 +201,7 @@ void SCORE_SnareRoll(SCORE_Pattern& p, int from, int to, int step, int v0, int v
 
 void SCORE_Crash(SCORE_Pattern& p, int row, int volume) {
   p.Note(row, SCORE_ChCrash, kMiddleC, KIT_Crash, volume);
+  p.Effect(row, SCORE_ChCrash, ITW_FxPan, SCORE_CrashPan * 4 > 255 ? 255 : SCORE_CrashPan * 4);  // out of surround
 }
 
 void SCORE_HatsGallop(SCORE_Pattern& p, int volume) {
@@ -386,6 +387,7 @@ void SCORE_Droplets(SCORE_Pattern& p, int volume, int seed) {
   for (int i = 0; i < 8; ++i) {
     const int k = (i + seed) % 8;
     p.Note(kRows[i], SCORE_ChCrash, kMiddleC + kPitch[k], KIT_Droplet, i % 3 == 0 ? volume : Scale(volume, 0.6));
+    p.Effect(kRows[i], SCORE_ChCrash, ITW_FxSpecial, 0x91);  // surround
   }
 }
 

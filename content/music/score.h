@@ -18,6 +18,10 @@ enum SCORE_Channel {
   SCORE_Channels
 };
 
+// The crash channel's place in the field (0..64); the water drops on the same channel play
+// in surround and a crash takes the channel back to this place.
+constexpr int SCORE_CrashPan = 42;
+
 // A chord: the bass root and a three-note pad voicing, in MIDI numbers.
 struct SCORE_Chord {
   int root;
@@ -121,7 +125,8 @@ void SCORE_DownSweep(SCORE_Pattern& p, int row, int volume);
 // the channel's own panning is back when the effect stops).
 void SCORE_Swirl(SCORE_Pattern& p, int from, int param);
 void SCORE_Impact(SCORE_Pattern& p, int row, int volume);
-// Water drops scattered over the pattern, on the crash channel (a crash rings on under them).
+// Water drops scattered over the pattern, in surround on the crash channel (a crash rings on
+// under them).
 void SCORE_Droplets(SCORE_Pattern& p, int volume, int seed);
 // Releases every held voice of the melodic channels at `row`.
 void SCORE_ReleaseAll(SCORE_Pattern& p, int row);

@@ -15,11 +15,12 @@ const int L_MARGE = L_FADE + 1;
 // Black bars over the whole of the last base sequence.
 void Letterbox(TimelineWriter& w, int rows) { w.Layer("GBL_Marge", L_MARGE, 0, rows); }
 
-// A white flash on a beat of the last base sequence: it starts at `strength` of full white
-// (a whole number of quarters) and falls back to the picture over `rows`. The fade's clock
-// starts before the beat, so the flash is first drawn on the beat itself.
-// On the first rows of a sequence there is no room to start the clock early: the flash is
-// full white there.
+// A white flash on a beat, `atRows` after the last base sequence's start: it starts at
+// `quarters` quarters of full white and falls back to the picture over `rows`. The fade's
+// clock starts before the beat, so the flash is first drawn on the beat itself. A scene that
+// opens on a flash gets it from the scene before, laid at the end of that one's last
+// sequence; on the first rows of the show's first sequence there is no room to start the
+// clock early, and the flash is full white there.
 void Flash(TimelineWriter& w, const char* fade, int atRows, int rows, int quarters) {
   int duration = rows * 4 / quarters;
   int skip = duration - rows;
@@ -183,6 +184,10 @@ void RotoAlpha(TimelineWriter& w) {
   w.Layer("ROTOALPHA_Flares2", L_OVER, 2 * BAR, 2 * BAR);
   w.Layer("ROTOALPHA_Flares3", L_OVER, P, P);
   w.Layer("ROTOALPHA_Sols", L_OVER2, 0, 2 * P);
+  // The light swells with the music: a glow on every bar's downbeat after the fade-in, on
+  // every half bar through the run's answer, up to the sweep out to white.
+  for (int r = BAR; r < P; r += BAR) w.Layer("HDIST_Action", L_GLOW, r, 2 * BEAT);
+  for (int r = P; r < 2 * P - BAR; r += BAR / 2) w.Layer("HDIST_Action", L_GLOW, r, 2 * BEAT);
   w.Layer("FADE_DesdeBlancoAll", L_FADE, 2 * P - BAR, BAR);
 }
 
@@ -222,37 +227,42 @@ void Clips(TimelineWriter& w) {
   w.Base("VIDEOS_ROTO2", 2 * BAR);
   w.Layer("Cristall_Scene1", L_OVER, 0, 2 * BAR);
   w.Layer("FADE_ANegro", L_FADE, 2 * BAR - 2 * BEAT, 2 * BEAT);
+  // The climb that follows starts on a flash at half white over the whole view.
+  Flash(w, "FADE_ABlancoAll", 2 * BAR, BEAT, 2);
 }
 
 void Raytraced(TimelineWriter& w) {
   w.Scene("Four raytraced scenes: ellipsoids, the sphere ring, the tunnel on the drop, the plane");
-  // The climb: the marbled ellipsoids circled ever closer, their light pulsing on every other
-  // beat, under the line "light bends".
+  // The scenes fill the whole view (no letterbox), so every fade here is a whole-view one.
+  // The climb: out of a flash at half white (laid at the clips' end), the marbled ellipsoids
+  // circled ever closer, their light pulsing on every other beat, under the line "light bends".
   w.Base("ECPMC_Runeando1", P);
-  Letterbox(w, 4 * P);
   w.Action("ECPMC_Lit", 0);
   w.Action("ECPMC_Prepare1", 0);
-  w.Layer("FADE_DesdeNegro", L_FADE, 0, BEAT);
   w.Layer("TXT2_PRISM1", L_OVER, 0, 2 * BAR);
   for (int r = 0; r < P; r += 2 * BEAT) w.Action("ECPMC_Beat", r);
-  // The ascent: the ring flown into and orbited, its light on every beat; the last beat
-  // whitens into the drop.
+  // The ascent: the ring flown into and orbited, its light on every beat; over its last half
+  // beat the view goes black (the fade's picture rows, the bars' rows above and below), so the
+  // drop hits out of the dark.
   w.Base("ECPMC_Runeando2", P);
   w.Action("ECPMC_Prepare2", 0);
   for (int r = 0; r < P; r += BEAT) w.Action("ECPMC_Beat", r);
-  w.Layer("FADE_DesdeBlanco", L_FADE, P - BEAT, BEAT);
-  // The drop: out of the white straight into the tunnel at full speed, a flash on every beat.
+  w.Layer("FADE_ANegro", L_FADE, P - BEAT / 2, BEAT / 2);
+  w.Layer("GBL_Marge", L_MARGE, P - BEAT / 2, BEAT / 2);
+  // The drop: the whole view white for its first row (a fade that is already over), back to
+  // the picture over a beat, into the tunnel at full speed with a flash on every other beat.
   w.Base("ECPMC_Runeando4", P);
   w.Action("ECPMC_Prepare4", 0);
   w.Action("ECPMC_VTo3", 0);
-  w.Layer("FADE_ABlanco", L_FADE, 0, BEAT);
-  for (int r = 0; r < P; r += BEAT) w.Action("ECPMC_Beat", r);
+  w.Layer("FADE_DesdeBlancoAll", L_FADE, 0, 0, 1);
+  w.Layer("FADE_ABlancoAll", L_FADE, 1, BEAT);
+  for (int r = 2 * BEAT; r < P; r += 2 * BEAT) w.Action("ECPMC_Beat", r);
   // The answer: low over the plane towards the horizon, whitening into the Bezier sheets.
   w.Base("ECPMC_Runeando5", P);
   w.Action("ECPMC_Prepare5", 0);
   w.Action("ECPMC_VTo1", 0);
   for (int r = 0; r < P - BAR; r += BEAT) w.Action("ECPMC_Beat", r);
-  w.Layer("FADE_DesdeBlanco", L_FADE, P - BAR, BAR);
+  w.Layer("FADE_DesdeBlancoAll", L_FADE, P - BAR, BAR);
 }
 
 void Bezier(TimelineWriter& w) {
@@ -275,6 +285,9 @@ void Bezier(TimelineWriter& w) {
   w.Layer("MIREO_Layer1", L_NEG, 2 * BAR, P);
   // The negative turns the whole view, bars too: they are cut again over it.
   Letterbox(w, 6 * BAR);
+  // The star sphere comes in on the run with a flash from three quarters white (the drops,
+  // from full white, hit harder).
+  Flash(w, "FADE_ABlancoAll", 6 * BAR, BEAT, 3);
 }
 
 void StarSphere(TimelineWriter& w) {
@@ -283,9 +296,9 @@ void StarSphere(TimelineWriter& w) {
   w.Layer("SPHERE_Layer1", L_OVER, 0, 5 * BEAT);
   w.Layer("SPHERE_Layer2", L_OVER, 5 * BEAT, 6 * BEAT);
   w.Layer("SPHERE_Layer3", L_OVER, 11 * BEAT, 5 * BEAT);
-  // The run comes in with a flash and every bar after it lights the swarm again.
-  Flash(w, "FADE_ABlancoAll", 0, BEAT, 4);
-  for (int bar = 1; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
+  // Every bar after the opening flash lights the swarm again, and the particles come in
+  // on one.
+  for (int bar = 1; bar <= 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
   // Between the flashes the stars streak on the backbeat (the swarm breathes on its own
   // too: more would flash faster than three times a second).
   for (int bar = 0; bar < 4; bar++) w.Layer("HDIST_Action", L_GLOW, bar * BAR + 2 * BEAT, BEAT);
@@ -306,7 +319,7 @@ void Particles(TimelineWriter& w) {
   w.Layer("Particles_Scene", L_OVER, 0, 16 * P, P);
   w.Action("Particles_OnOf", 2 * BAR);
   w.Action("Particles_OnOf", 3 * BAR);
-  for (int bar = 0; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
+  for (int bar = 1; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
   for (int beat = 0; beat < 16; beat++)
     if (beat % 4) w.Layer("HDIST_Action", L_GLOW, beat * BEAT, BEAT);
 }
@@ -354,6 +367,8 @@ void ChipGlow(TimelineWriter& w) {
     w.Action(a, 0);
     if (last) w.Layer("FADE_ANegro", L_FADE, 2 * BEAT, 2 * BEAT);
     Letterbox(w, rows);
+    // Out of the black the greetings come in from half white.
+    if (last) Flash(w, "FADE_AInverso", rows, BAR / 2, 2);
   }
 }
 
@@ -364,7 +379,6 @@ void Greetings(TimelineWriter& w) {
   const int rows = 7 * BAR;
   w.Base("GREETZ_Play", rows);
   w.Action("GREETZ_Action1", 0);
-  w.Layer("FADE_AInverso", L_FADE, 0, BAR / 2);
   for (int bar = 1; bar < 6; bar++) Flash(w, "FADE_ABlanco", bar * BAR, BEAT, 2);
   // The last name comes in a bar before the end: the picture burns to white over the last
   // half bar only, after it has been read.
@@ -380,21 +394,21 @@ void Closing(TimelineWriter& w) {
   w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
   Letterbox(w, BAR);
   // The last pattern of the music: the knot takes its colours with a flash.
+  Flash(w, "FADE_ABlanco", BAR, BEAT, 3);
   w.Base("ESTEL_SceneRGB", BAR);
   w.Layer("ESTEL_Scene2", L_OVER, 0, BAR);
-  Flash(w, "FADE_ABlanco", 0, BEAT, 4);
   Letterbox(w, BAR);
   // The knot is no longer cleared: its light piles up and burns to white.
-  w.Base("ESTEL_Scene1RGB", 2 * BEAT);
-  w.Layer("FADE_DesdeBlanco", L_FADE, 0, 2 * BEAT);
-  Letterbox(w, 2 * BEAT);
+  w.Base("ESTEL_Scene1RGB", BEAT);
+  w.Layer("FADE_DesdeBlanco", L_FADE, 0, BEAT);
+  Letterbox(w, BEAT);
   // The logo comes out of the white over the turning knot, holds, and the whole picture goes
   // to black over a bar; the last beat stays black (the fade's level is held at zero past its
   // end), bars and all.
-  const int rows = 2 * BAR + 2 * BEAT;
+  const int rows = 2 * BAR + 3 * BEAT;
   w.Base("ESTEL_SceneRGB", rows);
   w.Layer("ESTEL_Logo", L_OVER, 0, rows);
-  w.Layer("FADE_ABlanco", L_FADE, 0, BEAT);
+  w.Layer("FADE_ABlanco", L_FADE, 0, 2 * BEAT);
   w.Layer("FADE_ANegro", L_FADE, rows - BAR - BEAT, BAR, BAR + BEAT);
   Letterbox(w, rows);
 }

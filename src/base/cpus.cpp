@@ -6,6 +6,8 @@
 
 
 int32_t BASE_UsableCpus() {
+  if (!BASE_HasThreads) return 1;
+#ifndef __EMSCRIPTEN__
   // A fixed set holds 1024 processors; a bigger machine needs a set of its size.
   for (size_t cpus = CPU_SETSIZE; cpus <= 65536; cpus *= 2) {
     const size_t bytes = CPU_ALLOC_SIZE(cpus);
@@ -18,6 +20,7 @@ int32_t BASE_UsableCpus() {
     }
     CPU_FREE(set);
   }
+#endif
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? (int32_t)online : 1;
 }

@@ -1,7 +1,10 @@
 #include "base/profile.h"
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -248,6 +251,29 @@ size_t PROFILE_Startup(PROFILE_StartupStep* steps, size_t max) {
 
 double PROFILE_StartupTotal() {
   return g.firstFrameNs < 0 ? -1.0 : (double)(g.firstFrameNs - g_launch) / 1e6;
+}
+
+double PROFILE_LoaderMs() {
+  // Field 22 of /proc/self/stat, after the command name in parentheses (which may hold spaces).
+  FILE* f = fopen("/proc/self/stat", "r");
+  if (!f) return -1;
+  char line[1024];
+  const size_t n = fread(line, 1, sizeof line - 1, f);
+  fclose(f);
+  line[n] = 0;
+  const char* p = strrchr(line, ')');
+  if (!p) return -1;
+  unsigned long long start = 0;
+  if (sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu", &start) != 1)
+    return -1;
+  const long hz = sysconf(_SC_CLK_TCK);
+  timespec boot, mono;
+  if (hz <= 0 || clock_gettime(CLOCK_BOOTTIME, &boot) != 0 || clock_gettime(CLOCK_MONOTONIC, &mono) != 0) return -1;
+  // Boot-time of launch: now on the boot clock less the monotonic time since launch.
+  const double bootNow = (double)boot.tv_sec * 1e3 + boot.tv_nsec / 1e6;
+  const double sinceLaunch = ((double)mono.tv_sec * 1e9 + mono.tv_nsec - (double)g_launch) / 1e6;
+  const double ms = bootNow - sinceLaunch - (double)start * 1000.0 / (double)hz;
+  return ms < 0 ? 0 : ms;
 }
 
 double PROFILE_DecodingMs() { return (double)g.decodingNs / 1e6; }

@@ -77,6 +77,10 @@ struct PROFILE_StartupStep {
 size_t PROFILE_Startup(PROFILE_StartupStep* steps, size_t max);
 // Launch to the end of the first frame, and the member decoding within it, in ms.
 double PROFILE_StartupTotal();
+// From the process's start (the kernel's record of the exec, in its 10 ms ticks) to launch:
+// the dynamic loader mapping and binding the shared libraries, and the static set-up before
+// it, in ms; -1 when the system does not say.
+double PROFILE_LoaderMs();
 double PROFILE_DecodingMs();
 // Forgets every sample and step (tests).
 void PROFILE_Reset();

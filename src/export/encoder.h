@@ -1,5 +1,7 @@
 // The FFmpeg side of the video export: H.264 and AAC encoders, the sample conversion, and
-// the MP4 / Matroska muxer, all writing into one (temporary) file. Used by the
+// the MP4 / Matroska muxer, all writing into one (temporary) file. The functions live in the
+// export module (export/module/), which the program opens on the first call
+// (export/encoder_loader.cpp); a missing or foreign module is reported and the call fails. Used by the
 // export pipeline: the video calls on one thread, the audio calls on another (the muxer is
 // shared under a lock), open and close on either with both idle.
 #pragma once
@@ -28,7 +30,7 @@ struct EXPORT_EncoderSettings {
 // Opens encoders and muxer and writes the header. nullptr after a report.
 EXPORT_Encoder* EXPORT_EncoderOpen(const EXPORT_EncoderSettings& s);
 // The encoders' names ("libx264", "aac").
-std::string EXPORT_EncoderNames(const EXPORT_Encoder* e);
+const char* EXPORT_EncoderNames(EXPORT_Encoder* e);
 // Encodes one picture (pts = its frame number, from 0) and muxes what comes out. Seconds
 // spent encoding and muxing are added to the counters. False after a report.
 bool EXPORT_EncoderVideo(EXPORT_Encoder* e, AVFrame* yuv, int64_t frame, double* encodeSeconds,

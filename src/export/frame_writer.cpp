@@ -184,6 +184,27 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
   return ok;
 }
 
+// Encodes and writes one frame (unless ok is false: after a failure the rest is dropped) and
+// gives its buffer back.
+void WriteJob(EXPORT_PngEncoder* encoder, Job* job, bool ok) {
+  std::string why;
+  if (ok && !encoder->Encode(job->pixels.data(), g_pool.width, g_pool.height, g_pool.width)) {
+    why = "Can't encode picture " + job->path;
+    ok = false;
+  }
+  if (ok) ok = WriteFile(job->path, encoder->bytes(), &why);
+  {
+    std::lock_guard<std::mutex> g(g_pool.lock);
+    if (!ok && !why.empty() && !g_pool.failed) {
+      g_pool.failed = true;
+      g_pool.failure = why;
+    }
+    if (ok) g_pool.written++;
+    g_pool.spare.push_back(job);
+  }
+  g_pool.room.notify_one();
+}
+
 void Writer() {
   EXPORT_PngEncoder encoder;
   for (;;) {
@@ -197,22 +218,7 @@ void Writer() {
       g_pool.queue.pop_front();
       ok = !g_pool.failed;  // after a failure the rest is dropped
     }
-    std::string why;
-    if (ok && !encoder.Encode(job->pixels.data(), g_pool.width, g_pool.height, g_pool.width)) {
-      why = "Can't encode picture " + job->path;
-      ok = false;
-    }
-    if (ok) ok = WriteFile(job->path, encoder.bytes(), &why);
-    {
-      std::lock_guard<std::mutex> g(g_pool.lock);
-      if (!ok && !why.empty() && !g_pool.failed) {
-        g_pool.failed = true;
-        g_pool.failure = why;
-      }
-      if (ok) g_pool.written++;
-      g_pool.spare.push_back(job);
-    }
-    g_pool.room.notify_one();
+    WriteJob(&encoder, job, ok);
   }
 }
 
@@ -270,6 +276,11 @@ bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
     j.pixels.resize((size_t)width * height);
     g_pool.spare.push_back(&j);
   }
+  if (!BASE_HasThreads) {
+    // No threads: each frame is written as it is handed in.
+    g_pool.running = true;
+    return true;
+  }
   try {
     for (int i = 0; i < threads; i++) g_pool.writers.emplace_back(Writer);
   } catch (...) {
@@ -295,6 +306,11 @@ bool EXPORT_FramesSubmit(const char* path, const uint32_t* pixels, int32_t pitch
   for (int32_t y = 0; y < g_pool.height; y++)
     memcpy(job->pixels.data() + (size_t)y * g_pool.width, pixels + (size_t)y * pitch,
            (size_t)g_pool.width * 4);
+  if (!BASE_HasThreads) {
+    static EXPORT_PngEncoder encoder;
+    WriteJob(&encoder, job, !g_pool.failed);
+    return true;
+  }
   {
     std::lock_guard<std::mutex> g(g_pool.lock);
     g_pool.queue.push_back(job);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/cpus.h"
 #include "base/memory.h"
 #include "gfx2d/gfx_simd.h"
 #include "gfx2d/warp_simd.h"
@@ -71,10 +72,15 @@ void Keep(WARP_Generator gen, double cx, double cy, double c, double phase) {
   std::unique_ptr<Kept> k(new Kept{gen, cx, cy, c, phase, GBL_Width, GBL_Height, {}, {}});
   k->entries.resize((size_t)(GBL_Width - 2) * (GBL_Height - 2));
   Kept* p = k.get();
-  try {
-    p->filler = std::thread([p] { WARP_FillPlain(p->entries.data(), p->w, p->h, p->gen, p->cx, p->cy, p->c, p->phase); });
-  } catch (...) {
-    WARP_FillPlain(p->entries.data(), p->w, p->h, p->gen, p->cx, p->cy, p->c, p->phase);  // no thread: now
+  auto fill = [p] { WARP_FillPlain(p->entries.data(), p->w, p->h, p->gen, p->cx, p->cy, p->c, p->phase); };
+  if (!BASE_HasThreads) {
+    fill();  // no thread: now
+  } else {
+    try {
+      p->filler = std::thread(fill);
+    } catch (...) {
+      fill();
+    }
   }
   g_kept.push_back(std::move(k));
 }

@@ -229,31 +229,38 @@ void GUIO_EndFrame() {
 }
 void GUIO_SetMusicStart(bool on) { g_musicStart = on; }
 
-void GUIO_Run(int32_t startTime) {
+bool GUIO_RunBegin(int32_t startTime) {
   GUIO_Clock = startTime;
   g_lastTick = PLATFORM_GetTicks();
   if (g_musicStart) MUSIC_PlayFrom(POS_Lookup(GUIO_StartTime));
-  if (GUIO_Clock >= GUIO_Cursor) return;
-  for (;;) {
-    if (SYSWIN_Quit) return;
-    uint32_t now = PLATFORM_GetTicks();
-    // The unsigned difference makes the tick counter's wrap harmless; the sum stops at the
-    // end of the clock's range.
-    GUIO_Clock = GUIO_AddTime(GUIO_Clock, (int32_t)(now - g_lastTick));
-    g_lastTick = now;
-    PROFILE_Apply();
-    if (PROFILE_Active) {
-      int64_t began = PROFILE_Now();
-      GUIO_Step(GUIO_Clock);
-      PROFILE_Frame(PROFILE_Now() - began, g_frameBase ? (const void*)g_frameBase->Function : nullptr,
-                    g_frameBase ? g_frameBase->Start : -1);
-      PROFILE_FirstFrame();
-      PROFILE_Tick();
-    } else {
-      GUIO_Step(GUIO_Clock);
-    }
-    GUIO_EndFrame();
-    if (GUIO_Clock >= GUIO_Cursor) return;
+  return GUIO_Clock < GUIO_Cursor;
+}
+
+bool GUIO_RunFrame() {
+  if (SYSWIN_Quit) return false;
+  uint32_t now = PLATFORM_GetTicks();
+  // The unsigned difference makes the tick counter's wrap harmless; the sum stops at the
+  // end of the clock's range.
+  GUIO_Clock = GUIO_AddTime(GUIO_Clock, (int32_t)(now - g_lastTick));
+  g_lastTick = now;
+  PROFILE_Apply();
+  if (PROFILE_Active) {
+    int64_t began = PROFILE_Now();
+    GUIO_Step(GUIO_Clock);
+    PROFILE_Frame(PROFILE_Now() - began, g_frameBase ? (const void*)g_frameBase->Function : nullptr,
+                  g_frameBase ? g_frameBase->Start : -1);
+    PROFILE_FirstFrame();
+    PROFILE_Tick();
+  } else {
+    GUIO_Step(GUIO_Clock);
+  }
+  GUIO_EndFrame();
+  return GUIO_Clock < GUIO_Cursor;
+}
+
+void GUIO_Run(int32_t startTime) {
+  if (!GUIO_RunBegin(startTime)) return;
+  while (GUIO_RunFrame()) {
   }
 }
 

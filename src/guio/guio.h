@@ -32,6 +32,11 @@ void GUIO_Run(int32_t startTime);
 // (or nullptr) gets the number of steps. Stops early when the show is stopped.
 typedef void (*GUIO_SeekShown)(int32_t clock, int32_t fromMs, int32_t toMs);
 int32_t GUIO_RunUpTo(int32_t fromMs, int32_t toMs, double fps, GUIO_SeekShown shown, int64_t* frames);
+// GUIO_Run in steps, for a platform that draws one frame per callback: the start (false when
+// the show is already over), then one frame per call while it returns true (false once the
+// show has ended or the quit flag is set).
+bool GUIO_RunBegin(int32_t startTime);
+bool GUIO_RunFrame();
 // Registers the window's public functions VIDEO_Boom, VIDEO_SaveWindow and VIDEO_RestoreWindow
 // (the presenter's, which sits below the registry).
 void VIDEO_Register();

@@ -32,6 +32,7 @@ struct Player {
   std::atomic<bool> paused{false};    // held where it is: the mixer gives silence
   std::atomic<uint32_t> heard{0};     // position at the start of the last mixed buffer
   std::atomic<int32_t> volume{255};   // global volume 0..255
+  std::atomic<int64_t> mixed{0};      // frames of music mixed since the last start
 };
 Player P;
 
@@ -53,6 +54,7 @@ void MixFrames(float* out, size_t frames) {
     if (P.playing && P.render && !P.paused) {
       if (!P.stream) P.heard = MUSIC_RenderGetPosition(P.render);
       n = MUSIC_RenderRead(P.render, P.frequency, channels, out, frames);
+      P.mixed += (int64_t)n;
       if (n < frames) {
         P.playing = false;
         P.finished = true;
@@ -168,6 +170,12 @@ void MUSIC_PlayFrom(uint32_t position) {
   }
   P.playing = !MUSIC_RenderEnded(P.render);
   P.finished = !P.playing;
+  P.mixed = 0;
+}
+
+double MUSIC_MixedSeconds() {
+  const int32_t rate = P.frequency.load();
+  return P.soundOn && rate > 0 ? (double)P.mixed.load() / rate : 0.0;
 }
 
 uint32_t MUSIC_GetPosition() {

@@ -7,6 +7,9 @@ bool MUSIC_Init(int32_t frequency, int32_t flags);
 bool MUSIC_Load(const char* fileName);
 void MUSIC_PlayFrom(uint32_t position);
 uint32_t MUSIC_GetPosition();
+// Seconds of music mixed for the device since the last MUSIC_PlayFrom (0 with the sound off):
+// how far the music has gone, to hold against the show's clock.
+double MUSIC_MixedSeconds();
 int32_t MUSIC_GetVolume();
 void MUSIC_SetVolume(int32_t volume);
 void MUSIC_Free();

@@ -164,9 +164,9 @@ void SetLightPosition(double x, double y, double z) {
   if (TRLight* l = SYSR_GetLight()) l->Position = {(float)x, (float)y, (float)z};
 }
 
-// The lit, full-picture forms: each casts its scene into a frame of its own, over a backdrop,
-// and lays the picture's 200 rows between the black bars of the view (rows 20 to 219).
-constexpr int32_t kTop = 20, kRows = 200;
+// The lit forms: each casts its scene into a frame of its own, over a backdrop, and lays it
+// into the whole view.
+constexpr int32_t kRows = 240;
 uint32_t g_frame[320 * 240];
 
 // The backdrop: a vertical blend from `top` to `bottom` (0xRRGGBB) over the picture's rows.
@@ -186,7 +186,7 @@ void Backdrop(uint32_t top, uint32_t bottom) {
 // about twenty-five degrees up, so the fogged plane melts into it.
 void Sky(TRCamera* c, uint32_t zenith, uint32_t horizon) {
   SYSR_UpdateCamera(320, kRows);
-  for (int32_t y = 0; y < kRows + 8; y++) {
+  for (int32_t y = 0; y < kRows; y++) {
     for (int32_t x = 0; x < 320; x++) {
       const float dx = c->Corner.x + x * c->Step[0] + y * c->Step[1];
       const float dy = c->Corner.y + x * c->Step[2] + y * c->Step[3];
@@ -224,17 +224,15 @@ double Fly(float t, double unitsPerProgress) {
 }
 
 // Casts the current world into the frame with the shading, interpolates cells of `step` and
-// lays the picture into the view.
+// lays the frame into the view.
 void CastLit(TRCamera* c, const TRShading& shade, int32_t step) {
   SYSR_UpdateCamera(320, kRows);
   SYSR_SetShading(&shade);
-  SYSR_Render(c, 320, kRows + step, 1, step, step, g_frame);
+  SYSR_Render(c, 320, kRows, 1, step, step, g_frame);
   SYSR_SetShading(nullptr);
   SYSR_SetCellSize(step);
   SYSR_InterpolateGrid(g_frame, g_frame);
-  std::memset(GBL_Bits, 0, (size_t)kTop * 320 * 4);
-  std::memcpy(GBL_Bits + kTop * 320, g_frame, (size_t)kRows * 320 * 4);
-  std::memset(GBL_Bits + (kTop + kRows) * 320, 0, (size_t)(240 - kTop - kRows) * 320 * 4);
+  std::memcpy(GBL_Bits, g_frame, sizeof g_frame);
 }
 
 // The tunnel's own marble: deep blue walls with bright cyan veins.
@@ -267,10 +265,15 @@ void LitScene2(float t) {
   TRCamera* c = CurrentScene();
   if (!c) return;
   const double a = 2 * kPi * t, beat = BeatLight();
-  if (t <= 0.2f)
-    c->Position.z = (float)(500 - (double)t * g.flyInSpeed);
-  else
+  // The fly-in starts where the ring is already in sight and slows into the orbit, which it
+  // meets at t = 0.2 (at the orbit's point there, as the plain form does).
+  const double meet = 0.4 * kPi;
+  if (t <= 0.2f) {
+    const double u = 1.0 - t / 0.2, z = 15 * std::cos(meet);
+    SetCameraPosition(c, 15 * std::sin(meet), 10 * std::cos(meet) + 10, z + (70 - z) * u * u);
+  } else {
     SetCameraPosition(c, 15 * std::sin(a), 10 * std::cos(a) + 10, 15 * std::cos(a));
+  }
   SetLightPosition(c->Position.x + 12 * std::cos(3 * a), c->Position.y + 14,
                    c->Position.z + 12 * std::sin(3 * a));
   Backdrop(0x02040C, 0x101C3A);
@@ -301,12 +304,18 @@ void LitScene4(float t) {
   SetLightPosition(x - 62, wy, wz);
   SetTurbulence(&L4, 1.2 * std::cos(4.4 * a) + 2.8, 1.2 * std::cos(6 * a) + 2.8,
                 1.2 * std::sin(3.4 * a) + 2.8);
+  // Its own marble, with rings far enough apart that at full speed about two a second pass.
   TRTextureLayer* kept = tube->Layers;
+  const float keptScale = tube->TextScale, keptInverse = tube->InvTextScale;
   tube->Layers = &L4;
+  tube->TextScale = 45.0f;
+  tube->InvTextScale = 1.0f / 45.0f;
   std::memset(g_frame, 0, sizeof g_frame);
-  const TRShading shade = {0.3f, 1.0f + 0.8f * (float)beat, 0.5f, 16.0f, 4.0f, 70.0f, 0, 0, 0};
+  const TRShading shade = {0.3f, 1.0f + 0.5f * (float)beat, 0.5f, 16.0f, 4.0f, 70.0f, 0, 0, 0};
   CastLit(c, shade, 2);
   tube->Layers = kept;
+  tube->TextScale = keptScale;
+  tube->InvTextScale = keptInverse;
 }
 
 void LitScene5(float t) {
@@ -323,7 +332,7 @@ void LitScene5(float t) {
   SetTurbulence(&L2, 1.2 * std::cos(4.4 * a) + 1.8, 1.2 * std::cos(6 * a) + 1.8,
                 1.2 * std::sin(3.4 * a) + 1.8);
   Sky(c, 0x140A30, 0xF0A070);
-  const TRShading shade = {0.25f, 0.9f + 0.6f * (float)beat, 0.4f, 12.0f, 4.0f, 70.0f, 0xF0, 0xA0, 0x70};
+  const TRShading shade = {0.25f, 0.9f + 0.6f * (float)beat, 0.4f, 12.0f, 2.0f, 60.0f, 0xF0, 0xA0, 0x70};
   CastLit(c, shade, 2);
 }
 
@@ -554,7 +563,7 @@ const GUIO_Info kRecords[] = {
     {"ECPMC_Prepare5", GUIO_ACTION, "ECPMC", "builds raytraced scene 5", kEcpmc, ""},
     {"ECPMC_VTo3", GUIO_ACTION, "ECPMC", "tunnel speed factor 3", GUIO_NO_DATA, ""},
     {"ECPMC_VTo1", GUIO_ACTION, "ECPMC", "tunnel speed factor 1", GUIO_NO_DATA, ""},
-    {"ECPMC_Lit", GUIO_ACTION, "ECPMC", "the ray-cast scenes from now on lit, in the 200-row picture", GUIO_NO_DATA, ""},
+    {"ECPMC_Lit", GUIO_ACTION, "ECPMC", "the ray-cast scenes from now on lit, over the whole view", GUIO_NO_DATA, ""},
     {"ECPMC_Beat", GUIO_ACTION, "ECPMC", "a flash of the lit scenes' light", GUIO_NO_DATA, ""},
 };
 }  // namespace

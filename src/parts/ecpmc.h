@@ -34,14 +34,14 @@ void ECPMC_Prepare5(float);
 void ECPMC_VTo3(float);
 void ECPMC_VTo1(float);
 
-// After ECPMC_Lit the four Runeando sequences draw their lit forms, for the 200-row picture
-// between black bars: each casts its scene over a backdrop (black for the tunnel) with light
-// from the scene's light, a highlight and distance fog, every other pixel, into rows 20 to 219
-// of the view, and clears the rows above and below. Scene 1 circles the ellipsoids closing in;
-// scene 2 flies in to the sphere ring and orbits it; scene 4 flies along a long marbled tube
-// (the tube moves with the camera, so its walls stream past, at the tunnel speed factor);
-// scene 5 flies low over the marbled plane towards a horizon its fog melts into. Before it
-// (and after ECPMC_SetLit(false)) they draw the plain forms described above.
+// After ECPMC_Lit the four Runeando sequences draw their lit forms over the whole view: each
+// casts its scene over a backdrop (black for the tunnel) with light from the scene's light, a
+// highlight and distance fog, every other pixel, into all 240 rows. Scene 1 circles the
+// ellipsoids closing in; scene 2 flies in to the sphere ring from where it is in sight and
+// orbits it; scene 4 flies along a long marbled tube (the tube moves with the camera, so its
+// walls stream past, at the tunnel speed factor); scene 5 flies low over the marbled plane
+// towards a horizon its fog melts into. Before it (and after ECPMC_SetLit(false)) they draw
+// the plain forms described above.
 void ECPMC_Lit(float);
 void ECPMC_SetLit(bool lit);
 // A beat: the lit forms flash their light and decay back over about a beat (on the show clock).

@@ -97,6 +97,11 @@ void PLATFORM_SetVirtualMicros(int64_t micros) {
 }
 
 void PLATFORM_SleepUntilCounter(int64_t until) {
+#ifdef __EMSCRIPTEN__
+  // A page is paced by the browser's animation frames; a sleep there would only spin.
+  (void)until;
+  return;
+#endif
   if (g_virtual) return;
   const int64_t now = PLATFORM_GetCounter();
   if (until <= now) return;

@@ -31,6 +31,11 @@ void PLATFORM_CloseLibrary(void* library) {
 
 void PLATFORM_LibraryPath(void* library, char* out, size_t size) {
   if (!out || size == 0) return;
+#ifdef __EMSCRIPTEN__
+  (void)library;
+  snprintf(out, size, "the library");  // a browser loads no libraries
+  return;
+#endif
   struct link_map* map = nullptr;
   if (library && dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
     snprintf(out, size, "%s", map->l_name);

@@ -82,6 +82,9 @@ SDL_Window* PLATFORM_SdlWindow() { return g_window; }
 bool PLATFORM_InitVideo(char* why, int whySize) {
   const char* x11 = getenv("DISPLAY");
   const char* wayland = getenv("WAYLAND_DISPLAY");
+#ifdef __EMSCRIPTEN__
+  x11 = "the page's canvas";  // a page always has its canvas
+#endif
   if ((!x11 || !*x11) && (!wayland || !*wayland)) {
     snprintf(why, whySize, "no display (DISPLAY is not set)");
     return false;

@@ -70,6 +70,7 @@ struct Report {
   std::vector<PROFILE_StartupStep> steps;
   PROFILE_Figures frames;
   double startup, decoding, memory, from, to, fps;
+  double loader = -1;  // process start to launch, ms
   bool plain;
   int threads;
 };
@@ -78,7 +79,11 @@ void PrintText(FILE* f, const Report& r) {
   fprintf(f, "prismar bench: show time %.3f-%.3f s at %g fps, %s, ray casting on %d threads, %llu frames\n",
           r.from, r.to, r.fps, r.plain ? "plain code paths" : "SIMD code paths", r.threads,
           (unsigned long long)r.frames.calls);
-  fprintf(f, "\nstart-up, launch to the end of the first frame: %.1f ms\n", r.startup);
+  if (r.loader >= 0)
+    fprintf(f, "\nstart-up, process start to the end of the first frame: %.1f ms (process start to launch, the\n"
+               "dynamic loader: %.1f ms; the kernel records the start in 10 ms ticks, so up to 10 ms too much)\n",
+            r.loader + r.startup, r.loader);
+  fprintf(f, "%sstart-up, launch to the end of the first frame: %.1f ms\n", r.loader >= 0 ? "" : "\n", r.startup);
   for (const PROFILE_StartupStep& s : r.steps) fprintf(f, "  %-26s %8.2f ms\n", s.label, s.ms);
   fprintf(f, "  %-26s %8.2f ms (inside the steps above)\n", "member decoding", r.decoding);
   fprintf(f, "\n%-34s %8s %9s %9s %9s %9s   (microseconds)\n", "", "calls", "mean", "median",
@@ -105,8 +110,8 @@ void PrintText(FILE* f, const Report& r) {
 void PrintJson(FILE* f, const Report& r) {
   fprintf(f, "{\n  \"from_s\": %.3f, \"to_s\": %.3f, \"fps\": %g, \"plain\": %s, \"ray_threads\": %d,\n",
           r.from, r.to, r.fps, r.plain ? "true" : "false", r.threads);
-  fprintf(f, "  \"startup\": {\"total_ms\": %.3f, \"member_decoding_ms\": %.3f, \"steps\": [", r.startup,
-          r.decoding);
+  fprintf(f, "  \"startup\": {\"total_ms\": %.3f, \"process_start_to_launch_ms\": %.3f, \"member_decoding_ms\": %.3f, \"steps\": [",
+          r.startup, r.loader, r.decoding);
   for (size_t i = 0; i < r.steps.size(); i++)
     fprintf(f, "%s\n    {\"step\": %s, \"ms\": %.3f}", i ? "," : "", JsonText(r.steps[i].label).c_str(),
             r.steps[i].ms);
@@ -156,6 +161,7 @@ int BENCH_Main(const char* showDir) {
   r.steps.resize(PROFILE_Startup(r.steps.data(), r.steps.size()));
   r.frames = PROFILE_Frames();
   r.startup = PROFILE_StartupTotal();
+  r.loader = PROFILE_LoaderMs();
   r.decoding = PROFILE_DecodingMs();
   r.memory = PeakMemoryMb();
   r.from = GUIO_StartTime / 1000.0;

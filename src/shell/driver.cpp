@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/cpus.h"
 #include "base/memory.h"
 #include "base/options.h"
 #include "base/profile.h"
@@ -361,11 +362,17 @@ class HeadlessMusicCheck {
     if (thread_.joinable()) thread_.join();
   }
   void Start(const std::string& path) {
-    thread_ = std::thread([this, path] {
+    auto check = [this, path] {
       MUSIC_Render* render = MUSIC_RenderOpen(path.c_str());
       ok_ = render != nullptr;
       if (render) MUSIC_RenderClose(render);
-    });
+    };
+    if (!BASE_HasThreads) return check();
+    try {
+      thread_ = std::thread(check);
+    } catch (...) {
+      check();  // no thread to be had: the check runs before the loading
+    }
   }
   bool Passed() {
     if (thread_.joinable()) thread_.join();
@@ -449,29 +456,45 @@ void DEMO_Release() {
   DEMO_Shutdown();
 }
 
-int DEMO_Run() {
-  if (!DEMO_Load()) return 0;
-  if (SYSWIN_Options.live) {
-    PlayLive();
-  } else if (SYSWIN_Options.recordPositions) {
-    RecordPositions();
-  } else if (SYSWIN_ExitCode == 0 && !StartsWithinShow()) {
+bool DEMO_Begin() {
+  if (!DEMO_Load()) return false;
+  if (SYSWIN_ExitCode == 0 && !StartsWithinShow()) {
     SYSWIN_ExitCode = SYSWIN_EXIT_USAGE;
-  } else {
-    {
-      StepTimer t("position table");
-      LoadPositions();
-    }
-    // A start inside the show runs the show up to there first, from its own start, where
-    // every part's state is the loaded one: it then shows what a run from the start shows.
-    if (g_moduleFitsTable) {
-      int32_t start = GUIO_StartTime;
-      if (SYSWIN_Options.startMs >= 0) start = SYSWIN_Options.startMs;
-      if (start > GUIO_StartTime) start = FRAME_RunUpTo(GUIO_StartTime, start, "starting late");
-      GUIO_StartTime = start;
-      if (!SYSWIN_Quit) GUIO_Run(GUIO_StartTime);
-    }
+    DEMO_Release();
+    return false;
   }
-  DEMO_Release();
+  {
+    StepTimer t("position table");
+    LoadPositions();
+  }
+  // A start inside the show runs the show up to there first, from its own start, where every
+  // part's state is the loaded one: it then shows what a run from the start shows.
+  int32_t start = GUIO_StartTime;
+  if (SYSWIN_Options.startMs >= 0) start = SYSWIN_Options.startMs;
+  if (g_moduleFitsTable && start > GUIO_StartTime) start = FRAME_RunUpTo(GUIO_StartTime, start, "starting late");
+  GUIO_StartTime = start;
+  // A module that does not fit its position table plays nothing (reported on loading).
+  if (!g_moduleFitsTable || !GUIO_RunBegin(GUIO_StartTime)) {
+    DEMO_Release();
+    return false;
+  }
+  return true;
+}
+
+int DEMO_Run() {
+  if (SYSWIN_Options.live || SYSWIN_Options.recordPositions) {
+    if (!DEMO_Load()) return 0;
+    if (SYSWIN_Options.live)
+      PlayLive();
+    else
+      RecordPositions();
+    DEMO_Release();
+    return 0;
+  }
+  if (DEMO_Begin()) {
+    while (GUIO_RunFrame()) {
+    }
+    DEMO_Release();
+  }
   return 0;
 }

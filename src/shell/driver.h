@@ -2,6 +2,10 @@
 #pragma once
 
 int DEMO_Run();
+// DEMO_Run's show in steps, for a platform that draws one frame per callback: the start-up and
+// the first frame's start (false when the show does not run; everything is released then),
+// then GUIO_RunFrame while it returns true, then DEMO_Release.
+bool DEMO_Begin();
 // Start-up up to the first frame: display, music, every part's loading step, registrations
 // and the script (each step timed for the profile). False when a step failed (reported).
 bool DEMO_Load();

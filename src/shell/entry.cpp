@@ -22,6 +22,7 @@
 #include "base/span.h"
 #include "base/syswin.h"
 #include "files/file.h"
+#include "guio/guio.h"
 #include "music/music.h"
 #include "platform/clock.h"
 #include "platform/library.h"
@@ -34,6 +35,9 @@
 #include "shell/live.h"
 #include "video/display.h"
 #include "video/present.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web.h"
+#endif
 
 
 SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr, false};
@@ -52,7 +56,9 @@ void ApplyPriority(pid_t tid, unsigned choice) {
 }
 
 void SYSWIN_ThreadProc() {
+#ifdef SYS_gettid
   g_demoTid = (pid_t)syscall(SYS_gettid);
+#endif
   int pending = g_pendingPriority.exchange(-1);
   if (pending >= 0) ApplyPriority(g_demoTid, (unsigned)pending);
   if (SYSWIN_UseMMX) SYSWIN_UseMMX = SYSWIN_HasMMX.load();
@@ -502,6 +508,10 @@ int SYSWIN_Main(int argc, char** argv) {
 
 #if defined(__x86_64__) || defined(__i386__)
   SYSWIN_HasMMX = __builtin_cpu_supports("mmx") ? 1 : 0;
+#elif defined(__EMSCRIPTEN__)
+  // Every x86-64 processor has MMX, so the show is drawn with its MMX forms on the desktop;
+  // the browser takes them too (their SSE2 runs as WebAssembly SIMD), to draw the same pictures.
+  SYSWIN_HasMMX = 1;
 #else
   SYSWIN_HasMMX = 0;
 #endif
@@ -601,6 +611,14 @@ int SYSWIN_Main(int argc, char** argv) {
     return SYSWIN_EXIT_FAILURE;
   }
   SYSWIN_Quit = 0;
+#ifdef __EMSCRIPTEN__
+  // A page has one thread, and the browser paces it: the show's start-up runs here, then one
+  // frame per animation frame; main returns to the page, which keeps the program alive.
+  if (SYSWIN_UseMMX) SYSWIN_UseMMX = SYSWIN_HasMMX.load();
+  if (!DEMO_Begin()) return SYSWIN_ExitCode ? SYSWIN_ExitCode : SYSWIN_EXIT_FAILURE;
+  PLATFORM_RunFrames(GUIO_RunFrame, [] { DEMO_Release(); }, OnKeyUp);
+  return 0;
+#endif
   std::thread demo;
   try {
     demo = std::thread(SYSWIN_ThreadProc);

@@ -268,6 +268,9 @@ bool ReadScript(std::string* text) {
 // Editors save by writing in place or by renaming a new file over the old one, so the folder
 // is watched for the name, not the file itself.
 void StartWatch() {
+#ifdef __EMSCRIPTEN__
+  return;  // no inotify in a browser: the file's time is looked at instead
+#endif
   L.watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (L.watch < 0) return;
   if (inotify_add_watch(L.watch, DirOf(L.path).c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {

@@ -171,6 +171,7 @@ TRColor Shade(TRColor c, const TRVector& point, const TRVector& d, float t) {
   float r = c.R * k + highlight, g = c.G * k + highlight, b = c.B * k + highlight;
   float f = (t * len - s.FogNear) / (s.FogFar - s.FogNear);
   f = f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
+  f = f * f * (3.0f - 2.0f * f);  // eased at both ends: no edge where the fog closes
   r += (s.FogR - r) * f, g += (s.FogG - g) * f, b += (s.FogB - b) * f;
   return TRColor{ClampByte(b), ClampByte(g), ClampByte(r), c.A};
 }

@@ -394,7 +394,7 @@ int32_t SYSR_GetSplatMode();
 // pixel is the surface colour at the hit. On, the colour is lit from the current light and
 // faded with distance: colour x (Ambient + Diffuse x max(0, N.L)) + white x Specular x
 // max(0, N.H)^Shininess, then blended towards the fog colour from FogNear to FogFar (the
-// distance along the ray). The normal is the object's own, turned to face the eye, so inside
+// distance along the ray; the blend eases in and out, so the fog shows no edge where it ends). The normal is the object's own, turned to face the eye, so inside
 // hits are lit as well; with no current light the light sits at the eye.
 struct TRShading {
   float Ambient, Diffuse, Specular, Shininess;

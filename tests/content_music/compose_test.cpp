@@ -24,27 +24,17 @@ class ShowModule : public ::testing::Test {
     ASSERT_TRUE(ITW_Write(module_, &bytes_, &error)) << error;
     RENDER_Options o;
     o.rate = 48000;
-    o.keepAudio = true;
     ASSERT_TRUE(RENDER_Module(bytes_, o, &render_, &error)) << error;
-    std::vector<RENDER_Span> drops;
-    for (const COMPOSE_Section& s : timing_.sections)
-      if (s.name == "drop 1" || s.name == "drop 2") drops.push_back({s.startMs, s.endMs});
-    ASSERT_EQ(drops.size(), 2u);
-    ASSERT_TRUE(RENDER_Measure(render_, o.rate, drops, timing_.rowsPerPattern * timing_.rowMs, &figures_, &error))
-        << error;
-    render_.audio = std::vector<float>();  // the figures are all the tests need of it
   }
   static ITW_Module module_;
   static COMPOSE_Timing timing_;
   static std::vector<uint8_t> bytes_;
   static RENDER_Result render_;
-  static RENDER_Figures figures_;
 };
 ITW_Module ShowModule::module_;
 COMPOSE_Timing ShowModule::timing_;
 std::vector<uint8_t> ShowModule::bytes_;
 RENDER_Result ShowModule::render_;
-RENDER_Figures ShowModule::figures_;
 
 TEST_F(ShowModule, SameBytesEveryBuild) {
   ITW_Module again;
@@ -95,17 +85,30 @@ TEST_F(ShowModule, MastersCleanly) {
 // chords' roots rather than one note booming through the show. Both drops are wide without
 // falling apart in mono, and each lands well above the build that leads into it.
 TEST_F(ShowModule, ArrangementFigures) {
-  EXPECT_GT(figures_.dropResidualMinDb, -3.0);
-  EXPECT_LE(figures_.bassSpreadDb, 6.0) << "strongest bass note " << RENDER_NoteName(figures_.bassStrongestNote);
-  ASSERT_EQ(figures_.correlation.size(), 2u);
-  ASSERT_EQ(figures_.contrastDb.size(), 2u);
+  RENDER_Options o;
+  o.rate = 48000;
+  o.keepAudio = true;
+  RENDER_Result render;
+  std::string error;
+  ASSERT_TRUE(RENDER_Module(bytes_, o, &render, &error)) << error;
+  std::vector<RENDER_Span> drops;
+  for (const COMPOSE_Section& s : timing_.sections)
+    if (s.name == "drop 1" || s.name == "drop 2") drops.push_back({s.startMs, s.endMs});
+  ASSERT_EQ(drops.size(), 2u);
+  RENDER_Figures figures;
+  ASSERT_TRUE(RENDER_Measure(render, o.rate, drops, timing_.rowsPerPattern * timing_.rowMs, &figures, &error))
+      << error;
+  EXPECT_GT(figures.dropResidualMinDb, -3.0);
+  EXPECT_LE(figures.bassSpreadDb, 6.0) << "strongest bass note " << RENDER_NoteName(figures.bassStrongestNote);
+  ASSERT_EQ(figures.correlation.size(), 2u);
+  ASSERT_EQ(figures.contrastDb.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
-    EXPECT_GE(figures_.correlation[i], 0.5) << "drop " << i + 1;
-    EXPECT_LE(figures_.correlation[i], 0.85) << "drop " << i + 1;
-    EXPECT_GE(figures_.contrastDb[i], 3.0) << "drop " << i + 1;
+    EXPECT_GE(figures.correlation[i], 0.5) << "drop " << i + 1;
+    EXPECT_LE(figures.correlation[i], 0.85) << "drop " << i + 1;
+    EXPECT_GE(figures.contrastDb[i], 3.0) << "drop " << i + 1;
   }
-  EXPECT_GE(figures_.monoLossDb, -0.1);  // a mono sum cannot be louder than its stereo
-  EXPECT_LE(figures_.monoLossDb, 1.5);
+  EXPECT_GE(figures.monoLossDb, -0.1);  // a mono sum cannot be louder than its stereo
+  EXPECT_LE(figures.monoLossDb, 1.5);
 }
 
 // Levelling the whole mix must not flatten it: the drops stand well above the breakdown and

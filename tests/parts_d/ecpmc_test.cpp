@@ -237,10 +237,10 @@ double Mean(const std::vector<uint32_t>& f, int x0, int y0, int x1, int y1, int 
   return sum / ((x1 - x0) * (y1 - y0));
 }
 
-// The lit forms fill the 200-row picture and leave black bars above and below it, whatever the
-// view held; they move with t; the tunnel is dark at its far end (the fog) and bright at its
-// walls, the plane's sky lies above its ground, and a beat lights the picture up.
-TEST_F(EcpmcTest, LitScenesFillThePictureBetweenBlackBars) {
+// The lit forms fill the whole view, whatever it held; they move with t; the tunnel is dark at
+// its far end (the fog) and bright at its walls, the plane's sky lies above its ground, and a
+// beat lights the picture up.
+TEST_F(EcpmcTest, LitScenesFillTheView) {
   struct Scene {
     const char* name;
     void (*prepare)(float);
@@ -261,11 +261,9 @@ TEST_F(EcpmcTest, LitScenesFillThePictureBetweenBlackBars) {
       s.run(t);
       std::vector<uint32_t> frame = Snapshot();
       MaybeSavePng(std::string("ecpmc_") + s.name + "_" + std::to_string((int)(t * 100)));
-      for (int y : {0, 19, 220, 239})
-        for (int x = 0; x < 320; x++) ASSERT_EQ(frame[y * 320 + x] & 0xFFFFFFu, 0u) << s.name << " row " << y;
-      // Nothing of the white the view held is left in the picture.
+      // Nothing of the white the view held is left.
       int white = 0, objects = 0;
-      for (int y = 20; y < 220; y++)
+      for (int y = 0; y < 240; y++)
         for (int x = 0; x < 320; x++) {
           const uint32_t p = frame[y * 320 + x] & 0xFFFFFFu;
           white += p == 0xFFFFFFu;
@@ -277,7 +275,7 @@ TEST_F(EcpmcTest, LitScenesFillThePictureBetweenBlackBars) {
       if (!previous.empty()) EXPECT_GT(Differing(frame, previous, kColour), 1000) << s.name << " t " << t;
       previous = frame;
       if (s.run == ECPMC_Runeando4) {
-        EXPECT_LT(Mean(frame, 140, 100, 180, 140), 0.3 * Mean(frame, 0, 20, 320, 60)) << t;
+        EXPECT_LT(Mean(frame, 140, 100, 180, 140), 0.3 * Mean(frame, 0, 0, 320, 40)) << t;
       }
       if (s.run == ECPMC_Runeando5) {
         // The sky above, darker than the marbled ground below (whose green runs from the red
@@ -290,18 +288,18 @@ TEST_F(EcpmcTest, LitScenesFillThePictureBetweenBlackBars) {
           }
           return hi - lo;
         };
-        EXPECT_GT(spread(215), 48) << t;
-        EXPECT_LT(Mean(frame, 0, 20, 320, 30), Mean(frame, 0, 200, 320, 219) - 30) << t;
+        EXPECT_GT(spread(235), 48) << t;
+        EXPECT_LT(Mean(frame, 0, 0, 320, 10), Mean(frame, 0, 220, 320, 240) - 30) << t;
       }
     }
     // A beat: the picture is brighter on the beat than long after it.
     GUIO_Clock = 100000;
     ECPMC_Beat(0);
     s.run(0.5f);
-    const double onBeat = Mean(Snapshot(), 0, 20, 320, 220);
+    const double onBeat = Mean(Snapshot(), 0, 0, 320, 240);
     GUIO_Clock = 102000;
     s.run(0.5f);
-    const double after = Mean(Snapshot(), 0, 20, 320, 220);
+    const double after = Mean(Snapshot(), 0, 0, 320, 240);
     EXPECT_GT(onBeat, after + 3) << s.name;
     GUIO_Clock = 0;
   }

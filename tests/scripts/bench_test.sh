@@ -25,7 +25,8 @@ expect 2 "needs a number of seconds" --bench --to later
 # Two seconds of the ray-cast ring: every section of the report, the ring's function among
 # the public functions and as a base sequence.
 out=$("$prismar" --data "$show" --bench --from 163.5 --to 165.5 2>/dev/null)
-for text in "frames" "start-up, launch to the end of the first frame" "member decoding" "archive open" \
+for text in "frames" "start-up, process start to the end of the first frame" \
+            "start-up, launch to the end of the first frame" "member decoding" "archive open" \
             "ECPMC" "public functions" "frames of each base sequence" "ECPMC_Runeando2" "peak memory"; do
   [[ "$out" == *"$text"* ]] || fail "the report has no '$text': $out"
 done
@@ -38,6 +39,11 @@ has '"fps": 30,'
 has '"frame": \{"calls": 30,'
 has '\{"name": "ECPMC_Runeando2", "calls": 30, "mean_us": [0-9.]+, "median_us": [0-9.]+, "p99_us": [0-9.]+, "max_us": [0-9.]+\}'
 has '\{"step": "archive open", "ms": [0-9.]+\}'
+# The time before launch is the dynamic loader's: more than nothing, less than the whole start.
+loader=$(sed -nE 's/.*"process_start_to_launch_ms": ([0-9.]+),.*/\1/p' <<<"$json")
+total=$(sed -nE 's/.*"startup": \{"total_ms": ([0-9.]+),.*/\1/p' <<<"$json")
+[ -n "$loader" ] && awk -v l="$loader" -v t="$total" 'BEGIN { exit !(l > 0 && l < 10000 && t > 0) }' \
+  || fail "process start to launch: '$loader' ms (launch to the first frame $total ms)"
 has '"base_sequences": \[$'
 has '"peak_memory_mb": [0-9.]+$'
 # Balanced brackets and braces, and the last line closes the object.

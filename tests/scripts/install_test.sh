@@ -16,7 +16,7 @@ unset OSTREL_SCRIPT
 DESTDIR="$work/dest" cmake --install "$build" --prefix /opt/prismar-test > "$work/install.log" \
   || { cat "$work/install.log"; fail "the install failed"; }
 root="$work/dest/opt/prismar-test"
-for f in bin/prismar bin/prismar-tool lib/prismar/libostrel.so share/prismar/orvale.tdf share/prismar/orvale.it; do
+for f in bin/prismar bin/prismar-tool lib/prismar/libostrel.so lib/prismar/libprismar_export.so share/prismar/orvale.tdf share/prismar/orvale.it; do
   [ -f "$root/$f" ] || fail "the install has no $f"
 done
 # The programs and the library are installed stripped: no symbol table, no debug information.
@@ -48,6 +48,25 @@ grep -q "(show: $root/share/prismar)" "$work/run.log" || { cat "$work/run.log"; 
 n=$(ls "$work/f" | wc -l)
 [ "$n" -eq 5 ] || fail "the installed program wrote $n frames, want 5"
 echo "install: headless from / wrote $n frames of $root/share/prismar"
+
+# The program links no FFmpeg library: an export opens the installed export module, which does;
+# without the module the export fails naming the file and the folder, and leaves no file.
+if ldd "$root/bin/prismar" | grep -E "libav(codec|format|util)|libswresample|libx264"; then
+  fail "the program links FFmpeg's libraries itself"
+fi
+ldd "$root/lib/prismar/libprismar_export.so" | grep -q libavcodec || fail "the export module does not link libavcodec"
+rc=0
+(cd / && "${hide[@]}" "$root/bin/prismar" --trace --export "$work/x.mp4" --to 0.2) > "$work/export.log" 2>&1 || rc=$?
+[ $rc -eq 0 ] && [ -s "$work/x.mp4" ] || { cat "$work/export.log"; fail "the installed program did not export ($rc)"; }
+grep -q "Calling DLL prismar_export" "$work/export.log" || { cat "$work/export.log"; fail "the export did not say it opened the module"; }
+mv "$root/lib/prismar/libprismar_export.so" "$work/module.so"
+rc=0
+(cd / && "${hide[@]}" "$root/bin/prismar" --export "$work/y.mp4" --to 0.2) > "$work/nomodule.log" 2>&1 || rc=$?
+[ $rc -eq 1 ] || { cat "$work/nomodule.log"; fail "an export without its module gave exit code $rc, want 1"; }
+grep -q "no libprismar_export.so in $root/lib/prismar" "$work/nomodule.log" || { cat "$work/nomodule.log"; fail "the message does not name the module and folder"; }
+[ ! -e "$work/y.mp4" ] || fail "an export without its module left a file"
+mv "$work/module.so" "$root/lib/prismar/libprismar_export.so"
+echo "install: the program links no FFmpeg; the export opens $root/lib/prismar/libprismar_export.so"
 
 # The dialog path: the library is loaded from lib/prismar and its dialog answers RUN in a
 # window; the grab proves the show then played.

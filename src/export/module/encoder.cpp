@@ -22,6 +22,7 @@ extern "C" {
 
 struct EXPORT_Encoder {
   std::string path;  // the requested name, for the messages
+  std::string names;  // the encoders' names, made when asked
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;
   AVCodecContext* audio = nullptr;
@@ -295,10 +296,10 @@ EXPORT_Encoder* EXPORT_EncoderOpen(const EXPORT_EncoderSettings& s) {
   return e;
 }
 
-std::string EXPORT_EncoderNames(const EXPORT_Encoder* e) {
-  std::string names = e->video->codec->name;
-  if (e->audio) names += std::string(" and ") + e->audio->codec->name;
-  return names;
+const char* EXPORT_EncoderNames(EXPORT_Encoder* e) {
+  e->names = e->video->codec->name;
+  if (e->audio) e->names += std::string(" and ") + e->audio->codec->name;
+  return e->names.c_str();
 }
 
 bool EXPORT_EncoderVideo(EXPORT_Encoder* e, AVFrame* yuv, int64_t frame, double* encodeSeconds,

@@ -1,0 +1,224 @@
+// The page in a real browser: Debian's Chromium, headless, driven by playwright-core, with the
+// page served on 127.0.0.1 by a small static server of this script's own.
+//   node test_page.mjs PAGE_DIR OUT_DIR [--bench]
+// with PRISMAR_WEB_NPM (the folder holding node_modules/playwright-core), PRISMAR_NATIVE (the
+// desktop program) and PRISMAR_SHOW (its show folder) in the environment.
+// Checks: the start screen waits for a click and says so; after the click the canvas shows
+// what the desktop program shows at the same show time (its frame, scaled like the page);
+// the AudioContext runs and the music mixed follows the show clock; no page errors; a page
+// whose data is missing says so. With --bench it reports the first frame's delay after the
+// click, the frame gaps over the run and the page's compressed size instead of checking.
+import { createRequire } from "node:module";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+
+const require = createRequire(import.meta.url);
+const npmDir = process.env.PRISMAR_WEB_NPM;
+const { chromium } = require(path.join(npmDir, "node_modules", "playwright-core"));
+const [pageDir, outDir] = process.argv.slice(2);
+const bench = process.argv.includes("--bench");
+fs.mkdirSync(outDir, { recursive: true });
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+// Serves a folder; names in `hidden` answer 404 (the page without its data).
+function serve(dir, hidden) {
+  return new Promise((resolve) => {
+    const server = http.createServer((req, res) => {
+      let name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+      const file = path.join(dir, path.normalize(name));
+      if (!file.startsWith(dir) || hidden.includes(name) || !fs.existsSync(file)) {
+        res.writeHead(404);
+        res.end("not found");
+        return;
+      }
+      const body = fs.readFileSync(file);
+      res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Content-Length": body.length });
+      res.end(body);
+    });
+    server.listen(0, "127.0.0.1", () => resolve(server));
+  });
+}
+
+function which(cmd) {
+  try {
+    return execFileSync("sh", ["-c", "command -v " + cmd]).toString().trim();
+  } catch {
+    return "";
+  }
+}
+const executablePath = process.env.CHROMIUM || which("chromium") || which("chromium-browser");
+if (!executablePath) {
+  console.log("web page: no chromium on PATH");
+  process.exit(1);
+}
+const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--autoplay-policy=user-gesture-required", "--use-gl=swiftshader",
+  "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"];
+if (process.getuid?.() === 0) args.push("--no-sandbox");
+
+let failures = 0, passes = 0;
+function check(ok, what) {
+  console.log((ok ? "  ok    " : "  FAIL  ") + what);
+  if (ok) passes++;
+  else failures++;
+}
+
+// The PNG's pixels (8-bit RGB or RGBA, no interlace), for the comparison.
+function readPng(file) {
+  const buf = fs.readFileSync(file);
+  let at = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (at < buf.length) {
+    const len = buf.readUInt32BE(at), type = buf.toString("ascii", at + 4, at + 8);
+    const data = buf.subarray(at + 8, at + 8 + len);
+    if (type === "IHDR") {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      channels = { 2: 3, 6: 4 }[data[9]];
+    } else if (type === "IDAT") idat.push(data);
+    at += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels, out = Buffer.alloc(width * height * 3);
+  let prev = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const f = raw[y * (stride + 1)], line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? line[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
+      let p = 0;
+      if (f === 1) p = a;
+      else if (f === 2) p = b;
+      else if (f === 3) p = (a + b) >> 1;
+      else if (f === 4) {
+        const q = a + b - c, pa = Math.abs(q - a), pb = Math.abs(q - b), pc = Math.abs(q - c);
+        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      line[i] = (line[i] + p) & 255;
+    }
+    for (let x = 0; x < width; x++) for (let k = 0; k < 3; k++) out[(y * width + x) * 3 + k] = line[x * channels + k];
+    prev = line;
+  }
+  return { width, height, rgb: out };
+}
+
+// Mean absolute difference per channel between the page's canvas (any size) and a 320 x 240
+// frame, the canvas sampled at each frame pixel's centre.
+function difference(shot, frame) {
+  let sum = 0;
+  for (let y = 0; y < frame.height; y++)
+    for (let x = 0; x < frame.width; x++) {
+      const sx = Math.floor((x + 0.5) * shot.width / frame.width), sy = Math.floor((y + 0.5) * shot.height / frame.height);
+      for (let k = 0; k < 3; k++) sum += Math.abs(shot.rgb[(sy * shot.width + sx) * 3 + k] - frame.rgb[(y * frame.width + x) * 3 + k]);
+    }
+  return sum / (frame.width * frame.height * 3);
+}
+
+const browser = await chromium.launch({ executablePath, args, headless: true });
+try {
+  // The page with its data.
+  const server = await serve(pageDir, []);
+  const url = "http://127.0.0.1:" + server.address().port + "/";
+  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  await page.goto(url);
+  await page.waitForFunction(() => /Click or press/.test(document.getElementById("message").textContent) || window.prismarPage.failed, null, { timeout: 60000 });
+  const waiting = await page.evaluate(() => ({ text: document.getElementById("message").textContent, frames: window.prismarPage.frames }));
+  check(/Click or press any key/.test(waiting.text) && waiting.frames === 0, "the start screen asks for a click or key and the show waits: " + waiting.text);
+  await page.click("#screen");
+  await page.waitForFunction(() => window.prismarPage.frames > 0 || window.prismarPage.failed, null, { timeout: 30000 });
+  if (bench) {
+    const first = await page.evaluate(() => window.prismarPage.firstFrame);
+    const seconds = Number(process.env.PRISMAR_WEB_BENCH_SECONDS || 30);
+    await page.waitForTimeout(seconds * 1000);
+    const r = await page.evaluate(() => {
+      const g = window.prismarPage.gaps.slice(10);  // past the start-up
+      const sorted = g.slice().sort((a, b) => a - b);
+      return { frames: g.length, median: sorted[g.length >> 1], p99: sorted[Math.floor(g.length * 0.99)], max: sorted[g.length - 1],
+               late: g.filter((x) => x > 1.5 * sorted[g.length >> 1]).length, showMs: Module._prismar_show_ms() };
+    });
+    let bytes = 0, gz = 0;
+    for (const f of fs.readdirSync(pageDir)) {
+      const b = fs.readFileSync(path.join(pageDir, f));
+      bytes += b.length;
+      gz += zlib.gzipSync(b, { level: 9 }).length;
+    }
+    console.log(`web bench: first frame ${first.toFixed(0)} ms after the click; over ${seconds} s: ${r.frames} frames, gap median ${r.median.toFixed(2)} ms, p99 ${r.p99.toFixed(2)} ms, max ${r.max.toFixed(2)} ms, ${r.late} gaps over 1.5 x the median; show clock ${r.showMs} ms; page ${(bytes / 1e6).toFixed(2)} MB, ${(gz / 1e6).toFixed(2)} MB gzip -9`);
+  } else {
+    // The show runs a while; then the picture is caught with the show clock at that moment.
+    await page.waitForTimeout(4000);
+    const audio = await page.evaluate(() => {
+      const ctx = Module.SDL2 && Module.SDL2.audioContext;
+      return { state: ctx ? ctx.state : "none", show0: Module._prismar_show_ms(), music0: Module._prismar_music_seconds(), start: Module._prismar_start_ms() };
+    });
+    check(audio.state === "running", "the AudioContext runs after the click (" + audio.state + ")");
+    await page.waitForTimeout(3000);
+    const later = await page.evaluate(() => ({ show1: Module._prismar_show_ms(), music1: Module._prismar_music_seconds() }));
+    const showGone = (later.show1 - audio.show0) / 1000, musicGone = later.music1 - audio.music0;
+    // Both read in one task; the mixer fills the device a buffer at a time (at most 1024
+    // frames at 48 kHz), so they agree to a frame and a buffer.
+    const tolerance = 1 / 60 + 1024 / 44100;
+    check(showGone > 2 && Math.abs(showGone - musicGone) <= tolerance,
+      `the music follows the show clock: ${showGone.toFixed(3)} s of show, ${musicGone.toFixed(3)} s of music mixed (within ${tolerance.toFixed(3)} s)`);
+    // The canvas against the desktop program's frame at the show time of that frame, both
+    // taken in the frame's own task.
+    await page.evaluate(() => { window.prismarPage.captureNext = true; });
+    await page.waitForFunction(() => window.prismarPage.capture, null, { timeout: 10000 });
+    const cap = await page.evaluate(() => window.prismarPage.capture);
+    const shotFile = path.join(outDir, "page.png");
+    fs.writeFileSync(shotFile, Buffer.from(cap.png.split(",")[1], "base64"));
+    const ms = cap.ms;
+    // The desktop program plays from the start at 60 frames a second, as the page does, up to
+    // the frame at that time: effects that build on earlier frames have the same history.
+    const nativeDir = path.join(outDir, "native");
+    fs.rmSync(nativeDir, { recursive: true, force: true });
+    execFileSync(process.env.PRISMAR_NATIVE, ["--data", process.env.PRISMAR_SHOW, "--frames", nativeDir,
+      "--fps", "60", "--to", ((ms + 1) / 1000).toFixed(3)],
+      { env: { ...process.env, SDL_AUDIODRIVER: "dummy" }, stdio: "ignore" });
+    const names = fs.readdirSync(nativeDir).filter((f) => /^frame_\d+\.png$/.test(f)).sort();
+    const shot = readPng(shotFile);
+    const d = difference(shot, readPng(path.join(nativeDir, names[names.length - 1])));
+    const dEarlier = difference(shot, readPng(path.join(nativeDir, names[Math.max(0, names.length - 61)])));
+    // The canvas is the view scaled by the nearest texel, sampled here at each view pixel's
+    // centre. The page's frames come when the browser's animation frames do, not on the exact
+    // 60 Hz grid, so effects that build on earlier frames (streaks, trails) differ a little:
+    // the tolerance takes that, and the frame a second earlier must be clearly further off.
+    check(d < 4 && d * 2 < dEarlier, `the canvas (${shot.width}x${shot.height}) shows the desktop program's frame at ${ms} ms: mean difference ${d.toFixed(3)} of 255 (the frame a second earlier: ${dEarlier.toFixed(3)})`);
+    check(errors.length === 0, "no page errors" + (errors.length ? ": " + errors.join(" | ") : ""));
+  }
+  server.close();
+
+  if (!bench) {
+    // The page without its data.
+    const bare = await serve(pageDir, ["orvale.tdf", "orvale.it"]);
+    const p2 = await browser.newPage();
+    await p2.goto("http://127.0.0.1:" + bare.address().port + "/");
+    await p2.waitForFunction(() => window.prismarPage && window.prismarPage.failed, null, { timeout: 30000 }).catch(() => {});
+    const text = await p2.evaluate(() => document.getElementById("message").textContent);
+    check(/data failed to load/.test(text), "a page without its data says so: " + text);
+    bare.close();
+  }
+} finally {
+  await browser.close();
+}
+if (!bench) {
+  // A browser without WebGL: the page says what is missing instead of starting.
+  const noGl = await chromium.launch({ executablePath, args: [...args, "--disable-3d-apis"], headless: true });
+  try {
+    const server = await serve(pageDir, []);
+    const p3 = await noGl.newPage();
+    await p3.goto("http://127.0.0.1:" + server.address().port + "/");
+    const text = await p3.evaluate(() => document.getElementById("message").textContent);
+    check(/no WebGL/.test(text), "a browser without WebGL is told so: " + text);
+    server.close();
+  } finally {
+    await noGl.close();
+  }
+}
+if (!bench) console.log(`web page: ${passes} passed, ${failures} failed`);
+process.exit(failures ? 1 : 0);
