@@ -117,7 +117,7 @@ bool Trace(const World& w, const V3& o, const V3& d, Hit* h, bool withFloor) {
   return any;
 }
 
-float Sky(const V3& d) { return 0.22f + 0.42f * Clamp01(1 - 2.2f * std::max(0.0f, d.y)); }
+float Sky(const V3& d) { return 0.08f + 0.34f * Clamp01(1 - 2.2f * std::max(0.0f, d.y)); }
 
 // The light reaching the eye along d: diffuse and highlight from the key light, shadows, the
 // floor mirroring what stands on it, fog towards the sky.
@@ -128,9 +128,9 @@ float Shade(const World& w, const V3& o, const V3& d, int depth) {
   V3 l = Unit(w.light - p);
   Hit shadow;
   shadow.t = std::sqrt(Dot(w.light - p, w.light - p));
-  const bool lit = !Trace(w, p + n * 2e-3f, l, &shadow, false);
+  const bool lit = !Trace(w, p + n * 1e-2f, l, &shadow, false);
   float diffuse = lit ? std::max(0.0f, Dot(n, l)) : 0.0f;
-  float v = h.albedo * (0.22f + 0.95f * diffuse);
+  float v = h.albedo * (0.15f + 1.05f * diffuse);
   if (lit && h.shine > 0) {
     V3 half = Unit(l - d);
     v += std::pow(std::max(0.0f, Dot(n, half)), h.shine) * 0.9f;
@@ -138,7 +138,7 @@ float Shade(const World& w, const V3& o, const V3& d, int depth) {
   if (depth > 0) {
     const float mirror = h.floor ? 0.35f : 0.45f;
     V3 r = d - n * (2 * Dot(d, n));
-    v = v * (1 - mirror * 0.6f) + mirror * Shade(w, p + n * 2e-3f, r, depth - 1);
+    v = v * (1 - mirror * 0.6f) + mirror * Shade(w, p + n * 1e-2f, r, depth - 1);
   }
   const float fog = Clamp01((h.t - 9) / 16);
   return v + (Sky(d) - v) * fog;
@@ -173,6 +173,10 @@ void DrawFrames(std::vector<uint8_t>* samples, int frames, Draw draw) {
     pool.emplace_back([&, k] {
       for (int f = (int)k; f < frames; f += (int)n) {
         Gray g = draw(f);
+        // The player adds up to 15 of noise to a sample's byte and keeps the low eight bits: a
+        // white highlight would wrap to black specks, so the clips stop short of white (with room
+        // for the encoder overshooting a little).
+        for (float& v : g.v) v = std::min(v, 0.88f);
         std::vector<uint8_t> bytes = Bytes8(g);
         ZMC_SamplesFromImage(bytes.data(), kW, samples->data() + (size_t)f * ZMC_Samples);
       }

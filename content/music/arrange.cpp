@@ -238,9 +238,14 @@ void PeakAnswer(SCORE_Pattern& p) {
   SCORE_Counter(SCORE_CounterB, p, 30);
   SCORE_Bell(SCORE_HookB, p, 16, kPeakKey + 12);
 }
+// The second drop's fill: the last half bar's kicks in 8ths under a 16th snare run.
+void PeakFill(SCORE_Pattern& p) {
+  for (int r = 56; r < SCORE_Rows; r += 2) p.Note(r, SCORE_ChKick, kPeakKick, KIT_Kick, r % 4 ? 48 : 60);
+  SCORE_SnareRoll(p, 56, 64, 1, 22, 50);
+}
 void PeakAnswerFill(SCORE_Pattern& p) {
   PeakAnswer(p);
-  Fill(p);
+  PeakFill(p);
 }
 void PeakRun(SCORE_Pattern& p) {
   SCORE_Crash(p, 0, 42);
@@ -259,7 +264,7 @@ void PeakOut(SCORE_Pattern& p) {
   PeakBed(p, SCORE_Return, 0);
   SCORE_Lead(SCORE_HookHome, p, 44);
   SCORE_Counter(SCORE_CounterHome, p, 36);
-  SCORE_SnareRoll(p, 56, 64, 1, 30, 54);
+  PeakFill(p);
 }
 
 // --- outro ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_ext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -185,8 +186,9 @@ bool RENDER_Measure(const RENDER_Result& r, int rate, const std::vector<RENDER_S
   // Drop against drop, order by order.
   if (drops.size() >= 2 && orderMs > 0.0) {
     const size_t orderFrames = frameAt(orderMs);
-    const size_t n = std::min(frameAt(drops[0].toMs - drops[0].fromMs), frameAt(drops[1].toMs - drops[1].fromMs)) /
-                     (orderFrames ? orderFrames : 1);
+    const size_t n = orderFrames ? std::min(frameAt(drops[0].toMs) - frameAt(drops[0].fromMs),
+                                            frameAt(drops[1].toMs) - frameAt(drops[1].fromMs)) / orderFrames
+                                 : 0;
     f->dropResidualMinDb = HUGE_VAL;
     f->dropResidualMaxDb = -HUGE_VAL;
     for (size_t k = 0; k < n; ++k) {

@@ -216,7 +216,7 @@ SYNTH_Sound SYNTH_Kick() {
     // The pitch falls fast from a click to the 50 Hz body, which dies away quickly enough to
     // leave the low end to the bass line.
     const double hz = 50.0 + 120.0 * std::exp(-t / 0.025) + 500.0 * std::exp(-t / 0.004);
-    const double amp = t < 0.006 ? 1.0 : std::exp(-(t - 0.006) / 0.11);
+    const double amp = t < 0.006 ? 1.0 : std::exp(-(t - 0.006) / 0.09);
     double v = std::tanh(1.8 * body.Sine(hz) * amp) / std::tanh(1.8);
     click.Run(noise.Uniform(), 3500.0, 0.7);
     v += 0.25 * click.low * std::exp(-t / 0.002);

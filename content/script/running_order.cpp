@@ -28,6 +28,14 @@ void Flash(TimelineWriter& w, const char* fade, int atRows, int rows, int quarte
   w.Layer(fade, L_FADE, atRows - skip, duration, 0, skip);
 }
 
+// A light pulse on a beat, `atRows` after the last base sequence's start (at least one row
+// on): the glow spreads every bright pixel sideways, losing a step of brightness per pixel,
+// and the step grows from 16 to 80 over the beat, so the light streaks out on the beat and
+// draws back in. (A glow whose step starts or ends near zero smears whole rows for a frame.)
+void Pulse(TimelineWriter& w, int atRows) {
+  w.Layer("HDISTOUT_Action", L_GLOW, atRows - 1, BEAT + 1, 0, 1);
+}
+
 void LogoIntro(TimelineWriter& w) {
   w.Scene("Logo intro: screen clear, rings, light sweep, silhouette");
   w.Base("START_Scene1", BEAT);
@@ -272,6 +280,8 @@ void Bezier(TimelineWriter& w) {
   // progress runs over three bars, of which the scene shows two.
   w.Base("MIREO_Play", 3 * BAR, 0, 2 * BAR);
   w.Layer("FADE_ABlanco", L_FADE, 0, BAR / 2);
+  // The light streaks out on the backbeat of every bar.
+  for (int bar = 0; bar < 2; bar++) Pulse(w, bar * BAR + 2 * BEAT);
   Letterbox(w, 2 * BAR);
   // The pinched sheet: its background and shadow redrawn every frame, the sheet first as a
   // white outline over its shadow, then textured through the negative, and for the last two
@@ -283,6 +293,7 @@ void Bezier(TimelineWriter& w) {
   w.Layer("MIREO_Play3", L_OVER, 2 * BAR, 4 * BAR);
   w.Layer("MIREO_Play4", L_OVER2, 4 * BAR, 2 * BAR);
   w.Layer("MIREO_Layer1", L_NEG, 2 * BAR, P);
+  for (int bar = 0; bar < 6; bar++) Pulse(w, bar * BAR + 2 * BEAT);
   // The negative turns the whole view, bars too: they are cut again over it.
   Letterbox(w, 6 * BAR);
   // The star sphere comes in on the run with a flash from three quarters white (the drops,
@@ -301,7 +312,7 @@ void StarSphere(TimelineWriter& w) {
   for (int bar = 1; bar <= 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
   // Between the flashes the stars streak on the backbeat (the swarm breathes on its own
   // too: more would flash faster than three times a second).
-  for (int bar = 0; bar < 4; bar++) w.Layer("HDIST_Action", L_GLOW, bar * BAR + 2 * BEAT, BEAT);
+  for (int bar = 0; bar < 4; bar++) Pulse(w, bar * BAR + 2 * BEAT);
 }
 
 void Particles(TimelineWriter& w) {
@@ -321,7 +332,7 @@ void Particles(TimelineWriter& w) {
   w.Action("Particles_OnOf", 3 * BAR);
   for (int bar = 1; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);
   for (int beat = 0; beat < 16; beat++)
-    if (beat % 4) w.Layer("HDIST_Action", L_GLOW, beat * BEAT, BEAT);
+    if (beat % 4) Pulse(w, beat * BEAT);
 }
 
 void Credits(TimelineWriter& w) {

@@ -33,12 +33,20 @@ void WATER_MakeSine(float amplitude) {
   }
 }
 
+// The blob's profile along one axis: half a period of the sine over 256 pixels, the odd
+// pixels halfway between their neighbours (a profile held over pixel pairs steps the heights
+// in twos, and the displaced picture shows that as a screen-door weave).
+int32_t BlobProfile(int32_t i) {
+  const int32_t a = WATER.Sin[i >> 1] - 128;
+  return i & 1 ? (a + WATER.Sin[(i >> 1) + 1] - 128) / 2 : a;
+}
+
 void WATER_MakeBlob() {
   for (int32_t r = 0; r < 256; r++) {
-    const int32_t sr = WATER.Sin[r >> 1] - 128;
+    const int32_t sr = BlobProfile(r);
     uint8_t* row = WATER.Blob + r * 256;
     for (int32_t c = 0; c < 256; c++) {
-      const int32_t p = (WATER.Sin[c >> 1] - 128) * sr;
+      const int32_t p = BlobProfile(c) * sr;
       row[c] = (uint8_t)((p < 0 ? -p : p) >> 8);
     }
   }

@@ -35,7 +35,8 @@ inline int32_t WATER_RowTab(int32_t i) { return WATER.RowTab[i - WATER_TabLow]; 
 // Sin[i] = trunc(sin(a) * amplitude) + 128, Cos[i] = trunc(amplitude * cos(a)) + 128 with
 // a = i * 6.283 / 256, i = 0 .. 255.
 void WATER_MakeSine(float amplitude);
-// Blob[r][c] = |(Sin[c >> 1] - 128) * (Sin[r >> 1] - 128)| >> 8, kept as a byte.
+// Blob[r][c] = |P(c) * P(r)| >> 8, kept as a byte, with the profile P(i) = Sin[i >> 1] - 128
+// for even i and the mean (truncated) of Sin[i >> 1] - 128 and Sin[(i >> 1) + 1] - 128 for odd i.
 void WATER_MakeBlob();
 // Each blob: vx += rand() % 3 - 1, clamped to -3 .. 3; vy likewise; x += vx; y += vy.
 void WATER_MoveBlobs();

@@ -226,6 +226,12 @@ TEST_F(GeneratedShow, ClipsAndPaletteLoadAsThePlayerReadsThem) {
     std::vector<uint8_t> first(CLIP_Advance(&clip), clip.image + 64000);
     for (int n = 1; n < 20; ++n) CLIP_Advance(&clip);
     EXPECT_NE(0, memcmp(first.data(), clip.image, 64000)) << name;
+    // The player draws 4 x (a 6-bit sample) plus up to 15 of noise in eight bits: a sample
+    // over 60 would wrap to black specks in the highlights.
+    for (int n = 20; n < clip.frameCount; ++n) {
+      const uint8_t* image = CLIP_Advance(&clip);
+      ASSERT_LE(*std::max_element(image, image + 64000), 60) << name << " frame " << n;
+    }
     EXPECT_TRUE(errors.messages().empty()) << name;
   }
   FileHandle h = nullptr;

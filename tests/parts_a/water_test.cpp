@@ -2,6 +2,7 @@
 // their source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -87,6 +88,21 @@ TEST_F(Water, SineAndBlobFollowTheAmplitude) {
   WATER_MakeSine(0.0f);
   WATER_MakeBlob();
   for (int i = 0; i < 256 * 256; i++) ASSERT_EQ(WATER.Blob[i], 0);
+}
+
+TEST_F(Water, BlobRisesEveryPixelWithoutPairSteps) {
+  // Heights held over pixel pairs make the displaced picture a weave of doubled samples: each
+  // odd pixel of the blob lies between its neighbours, not on a step with the one before.
+  WATER_MakeSine(240.0f);
+  WATER_MakeBlob();
+  for (int r : {64, 128, 200})
+    for (int c = 1; c < 255; c += 2) {
+      const int before = WATER.Blob[r * 256 + c - 1], at = WATER.Blob[r * 256 + c],
+                after = WATER.Blob[r * 256 + c + 1];
+      ASSERT_GE(at, std::min(before, after)) << r << "," << c;
+      ASSERT_LE(at, std::max(before, after)) << r << "," << c;
+      if (std::abs(after - before) >= 3) ASSERT_NE(at, before) << r << "," << c;
+    }
 }
 
 // A source whose rows outside 20 .. 219 are marked: no sample may come from them.
