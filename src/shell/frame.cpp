@@ -106,7 +106,7 @@ namespace {
 // The progress of a run up to a start time, over the frame it has reached.
 void ShowRunningUp(int32_t clock, int32_t fromMs, int32_t toMs) {
   const double done = toMs > fromMs ? 100.0 * (clock - fromMs) / (double)(toMs - fromMs) : 100.0;
-  SYSWIN_PrintAt(2, 2, "running up to %.3f s: %3.0f%%", toMs / 1000.0, done);
+  OVERLAY_PrintAt(2, 2, "running up to %.3f s: %3.0f%%", toMs / 1000.0, done);
   VIDEO_Present();
 }
 }  // namespace
@@ -134,7 +134,7 @@ const char* FRAME_SeekNote() {
 
 void FRAME_End() {
   if (g_observer) g_observer();
-  if (!SYSWIN_Options.headless && !SYSWIN_Options.live && *FRAME_SeekNote()) SYSWIN_PrintAt(2, 2, "%s", g_seekNote);
+  if (!SYSWIN_Options.headless && !SYSWIN_Options.live && *FRAME_SeekNote()) OVERLAY_PrintAt(2, 2, "%s", g_seekNote);
   if (PLATFORM_IsMinimized()) {
     PLATFORM_RequestTitle(FRAME_MinimizedTitle(PLATFORM_GetTicks()));
     uint32_t icon[32 * 32];
@@ -158,7 +158,7 @@ void FRAME_End() {
 void FRAME_CountFps() {
   if (PLATFORM_IsMinimized() || !SYSWIN_ShowFps) return;
   g_frameCount++;
-  SYSWIN_PrintAt(2, 1, SYSWIN_UseMMX ? "fps: %3.2f (MMX)" : "fps: %3.2f", (double)g_lastRate);
+  OVERLAY_PrintAt(2, 1, SYSWIN_UseMMX ? "fps: %3.2f (MMX)" : "fps: %3.2f", (double)g_lastRate);
   int64_t counter = PLATFORM_GetCounter();
   int64_t span = counter - g_reference;
   if (span > 0) g_lastRate = (float)((double)g_frequency * g_frameCount / (double)span);

@@ -88,7 +88,7 @@ void OVERLAY_AddColour(int32_t x, int32_t y, const char* text, uint32_t colour) 
   g_lines[i].text[255] = 0;
 }
 
-void SYSWIN_PrintAt(int32_t x, int32_t y, const char* format, ...) {
+void OVERLAY_PrintAt(int32_t x, int32_t y, const char* format, ...) {
   if (PLATFORM_IsMinimized()) return;
   char line[256];
   va_list ap;
