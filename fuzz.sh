@@ -13,7 +13,7 @@ seconds="${1:-60}"
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -gt 0 ] || { echo "fuzz.sh: SECONDS must be a whole number above 0, not '$seconds'" >&2; exit 2; }
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(archive cox gif tga bmp image script clip pos font)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(archive cox gif tga bmp image script clip pos font module numbers reload setup)
 jobs="${FUZZ_JOBS:-4}"
 [[ "$jobs" =~ ^[0-9]+$ ]] && [ "$jobs" -gt 0 ] || { echo "fuzz.sh: FUZZ_JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2; }
 for h in "${harnesses[@]}"; do

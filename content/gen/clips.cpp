@@ -226,7 +226,7 @@ void Staff(std::vector<uint8_t>* samples, int frames, bool knot) {
         p = {r * std::cos(3 * s + arm), 1.4f * std::sin(2 * s), r * std::sin(3 * s + arm)};
       }
       p = Rotate(p, 0.5f + 0.3f * std::sin(turn), turn, 0.2f);
-      float k = 260 / (9 + p.z * 1.4f);
+      float k = 360 / (9 + p.z * 1.4f);
       float px = 160 + p.x * k, py = 100 + p.y * k * 0.8f;
       float level = 0.3f + 0.7f * (1 - age) * (1 - age);
       float radius = 2.5f + 5.0f * (1 - age) * (1 - age);

@@ -96,7 +96,7 @@ void Captions(TimelineWriter& w) {
 void Metaballs(TimelineWriter& w) {
   w.Scene("Metaballs: eight formations, six looks, star blobs, scale layers");
   // The blobs draw over what the view holds. Under each formation the view is not cleared but
-  // darkened a little more gently every frame (the fade's level climbs to 8/9 over the
+  // darkened a little more gently every frame (the fade's level climbs to 16/17 over the
   // formation), so the turning balls paint trails of light that lengthen as the formation
   // builds and are wiped on the next one. The bands the fade leaves alone are kept black.
   struct Step {
@@ -116,14 +116,15 @@ void Metaballs(TimelineWriter& w) {
   for (int i = 0; i < 8; i++) {
     const Step& s = steps[i];
     if (i == 0) {
-      // The drop hits in white: the whole view, bands and all, flashes out of the black the
-      // captions left, the window swells, and the first formation comes out of the flash.
+      // The drop hits in white: the picture flashes out of the black the captions left, the
+      // window swells, and the first formation comes out of the flash.
       w.Base("START_Scene1", BEAT);
       w.Layer("FADE_ABlancoAll", L_FADE, 0, 2 * BEAT);
+      w.Layer("GBL_Marge", L_FADE + 1, 0, BEAT);
       w.Layer("VIDEO_Boom", L_PARAM, 0, BEAT);
       w.Action("VIDEO_RestoreWindow", BEAT);
     } else {
-      w.Base("FADE_DesdeNegro", s.rows + s.rows / 8, 0, s.rows);
+      w.Base("FADE_DesdeNegro", s.rows + s.rows / 16, 0, s.rows);
       w.Layer("GBL_Marge", L_FADE + 1, 0, s.rows);
     }
     w.Action(s.action, 0);
@@ -159,7 +160,7 @@ void Metaballs(TimelineWriter& w) {
     }
     if (i == 0) {
       const int rest = s.rows - BEAT;
-      w.Base("FADE_DesdeNegro", rest + rest / 8, 0, rest);
+      w.Base("FADE_DesdeNegro", rest + rest / 16, 0, rest);
       w.Layer("GBL_Marge", L_FADE + 1, 0, rest);
     }
   }
@@ -206,6 +207,8 @@ void Pictures(TimelineWriter& w) {
   w.Layer("FADE_ABlancoAll", L_FADE, 0, BAR / 2);
   w.Layer("HDIST_Action", L_GLOW, 2 * BEAT, 4 * BEAT);  // the still picture breathes light
   w.Base("ELITE_Scene2", 6 * BEAT);
+  w.Layer("HDIST_Action", L_GLOW, 0, 2 * BEAT);  // the reveal starts on a swell of light
+  w.Layer("HDIST_Action", L_GLOW, 4 * BEAT, 2 * BEAT);
   w.Base("ELITE_Scene3", BAR);
   w.Layer("HDIST_Action", L_GLOW, 0, BAR);
 
@@ -248,13 +251,13 @@ void Raytraced(TimelineWriter& w) {
   w.Action("ECPMC_Lit", 0);
   w.Action("ECPMC_Prepare1", 0);
   w.Layer("TXT2_PRISM1", L_OVER, 0, 2 * BAR);
-  for (int r = 0; r < P; r += 2 * BEAT) w.Action("ECPMC_Beat", r);
+  for (int r = 0; r < P; r += 2 * BEAT) w.Layer("ECPMC_Beat", L_PARAM, r, BEAT);
   // The ascent: the ring flown into and orbited, its light on every beat; over its last half
   // beat the view goes black (the fade's picture rows, the bars' rows above and below), so the
   // drop hits out of the dark.
   w.Base("ECPMC_Runeando2", P);
   w.Action("ECPMC_Prepare2", 0);
-  for (int r = 0; r < P; r += BEAT) w.Action("ECPMC_Beat", r);
+  for (int r = 0; r < P; r += BEAT) w.Layer("ECPMC_Beat", L_PARAM, r, BEAT);
   w.Layer("FADE_ANegro", L_FADE, P - BEAT / 2, BEAT / 2);
   w.Layer("GBL_Marge", L_MARGE, P - BEAT / 2, BEAT / 2);
   // The drop: the whole view white for its first row (a fade that is already over), back to
@@ -264,12 +267,12 @@ void Raytraced(TimelineWriter& w) {
   w.Action("ECPMC_VTo3", 0);
   w.Layer("FADE_DesdeBlancoAll", L_FADE, 0, 0, 1);
   w.Layer("FADE_ABlancoAll", L_FADE, 1, BEAT);
-  for (int r = 2 * BEAT; r < P; r += 2 * BEAT) w.Action("ECPMC_Beat", r);
+  for (int r = 2 * BEAT; r < P; r += 2 * BEAT) w.Layer("ECPMC_Beat", L_PARAM, r, BEAT);
   // The answer: low over the plane towards the horizon, whitening into the Bezier sheets.
   w.Base("ECPMC_Runeando5", P);
   w.Action("ECPMC_Prepare5", 0);
   w.Action("ECPMC_VTo1", 0);
-  for (int r = 0; r < P - BAR; r += BEAT) w.Action("ECPMC_Beat", r);
+  for (int r = 0; r < P - BAR; r += BEAT) w.Layer("ECPMC_Beat", L_PARAM, r, BEAT);
   w.Layer("FADE_DesdeBlancoAll", L_FADE, P - BAR, BAR);
 }
 
@@ -313,6 +316,12 @@ void StarSphere(TimelineWriter& w) {
   // Between the flashes the stars streak on the backbeat (the swarm breathes on its own
   // too: more would flash faster than three times a second).
   for (int bar = 0; bar < 4; bar++) Pulse(w, bar * BAR + 2 * BEAT);
+  // The particle cloud gathers among the thinning stars over their last bar (it adds its
+  // light to the view) and flies on alone in the next scene. Its turn runs on sines of forty
+  // to ninety times its progress: over one pattern it would swing up to fifty degrees a
+  // frame and sweep round the screen four times a second. Its progress runs over sixteen
+  // patterns, of which the two scenes show the first five bars: three degrees a frame at most.
+  w.Layer("Particles_Scene", L_OVER2, 3 * BAR, 16 * P, BAR + P);
 }
 
 void Particles(TimelineWriter& w) {
@@ -323,11 +332,7 @@ void Particles(TimelineWriter& w) {
   // to about 1.4 times its size. Further on the near half of the cloud passes the eye and is
   // culled: the scene would end on a few scattered sparks.
   w.Layer("Particles_Zas", L_PARAM, 0, 8 * P, P);
-  // The cloud's turn runs on sines of forty to ninety times its progress: over one pattern it
-  // would swing up to fifty degrees a frame and the cloud would sweep round the screen four
-  // times a second. Its progress runs over eight patterns, of which the scene shows the
-  // first: six degrees a frame at most.
-  w.Layer("Particles_Scene", L_OVER, 0, 16 * P, P);
+  // The cloud itself is laid from the star sphere's last bar on (see there).
   w.Action("Particles_OnOf", 2 * BAR);
   w.Action("Particles_OnOf", 3 * BAR);
   for (int bar = 1; bar < 4; bar++) Flash(w, "FADE_ABlancoAll", bar * BAR, BEAT, 2);

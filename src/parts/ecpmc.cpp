@@ -59,12 +59,11 @@ struct EcpmcState {
   Scene scenes[4];  // scenes 1, 2, 4, 5
   float flyInSpeed = 0;
   float tunnelSpeed = 1.0f;
-  // The lit flights: the distance flown, the progress it was last advanced at, and the clock
-  // of the last beat (its light flash decays from there).
+  // The lit flights: the distance flown and the progress it was last advanced at; the light of
+  // the beat being played (1 on it, 0 once it has died away).
   double flown = 0;
   float lastT = -1.0f;
-  int32_t beatClock = 0;
-  bool beat = false;
+  float beat = 0.0f;
   bool lit = false;  // the sequences draw the lit forms
 };
 EcpmcState g;
@@ -204,13 +203,8 @@ void Sky(TRCamera* c, uint32_t zenith, uint32_t horizon) {
   }
 }
 
-// The beat's light: 1 on the frame of an ECPMC_Beat, decaying to 0 over about a beat.
-float BeatLight() {
-  if (!g.beat) return 0.0f;
-  const int32_t since = GUIO_Clock - g.beatClock;
-  if (since < 0) return 0.0f;
-  return (float)std::exp(-since / 140.0);
-}
+// The beat's light, as the ECPMC_Beat layer left it.
+float BeatLight() { return g.beat; }
 
 // The distance flown at progress t with the current speed: it grows by the speed times the
 // progress advanced, so a change of speed changes the pace, never the place. A first call, or
@@ -526,9 +520,9 @@ void ECPMC_Runeando5(float t) {
   SYSR_InterpolateGrid(GBL_Bits, GBL_Bits);
 }
 
-void ECPMC_Beat(float) {
-  g.beat = true;
-  g.beatClock = GUIO_Clock;
+void ECPMC_Beat(float t) {
+  const float left = t < 0.0f ? 1.0f : t >= 1.0f ? 0.0f : 1.0f - t;
+  g.beat = left * left;
 }
 
 void ECPMC_Lit(float) { g.lit = true; }
@@ -564,7 +558,7 @@ const GUIO_Info kRecords[] = {
     {"ECPMC_VTo3", GUIO_ACTION, "ECPMC", "tunnel speed factor 3", GUIO_NO_DATA, ""},
     {"ECPMC_VTo1", GUIO_ACTION, "ECPMC", "tunnel speed factor 1", GUIO_NO_DATA, ""},
     {"ECPMC_Lit", GUIO_ACTION, "ECPMC", "the ray-cast scenes from now on lit, over the whole view", GUIO_NO_DATA, ""},
-    {"ECPMC_Beat", GUIO_ACTION, "ECPMC", "a flash of the lit scenes' light", GUIO_NO_DATA, ""},
+    {"ECPMC_Beat", GUIO_SEQUENCE, "ECPMC", "a flash of the lit scenes' light dying away over the layer (layer)", GUIO_NO_DATA, ""},
 };
 }  // namespace
 

@@ -44,8 +44,9 @@ void ECPMC_VTo1(float);
 // the plain forms described above.
 void ECPMC_Lit(float);
 void ECPMC_SetLit(bool lit);
-// A beat: the lit forms flash their light and decay back over about a beat (on the show clock).
-void ECPMC_Beat(float);
+// A beat, as a layer over it: the lit forms' light flashes at its start and dies away as
+// (1 - t)^2 (the scenes drawn in the frames that follow take it up).
+void ECPMC_Beat(float t);
 
 // The scene 1 normal: e = SYSR_FractalNoise(point, 0.5, 2, 1 octave);
 // n = normalise(x - cx + e, y - cy + e, z - cz + e^2) on the current ellipsoid, negated when mode

@@ -31,6 +31,7 @@
 #include "platform/window.h"
 #include "shell/bench.h"
 #include "shell/driver.h"
+#include "shell/entry.h"
 #include "shell/export_run.h"
 #include "shell/live.h"
 #include "video/display.h"
@@ -41,6 +42,9 @@
 
 
 SYSWIN_RunOptions SYSWIN_Options = {false, nullptr, 60.0, 0.0, -1.0, nullptr, 0.0, -1, false, false, nullptr, nullptr, false};
+namespace {
+const SYSWIN_RunOptions kDefaultOptions = SYSWIN_Options;
+}
 int SYSWIN_ExitCode = 0;
 
 namespace {
@@ -109,15 +113,15 @@ void PrintHelp() {
       "                        run from the build tree, else the installed one, ../share/prismar\n"
       "                        from the program's own folder)\n"
       "  --no-setup            skip the setup dialog and take the default choices\n"
-      "  --window [WxH]        play in a window (default size 320x240)\n"
+      "  --window [WxH]        play in a window (default size 320x240, at most 16384x16384)\n"
       "  --fullscreen          play full screen (at the desktop's mode, scaled, when the display\n"
       "                        has no mode of the chosen size)\n"
       "  --script FILE         play this timeline script (a file on disk) instead of the show's\n"
-      "  --start SECONDS       start the show (and its music) at this time\n"
+      "  --start SECONDS       start the show (and its music) at this time (0 to 2000000)\n"
       "  --mute                start with the music muted (F9 brings it in)\n"
       "  --frames DIR          render headless into DIR, one PNG of the 320x240 view per frame\n"
       "      --fps N           frames per second of show time, 1 to 1000 (default 60)\n"
-      "      --from S --to S   the span to render, in seconds of show time\n"
+      "      --from S --to S   the span to render, in seconds of show time (0 to 2000000)\n"
       "      --overwrite       replace the frames of an earlier run in DIR (only frame_*.png)\n"
       "  --bench               run the show headless and report how long every public\n"
       "                        function, frame, base sequence and start-up step takes\n"
@@ -462,6 +466,19 @@ bool PrepareFramesDir(const char* dir) {
   return true;
 }
 }  // namespace
+
+int ENTRY_ParseCommandLine(int argc, char** argv) {
+  ParseState st;
+  int rc = ParseOptions(argc, argv, &st);
+  if (rc != kGoOn) return rc;
+  return EXPORTRUN_CheckOptions();
+}
+
+void ENTRY_ResetCommandLine() {
+  SYSWIN_Options = kDefaultOptions;
+  SYSWIN_SetTraceEnabled(false);
+  EXPORTRUN_ResetOptions();
+}
 
 namespace {
 // Sets the demo thread's priority from a choice 0..5 (LOWEST .. CRITICAL); other values

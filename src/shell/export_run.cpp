@@ -1,6 +1,7 @@
 #include "shell/export_run.h"
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -27,6 +28,7 @@
 #include "guio/pos.h"
 #include "music/render.h"
 #include "shell/driver.h"
+#include "platform/signals.h"
 #include "shell/frame.h"
 #include "base/options.h"
 #include "video/present.h"
@@ -226,13 +228,11 @@ int RunVideo(void (*runShow)()) {
           o.exportFile, s.width, s.height, s.fps, EXPORT_VideoEncoders(X.video), X.quality, X.crf, X.preset,
           X.presetGiven ? "" : " with the show's tuning", X.audioRate,
           o.exportAudio ? ", music also into " : "", o.exportAudio ? o.exportAudio : "");
-  CatchStops(true);
   DEMO_SetFrameEnd(ExportFrame);
   DEMO_SetMusicHeld(true);
   runShow();
   DEMO_SetMusicHeld(false);
   DEMO_SetFrameEnd(nullptr);
-  CatchStops(false);
   if (X.music) {  // no frame reached the export
     MUSIC_RenderClose(X.music);
     X.music = nullptr;
@@ -293,6 +293,7 @@ int RunAudio() {
   const bool loaded = ok && fits;
   ok = loaded && !pastEnd && count > 0;
   bool stopped = false;
+  int64_t done = 0;  // frames whose music was written
   if (!loaded) {
     // The script or the module was reported; nothing is written.
   } else if (!ok && !pastEnd) {
@@ -300,7 +301,6 @@ int RunAudio() {
             o.exportAudio);
   } else {
     PositionMusic(music, start, first, X.audioRate, o.fps);
-    CatchStops(true);
     PROGRESS_Line progress;
     PROGRESS_Begin(&progress, "audio", (uint64_t)count, o.fps, (start + SPAN_FrameMicros(first, o.fps) / 1000) / 1000.0);
     std::vector<float> samples;
@@ -310,6 +310,7 @@ int RunAudio() {
         stopped = true;
         break;
       }
+      done = std::min(count, n + 60);
       int64_t last = std::min(count, n + 60);
       size_t want = (size_t)(SPAN_Sample(first + last, X.audioRate, o.fps) -
                              SPAN_Sample(first + n, X.audioRate, o.fps));
@@ -320,14 +321,20 @@ int RunAudio() {
       PROGRESS_Update(&progress, (uint64_t)last);
     }
     PROGRESS_End(&progress, !ok ? "failed" : stopped ? "stopped" : "done");
-    CatchStops(false);
+  }
+  // Stopped before a sample was written: nothing stands under the name.
+  const bool nothing = stopped && done == 0;
+  if (nothing) {
+    ok = false;
+    fprintf(stderr, "prismar: stopped before the first frame; %s not written\n", o.exportAudio);
   }
   MUSIC_RenderClose(music);
   ok = EXPORT_AudioFileClose(file, ok) && ok;
   GUIO_Close();
   CONCAT_Free();
+  if (nothing) return 128 + (int)g_stopRequested;
   if (!ok) return pastEnd ? 2 : 1;
-  double seconds = (double)(SPAN_Sample(first + count, X.audioRate, o.fps) -
+  double seconds = (double)(SPAN_Sample(first + done, X.audioRate, o.fps) -
                             SPAN_Sample(first, X.audioRate, o.fps)) / X.audioRate;
   printf("%s: %d Hz stereo, %s, %s%s\n", o.exportAudio, X.audioRate, Clock(seconds).c_str(),
          Megabytes(o.exportAudio).c_str(), stopped ? " (stopped early)" : "");
@@ -338,7 +345,8 @@ int RunAudio() {
 
 const char* EXPORTRUN_Help() {
   return "  --export FILE         render headless into a video, H.264 and AAC in .mp4 (or .mkv)\n"
-         "      --size WxH        the picture size (default 1280x960); the 4:3 view is centred in it\n"
+         "      --size WxH        the picture size, 16x16 to 8192x8192 (default 1280x960); the 4:3\n"
+         "                        view is centred in it\n"
          "      --scale K         a picture K times the view's 320x240 (1 to 25)\n"
          "      --bilinear        scale with the bilinear filter (default: nearest, sharp pixels)\n"
          "      --quality NAME    what the file is for (sizes of the whole show at 1280x960):\n"
@@ -480,6 +488,8 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
   return 1;
 }
 
+void EXPORTRUN_ResetOptions() { X = ExportRun{}; }
+
 bool EXPORTRUN_Active() { return SYSWIN_Options.exportFile || SYSWIN_Options.exportAudio; }
 
 int EXPORTRUN_CheckOptions() {
@@ -518,5 +528,12 @@ int EXPORTRUN_CheckOptions() {
 
 int EXPORTRUN_Main(void (*runShow)()) {
   g_stopRequested = 0;
+  // One set of handlers for the whole export, up to its files closed: the program's own (a
+  // quit flag and a second's grace, then the end) would cut an export that closes its files
+  // off half-way. A signal that came before is taken over: its grace is cancelled and the
+  // export stops as it asked, before the first frame. A second signal ends the process.
+  CatchStops(true);
+  alarm(0);
+  if (int sig = PLATFORM_StopSignal()) g_stopRequested = sig;
   return SYSWIN_Options.exportFile ? RunVideo(runShow) : RunAudio();
 }

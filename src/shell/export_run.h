@@ -11,6 +11,8 @@ const char* EXPORTRUN_Help();
 // After the whole command line is read: checks the export options together with the others
 // and prepares the run. -1 to go on, else the exit code (2 after a usage message).
 int EXPORTRUN_CheckOptions();
+// Puts every export option back as it was before any command line (the fuzzer's runs).
+void EXPORTRUN_ResetOptions();
 // True when this run exports.
 bool EXPORTRUN_Active();
 // Runs the export; runShow plays the show on the virtual clock (the demo thread's work, here

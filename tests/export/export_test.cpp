@@ -325,6 +325,12 @@ TEST(ExportFiles, AudioAloneAndMatroska) {
   EXPECT_EQ(m.width, 640);
   EXPECT_EQ(m.height, 480);
   EXPECT_EQ(m.frames, 30);
+  // The music ends with the pictures: the last AAC frame's padding is trimmed in Matroska as
+  // in MP4, so a player decodes 0.5 s of it exactly.
+  EXPECT_EQ(m.sampleRate, 48000);
+  // Matroska stamps whole milliseconds: the pictures' end is known to that.
+  EXPECT_NEAR(m.audioEnd, m.videoEnd, 0.001 + 1.0 / 48000)
+      << "the music ends " << (m.audioEnd - m.videoEnd) * 1000 << " ms after the pictures";
   fs::remove_all(dir);
 }
 

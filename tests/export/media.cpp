@@ -88,8 +88,18 @@ MediaInfo ReadMedia(const std::string& path, const std::vector<int64_t>& keep) {
         for (size_t k = 0; k < keep.size(); k++)
           if (keep[k] == m.frames) TakePicture(f, &m.rgb[k]);
         m.frames++;
+        const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        if (ts != AV_NOPTS_VALUE && m.frameRate > 0) {
+          const double end = ts * av_q2d(fmt->streams[vi]->time_base) + 1.0 / m.frameRate;
+          if (end > m.videoEnd) m.videoEnd = end;
+        }
       } else {
         TakeSamples(&m, f);
+        const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        if (ts != AV_NOPTS_VALUE && f->sample_rate > 0) {
+          const double end = ts * av_q2d(fmt->streams[ai]->time_base) + (double)f->nb_samples / f->sample_rate;
+          if (end > m.audioEnd) m.audioEnd = end;
+        }
       }
       av_frame_unref(f);
     }

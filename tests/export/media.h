@@ -15,6 +15,8 @@ struct MediaInfo {
   int64_t frames = 0;        // pictures decoded
   int sampleRate = 0, channels = 0;
   std::vector<float> audio;  // every decoded sample, stereo interleaved
+  double audioEnd = 0;       // where the decoded music ends on the file's clock, in seconds
+  double videoEnd = 0;       // where the last picture's time ends (its stamp plus 1 / frameRate)
   std::vector<std::vector<uint8_t>> rgb;  // the pictures asked for (width * height * 3 each)
   std::string error;
 };

@@ -10,13 +10,15 @@ for f in "$show/orvale.tdf" "$extra/prismar.tgf" "$extra/GUI.POS" "$data/video.c
   [ -f "$f" ] || { echo "seeds: $f is missing (build the default tree first: it generates the show)" >&2; exit 1; }
 done
 rm -rf "$out"
-for h in archive cox gif tga bmp image script clip pos font; do mkdir -p "$out/$h"; done
-for kind in gif tga bmp script pos cox; do cp "$here/seeds/$kind/"* "$out/$kind/"; done
+for h in archive cox gif tga bmp image script clip pos font module numbers reload setup; do mkdir -p "$out/$h"; done
+for kind in gif tga bmp script pos cox module numbers reload setup; do cp "$here/seeds/$kind/"* "$out/$kind/"; done
 
 # The generator's pictures up to 12 KB (a few TGAs of 16 KB), clips, palette, script and table.
 find "$data" -maxdepth 1 -iname '*.gif' -size -12k -exec cp {} "$out/gif/" \;
 cp "$data/flare.tga" "$data/sol1.tga" "$out/tga/"
 cp "$extra/prismar.tgf" "$out/script/"
+# The show's module cut to its first 16 KB: its header and tables whole, its parts past the end.
+head -c 16384 "$show/orvale.it" > "$out/module/show_head.it"
 head -c 4096 "$extra/GUI.POS" > "$out/pos/show_head.pos"
 # Clips of 1, 2 and 3 frames of a show clip (the harness opens clips of up to 3 frames) made
 # by the tool's encoder, and the palette.

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "fixtures.h"
-#include "guio/guio.h"
 #include "parts/ecpmc.h"
 #include "systemr/systemr.h"
 #include "video/view.h"
@@ -294,16 +293,18 @@ TEST_F(EcpmcTest, LitScenesFillTheView) {
         EXPECT_LT(Mean(frame, 0, 0, 320, 10), Mean(frame, 0, 220, 320, 240) - 30) << t;
       }
     }
-    // A beat: the picture is brighter on the beat than long after it.
-    GUIO_Clock = 100000;
+    // A beat: the picture is brighter on the beat than at its end, and the light is back to
+    // rest once the layer is over.
     ECPMC_Beat(0);
     s.run(0.5f);
     const double onBeat = Mean(Snapshot(), 0, 0, 320, 240);
-    GUIO_Clock = 102000;
+    ECPMC_Beat(0.999f);
     s.run(0.5f);
     const double after = Mean(Snapshot(), 0, 0, 320, 240);
     EXPECT_GT(onBeat, after + 3) << s.name;
-    GUIO_Clock = 0;
+    ECPMC_Beat(1.0f);
+    s.run(0.5f);
+    EXPECT_NEAR(Mean(Snapshot(), 0, 0, 320, 240), after, 0.5) << s.name;
   }
   ECPMC_SetLit(false);
   ECPMC_Prepare2(0);

@@ -70,4 +70,43 @@ stop INT 130 "a headless render"
 grep -q ": stopped" "$work/log" || { cat "$work/log"; fail "the progress line does not say the render stopped"; }
 n=$(ls "$work/f" | wc -l)
 [ "$n" -gt 5 ] || fail "only $n frames left after the stop"
+# 5. An export stopped at any moment from its start, while it loads, opens its files or
+# renders: status 130, and the folder holds the finished file of what was rendered, said so,
+# or nothing, said so; never a temporary.
+for opt in --export --export-audio; do
+  target=v.mp4
+  [ $opt = --export-audio ] && target=a.wav
+  for delay in 0.02 0.04 0.06 0.09 0.15 0.3 0.6; do
+    rm -rf "$work/x"
+    mkdir "$work/x"
+    # A job started in the background of a script ignores SIGINT unless told otherwise.
+    env --default-signal=INT "$prismar" $opt "$work/x/$target" --from 10 --to 40 > "$work/log" 2>&1 &
+    pid=$!
+    sleep $delay
+    kill -INT "$pid" 2>/dev/null || true  # a short export may have ended already
+    rc=0
+    for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    wait "$pid" || rc=$?
+    pid=
+    what="$opt stopped after ${delay} s"
+    left=$(ls -A "$work/x")
+    if [ $rc -eq 0 ]; then
+      # It was done before the signal came: the whole file, said so.
+      [ "$left" = "$target" ] && grep -q "^$work/x/$target: " "$work/log" && ! grep -q "stopped early" "$work/log" ||
+        { cat "$work/log"; fail "$what: status 0 without the whole file"; }
+      echo "signal: $what: it had ended"
+      continue
+    fi
+    [ $rc -eq 130 ] || { cat "$work/log"; fail "$what: exit status $rc, want 130"; }
+    if [ -z "$left" ]; then
+      # Nothing said only when the signal came before the program had begun (its default).
+      [ ! -s "$work/log" ] || grep -q "stopped before the first frame; $work/x/$target not written" "$work/log" ||
+        { cat "$work/log"; fail "$what: nothing written, and not said so"; }
+    else
+      [ "$left" = "$target" ] || fail "$what: left $left"
+      grep -q "$work/x/$target: .*(stopped early)" "$work/log" || { cat "$work/log"; fail "$what: a file without saying it was stopped early"; }
+    fi
+    echo "signal: $what: status $rc, ${left:-nothing written}"
+  done
+done
 echo "signal ok"

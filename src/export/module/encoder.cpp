@@ -164,6 +164,16 @@ bool Drain(EXPORT_Encoder* e, AVCodecContext* c, AVStream* st, double* encodeSec
       SYSWIN_Error("Can't export %s: encoding failed (%s)", e->path.c_str(), AvError(rc).c_str());
       return false;
     }
+    // The last audio frame is padded to the encoder's frame size. MP4 trims it by the packet's
+    // duration; Matroska only by a discard padding, which the muxer writes from the packet's
+    // skip-samples data: the music then ends with the pictures there too.
+    if (c == e->audio && c->frame_size > 0 && packet->duration > 0 && packet->duration < c->frame_size) {
+      if (uint8_t* skip = av_packet_new_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, 10)) {
+        const uint32_t padding = (uint32_t)(c->frame_size - packet->duration);
+        memset(skip, 0, 10);
+        for (int i = 0; i < 4; i++) skip[4 + i] = (uint8_t)(padding >> (8 * i));
+      }
+    }
     av_packet_rescale_ts(packet, c->time_base, st->time_base);
     packet->stream_index = st->index;
     t0 = PROGRESS_Now();
