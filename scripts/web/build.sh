@@ -9,7 +9,7 @@ web_sources() {
   for sub in base platform clip shell video guio files image music gfx2d engine3d systemr parts export; do
     for f in "$here"/src/$sub/*.cpp; do
       case "$f" in
-        */platform/gl.cpp|*/export/video.cpp|*/export/encoder.cpp|*/shell/main.cpp) ;;
+        */platform/gl.cpp|*/shell/main.cpp) ;;
         *) echo "$f" ;;
       esac
     done

@@ -142,6 +142,12 @@ try {
       return { frames: g.length, median: sorted[g.length >> 1], p99: sorted[Math.floor(g.length * 0.99)], max: sorted[g.length - 1],
                late: g.filter((x) => x > 1.5 * sorted[g.length >> 1]).length, showMs: Module._prismar_show_ms() };
     });
+    // Where the late frames fall, by second of show time.
+    const late = await page.evaluate(() => window.prismarPage.late);
+    const bySecond = new Map();
+    for (const [ms] of late) bySecond.set(Math.floor(ms / 1000), (bySecond.get(Math.floor(ms / 1000)) || 0) + 1);
+    const worst = [...bySecond.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12);
+    console.log("web bench: late frames (over 25 ms) by second of show: " + (worst.map(([s, n]) => s + " s: " + n).join(", ") || "none"));
     let bytes = 0, gz = 0;
     for (const f of fs.readdirSync(pageDir)) {
       const b = fs.readFileSync(path.join(pageDir, f));

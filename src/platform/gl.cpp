@@ -77,6 +77,11 @@ bool PLATFORM_GLReadBack(uint8_t* rgb, int32_t width, int32_t height) {
   return glGetError() == GL_NO_ERROR;
 }
 
+const char* PLATFORM_GLRenderer() {
+  const char* r = (const char*)glGetString(GL_RENDERER);
+  return r ? r : "";
+}
+
 void PLATFORM_GLRelease() {
   if (g_texture != (GLuint)-1) glDeleteTextures(1, &g_texture);
   g_texture = (GLuint)-1;

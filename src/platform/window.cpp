@@ -1,6 +1,9 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <dlfcn.h>
 #include <link.h>
 
@@ -83,7 +86,12 @@ bool PLATFORM_InitVideo(char* why, int whySize) {
   const char* x11 = getenv("DISPLAY");
   const char* wayland = getenv("WAYLAND_DISPLAY");
 #ifdef __EMSCRIPTEN__
-  x11 = "the page's canvas";  // a page always has its canvas
+  // A page always has its canvas; the headless form (run by node) has none.
+  x11 = EM_ASM_INT({ return typeof document !== 'undefined' && !!Module.canvas; }) ? "the page's canvas" : nullptr;
+  if (!x11) {
+    snprintf(why, whySize, "no page to draw in (this form of the program runs headless only)");
+    return false;
+  }
 #endif
   if ((!x11 || !*x11) && (!wayland || !*wayland)) {
     snprintf(why, whySize, "no display (DISPLAY is not set)");

@@ -505,6 +505,11 @@ int EXPORTRUN_CheckOptions() {
     }
     return -1;
   }
+#ifdef __EMSCRIPTEN__
+  // The exports' encoders and their worker threads are the desktop program's.
+  fprintf(stderr, "prismar: --export and --export-audio are not in the browser build; use the desktop program\n");
+  return 2;
+#endif
   if (o.framesDir || o.grabFile || o.recordPositions || o.live || o.bench) {
     fprintf(stderr, "prismar: --export and --export-audio run on their own, without --frames, --grab, "
                     "--record-positions, --live or --bench\n");

@@ -158,7 +158,8 @@ void FRAME_End() {
 void FRAME_CountFps() {
   if (PLATFORM_IsMinimized() || !SYSWIN_ShowFps) return;
   g_frameCount++;
-  OVERLAY_PrintAt(2, 1, SYSWIN_UseMMX ? "fps: %3.2f (MMX)" : "fps: %3.2f", (double)g_lastRate);
+  OVERLAY_PrintAt(2, 1, SYSWIN_UseMMX ? "fps: %3.2f (MMX) late %lld" : "fps: %3.2f late %lld", (double)g_lastRate,
+                  (long long)VIDEO_PaceLate());
   int64_t counter = PLATFORM_GetCounter();
   int64_t span = counter - g_reference;
   if (span > 0) g_lastRate = (float)((double)g_frequency * g_frameCount / (double)span);

@@ -27,6 +27,8 @@ bool PACE_Sleeps(const PACE_State* s) { return !s->swapWaits || !s->decided; }
 int64_t PACE_AfterPresent(PACE_State* s, int64_t now) {
   const int64_t last = s->lastPresent;
   s->lastPresent = now;
+  s->presents++;
+  if (last && now - last > s->period + s->period / 2) s->late++;
   if (s->swapWaits && !s->decided) {
     // The driver accepted the interval; whether its swaps really wait shows in their spacing.
     if (last) {
@@ -63,6 +65,9 @@ void VIDEO_PaceInit(bool swapWaits) {
   g_told = false;
   SYSWIN_Trace("Pacing to %g Hz (%s)", hz > 0 ? hz : 60.0, hz > 0 ? "the display's rate" : "unknown rate");
 }
+
+int64_t VIDEO_PacePresents() { return g_paced ? g_pace.presents : 0; }
+int64_t VIDEO_PaceLate() { return g_paced ? g_pace.late : 0; }
 
 void VIDEO_Pace() {
   if (!g_paced || PLATFORM_VirtualClock()) return;

@@ -16,6 +16,9 @@ struct PACE_State {
   int32_t measured;     // presents measured to see whether it really does
   int64_t measuredSpan; // their total interval
   bool decided;         // whether the swap waits is settled
+  int64_t presents;     // presents seen
+  int64_t late;         // presents that came more than a period and a half after the one
+                        // before: at least one refresh showed the old picture again
 };
 
 // A pacer for a display of hz refreshes a second (60 when 0 or unknown) on a counter of
@@ -30,3 +33,6 @@ bool PACE_Sleeps(const PACE_State* s);
 // The presenter's pacer: set up when the window's OpenGL context is made, used by FRAME_End.
 void VIDEO_PaceInit(bool swapWaits);
 void VIDEO_Pace();
+// The presenter's presents and late presents since its window was made (F12, --trace).
+int64_t VIDEO_PacePresents();
+int64_t VIDEO_PaceLate();

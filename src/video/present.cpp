@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -163,6 +164,7 @@ bool VIDEO_GLInit() {
     return false;
   }
   PLATFORM_GLSetup(SetupChoices.Bilinear != 0);
+  SYSWIN_Trace("Presenting on %s: the view drawn as one textured quad", PLATFORM_GLRenderer());
   VIDEO_PaceInit(PLATFORM_GLSwapWaits());
   g_gl = true;
   return true;
@@ -239,6 +241,8 @@ void VIDEO_GLRelease() {
               SYSWIN_Options.framesDir);
   }
   if (!g_gl) return;
+  SYSWIN_Trace("Presents: %lld, late %lld (a refresh showed the previous picture again)",
+               (long long)VIDEO_PacePresents(), (long long)VIDEO_PaceLate());
   PLATFORM_GLRelease();
   PLATFORM_GLDestroyContext();
   PLATFORM_ShowCursor(true);

@@ -45,8 +45,11 @@ echo "grab ok"
 
 # 1b. Scaled: a 640x480 window shows the same split over the whole client area (the linear
 # filter blends only the rows at the edge), the picture drawn without a depth buffer.
-timeout 30 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window 640x480 --grab 1.0 "$work/grab2.png" 2>"$work/grab2.log" \
+timeout 30 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window 640x480 --trace --grab 1.0 "$work/grab2.png" 2>"$work/grab2.log" \
   || { cat "$work/grab2.log"; fail "scaled grab run failed"; }
+# The trace names the renderer, and counts the presents and the late ones.
+grep -q "^Presenting on " "$work/grab2.log" || { cat "$work/grab2.log"; fail "the trace does not say how it presents"; }
+grep -qE "Presents: [1-9][0-9]*, late [0-9]+" "$work/grab2.log" || { cat "$work/grab2.log"; fail "no count of presents"; }
 size=$(identify -format "%wx%h" "$work/grab2.png")
 [ "$size" = "640x480" ] || fail "scaled grab is $size, want 640x480"
 for x in 2 320 637; do

@@ -33,6 +33,8 @@ TEST(Pace, SleepingKeepsOnePresentPerPeriod) {
   for (size_t i = 2; i < p.size(); i++) ASSERT_EQ(p[i] - p[i - 1], 20) << i;
   // No drift: frame n is presented exactly n - 1 periods after the second.
   EXPECT_EQ(p.back() - p[1], 198 * 20);
+  EXPECT_EQ(s.presents, 200);
+  EXPECT_EQ(s.late, 0);  // the first interval (23 ticks) still showed every refresh a new picture
 }
 
 TEST(Pace, ASlowFrameIsShownLateAndNoBurstFollows) {
@@ -43,6 +45,7 @@ TEST(Pace, ASlowFrameIsShownLateAndNoBurstFollows) {
   std::vector<int64_t> p = Play(&s, draw);
   EXPECT_EQ(p[10] - p[9], 47 + 17);  // started on the grid and drew for 47 ticks: late
   for (size_t i = 11; i < p.size(); i++) EXPECT_EQ(p[i] - p[i - 1], 20) << i;  // never sooner
+  EXPECT_EQ(s.late, 1);  // that one present, counted once however many refreshes it missed
 }
 
 TEST(Pace, UnknownOrSillyRatesMeanSixtyHertz) {

@@ -9,7 +9,7 @@
   var fill = document.getElementById("fill");
   var canvas = document.getElementById("canvas");
   var state = { loaded: 0, total: 0, ready: false, data: null, started: false, failed: false,
-                frames: 0, gaps: [], firstFrame: 0, lastFrame: 0 };
+                frames: 0, gaps: [], late: [], firstFrame: 0, lastFrame: 0 };
   var files = ["orvale.tdf", "orvale.it"];
   window.prismarPage = state;
 
@@ -120,6 +120,7 @@
         var gap = now - state.lastFrame;
         state.gaps.push(gap);
         if (state.gaps.length > 20000) state.gaps.shift();
+        if (gap > 25 && state.late.length < 5000) state.late.push([Module._prismar_show_ms(), gap]);
       }
       state.lastFrame = now;
       state.frames++;

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Presenting in a window on a software GL driver, side by side in one run: 20 s of the show in
+# a 1280x960 window (Xvfb, Mesa's llvmpipe), the program held to two processors, with the
+# raster threads the program asks for (two here) and with none (LP_NUM_THREADS=0: the quad
+# drawn on the presenting thread); each alone and beside a busy process on the same two
+# processors. Reports the program's processor time as a share of one processor, and the
+# presents and late presents (a refresh that showed the previous picture again) from --trace.
+# Usage: bench/present.sh [BUILD_DIR] [SECONDS]
+set -euo pipefail
+build="${1:-$(dirname "$0")/../build}"
+seconds="${2:-20}"
+prismar="$build/prismar"
+show="$build/show"
+work="$(mktemp -d /tmp/prismar-present-bench-XXXXXX)"
+busy=""
+trap '[ -n "$busy" ] && kill "$busy" 2>/dev/null; rm -rf "$work"' EXIT
+cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | sed 's/-.*//' | head -1)
+two="$cpus,$((cpus + 1))"
+echo "machine: $(nproc) processors, the program on $two; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-34s %12s %9s %6s\n' run "core share" presents late
+run() {  # run NAME THREADS BUSY ("" THREADS: the program's choice)
+  local name=$1 threads=$2 withBusy=$3
+  if [ "$withBusy" = 1 ]; then
+    taskset -c "$two" sh -c 'while :; do :; done' &
+    busy=$!
+  fi
+  local start=100
+  local lp=(); [ -n "$threads" ] && lp=(LP_NUM_THREADS="$threads")
+  env SDL_AUDIODRIVER=dummy "${lp[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    /usr/bin/time -f "%U %S %e" -o "$work/$name.time" taskset -c "$two" "$prismar" --data "$show" --no-setup \
+    --window 1280x960 --mute --trace --start $start --grab $((start + seconds)) "$work/$name.png" \
+    > "$work/$name.log" 2>&1 || { echo "$name failed:"; tail -5 "$work/$name.log"; }
+  if [ -n "$busy" ]; then kill "$busy" 2>/dev/null; wait "$busy" 2>/dev/null || true; busy=""; fi
+  # The program's own time: its processor seconds over the seconds it played.
+  local line; line=$(grep "Presents:" "$work/$name.log" || echo "Presents: ?, late ?")
+  local presents late
+  presents=$(sed -E 's/.*Presents: ([0-9?]+),.*/\1/' <<<"$line")
+  late=$(sed -E 's/.*late ([0-9?]+).*/\1/' <<<"$line")
+  printf '%-34s %11s%% %9s %6s\n' "$name" "$(awk '{ printf "%.1f", 100 * ($1 + $2) / $3 }' "$work/$name.time")" "$presents" "$late"
+}
+run "raster threads as asked (2)" "" 0
+run "no raster thread" 0 0
+run "raster threads as asked, busy loop" "" 1
+run "no raster thread, busy loop" 0 1
+echo "(the program alone, the X server not counted; the share includes loading the show; load average after: $(cut -d' ' -f1-3 /proc/loadavg))"
