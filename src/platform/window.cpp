@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/surface.h"
+
 namespace {
 SDL_Window* g_window = nullptr;
 PLATFORM_KeyDownHandler g_keyDown = nullptr;
@@ -172,7 +174,9 @@ bool PLATFORM_AskRasterThreads(int32_t threads) {
 bool PLATFORM_CreateWindow(const char* title, const char* windowClass, int32_t width,
                            int32_t height, bool fullscreen, char* why, int whySize) {
   (void)windowClass;  // set when video started (PLATFORM_InitVideo)
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  // A window presented through its own surface is made without OpenGL, so no driver loads.
+  const bool gl = !PLATFORM_PresentsOnSurface();
+  Uint32 flags = (gl ? SDL_WINDOW_OPENGL : 0) | SDL_WINDOW_SHOWN;
   bool desktop = false;
   if (fullscreen) {
     desktop = KeepsDesktopMode(width, height);
@@ -181,7 +185,7 @@ bool PLATFORM_CreateWindow(const char* title, const char* windowClass, int32_t w
     flags |= SDL_WINDOW_RESIZABLE;
   }
   // An OpenGL window loads the driver (SDL probes it while making the window).
-  g_glDriverLoaded = true;
+  if (gl) g_glDriverLoaded = true;
   g_window = SDL_CreateWindow(title, fullscreen ? 0 : SDL_WINDOWPOS_UNDEFINED,
                               fullscreen ? 0 : SDL_WINDOWPOS_UNDEFINED, width, height, flags);
   if (!g_window) {

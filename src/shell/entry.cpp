@@ -28,6 +28,7 @@
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "platform/signals.h"
+#include "platform/surface.h"
 #include "platform/window.h"
 #include "shell/bench.h"
 #include "shell/driver.h"
@@ -588,6 +589,16 @@ int OpenWindow(ParseState* st) {
             why);
     return SYSWIN_EXIT_FAILURE;
   }
+  // How the window will present, settled before any window (the setup dialog's too) can load
+  // an OpenGL driver.
+  PLATFORM_PresentPath path;
+  if (!PLATFORM_ChoosePresentPath(getenv("PRISMAR_PRESENT"), &path, why, sizeof why)) {
+    fprintf(stderr, "prismar: %s\n", why);
+    PLATFORM_QuitVideo();
+    return SYSWIN_EXIT_USAGE;
+  }
+  PLATFORM_SetPresentPath(path);
+  SYSWIN_Trace("Presenting through %s: %s", path == PLATFORM_PRESENT_SURFACE ? "the window's surface" : "OpenGL", why);
   // Error boxes wait for the viewer: grabs and test runs (PRISMAR_NO_BOXES=1) report on stderr
   // only, so nothing ever blocks them.
   const char* noBoxes = getenv("PRISMAR_NO_BOXES");
@@ -632,8 +643,10 @@ int OpenWindow(ParseState* st) {
   VIDEO_ClientHeight = SetupChoices.Height;
   SYSWIN_UseMMX = SetupChoices.MMX;
 
-  VIDEO_SetPixelFormat();
-  VIDEO_AskRasterThreads();  // before the window loads the GL driver
+  if (!PLATFORM_PresentsOnSurface()) {
+    VIDEO_SetPixelFormat();
+    VIDEO_AskRasterThreads();  // before the window loads the GL driver
+  }
   if (!PLATFORM_CreateWindow("SysWin 3.0", "TessarinSysWin30", SetupChoices.Width, SetupChoices.Height,
                              !SetupChoices.Windowed, why, sizeof why)) {
     SYSWIN_Error("Can't create window handle: %s", why);

@@ -20,6 +20,7 @@
 #include "export/scale.h"
 #include "platform/clock.h"
 #include "platform/gl.h"
+#include "platform/surface.h"
 #include "platform/window.h"
 #include "video/display.h"
 #include "video/overlay.h"
@@ -29,7 +30,12 @@
 namespace {
 const int32_t kNoClock = 0;
 const int32_t* g_clock = &kNoClock;
-bool g_gl = false;
+bool g_gl = false;       // a window presents (through OpenGL or its surface)
+bool g_surface = false;  // through the window's surface, scaled by g_presentScaler
+EXPORT_Scaler g_presentScaler;
+int32_t g_presentArea[4] = {0, 0, 0, 0};
+int32_t g_presentSize[2] = {0, 0};
+int32_t g_grabMisses = 0;  // frames due for the grab that found no surface
 int32_t g_saved[4] = {0, 0, 0, 0};  // left, top, right, bottom
 // The headless window: where it rests (the picture) and where the window functions put it.
 int32_t g_restW = 320, g_restH = 240;
@@ -134,9 +140,24 @@ void WriteFrame() {
   PROGRESS_Update(&g_progress, g_framesWritten);
 }
 
-void Grab(int32_t w, int32_t h) {
+// The surface's picture as the GL read-back gives it: RGB bytes, bottom row first.
+bool ReadSurface(const uint32_t* pixels, int32_t pitch, uint8_t* rgb, int32_t w, int32_t h) {
+  for (int32_t y = 0; y < h; y++) {
+    const uint32_t* row = pixels + (size_t)(h - 1 - y) * pitch;
+    uint8_t* out = rgb + (size_t)y * w * 3;
+    for (int32_t x = 0; x < w; x++) {
+      out[3 * x] = (uint8_t)(row[x] >> 16);
+      out[3 * x + 1] = (uint8_t)(row[x] >> 8);
+      out[3 * x + 2] = (uint8_t)row[x];
+    }
+  }
+  return true;
+}
+
+// pixels: the surface's picture (nullptr: read the GL back buffer).
+void Grab(int32_t w, int32_t h, const uint32_t* pixels = nullptr, int32_t pitch = 0) {
   std::vector<uint8_t> rgb((size_t)w * h * 3);
-  bool ok = PLATFORM_GLReadBack(rgb.data(), w, h) &&
+  bool ok = (pixels ? ReadSurface(pixels, pitch, rgb.data(), w, h) : PLATFORM_GLReadBack(rgb.data(), w, h)) &&
             EXPORT_WritePngRgb(SYSWIN_Options.grabFile, rgb.data(), w, h, true);
   if (!ok) {
     SYSWIN_Error("Can't grab the frame into %s", SYSWIN_Options.grabFile);
@@ -156,6 +177,15 @@ void VIDEO_SetShowEnd(int32_t endMs) { g_showEndMs = endMs; }
 
 bool VIDEO_GLInit() {
   if (SYSWIN_Options.headless) return true;
+  if (PLATFORM_PresentsOnSurface()) {
+    SYSWIN_Trace("Presenting on the window's surface: the view scaled by the program (%s), no OpenGL",
+                 SetupChoices.Bilinear ? "bilinear" : "nearest");
+    // Nothing waits for the display's refresh: the pacer sleeps.
+    VIDEO_PaceInit(false);
+    g_gl = g_surface = true;
+    g_presentSize[0] = g_presentSize[1] = 0;
+    return true;
+  }
   VIDEO_SetPixelFormat();
   char why[256];
   if (!PLATFORM_GLCreateContext(why, sizeof why)) {
@@ -209,10 +239,37 @@ void VIDEO_Present() {
     if (profile) DrawProfile(g_staging.data());
     frame = g_staging.data();
   }
-  if (frame) PLATFORM_GLDrawFrame(frame, vx, vy, vw, vh);
-  if (SYSWIN_Options.grabFile && !g_grabbed && *g_clock >= (int32_t)(SYSWIN_Options.grabTime * 1000.0))
-    Grab(w, h);
-  PLATFORM_GLSwap();
+  const bool grab = SYSWIN_Options.grabFile && !g_grabbed && *g_clock >= (int32_t)(SYSWIN_Options.grabTime * 1000.0);
+  if (g_surface) {
+    char why[256];
+    int32_t sw, sh, pitch;
+    uint32_t* pixels = frame ? PLATFORM_SurfacePixels(&sw, &sh, &pitch, why, sizeof why) : nullptr;
+    if (pixels) {
+      // The picture fills the surface as the GL quad fills the window: the viewport of the
+      // surface's own size, bars black.
+      VIDEO_Viewport(sw, sh, SetupChoices.OriginalRatio != 0, &vx, &vy, &vw, &vh);
+      const int32_t area[4] = {vx, vy, vw, vh};
+      if (memcmp(area, g_presentArea, sizeof area) != 0 || g_presentSize[0] != sw || g_presentSize[1] != sh) {
+        EXPORT_ScalerSetup(&g_presentScaler, 320, 240, sw, sh, vx, vy, vw, vh, SetupChoices.Bilinear != 0);
+        memcpy(g_presentArea, area, sizeof area);
+        g_presentSize[0] = sw;
+        g_presentSize[1] = sh;
+      }
+      EXPORT_ScalerRun(&g_presentScaler, frame, 320, pixels, pitch);
+      if (grab) Grab(sw, sh, pixels, pitch);
+      PLATFORM_SurfaceShow();
+    } else if (grab && frame && ++g_grabMisses >= 120) {
+      // A surface remade on a resize is back by the next frame; one that stays away is a fault.
+      SYSWIN_Error("Can't grab the frame into %s: %s", SYSWIN_Options.grabFile, why);
+      SYSWIN_ExitCode = 1;
+      g_grabbed = true;
+      SYSWIN_Quit = 1;
+    }
+  } else {
+    if (frame) PLATFORM_GLDrawFrame(frame, vx, vy, vw, vh);
+    if (grab) Grab(w, h);
+    PLATFORM_GLSwap();
+  }
   if (g_presented == 1 && SYSWIN_TraceEnabled()) {
     const double loader = PROFILE_LoaderMs();
     const double sinceLaunch = (double)(PROFILE_Now() - PROFILE_LaunchTime()) / 1e6;
@@ -250,10 +307,14 @@ void VIDEO_GLRelease() {
   if (!g_gl) return;
   SYSWIN_Trace("Presents: %lld, late %lld (a refresh showed the previous picture again)",
                (long long)VIDEO_PacePresents(), (long long)VIDEO_PaceLate());
-  PLATFORM_GLRelease();
-  PLATFORM_GLDestroyContext();
+  if (g_surface) {
+    PLATFORM_SurfaceRelease();
+  } else {
+    PLATFORM_GLRelease();
+    PLATFORM_GLDestroyContext();
+  }
   PLATFORM_ShowCursor(true);
-  g_gl = false;
+  g_gl = g_surface = false;
 }
 
 void VIDEO_SaveWindow(float) {

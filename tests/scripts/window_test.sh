@@ -24,13 +24,16 @@ pixel() {  # prints "r,g,b" of pixel x,y of a PNG
 show="$build/show"
 [ -f "$show/orvale.tdf" ] || fail "no generated show in $show"
 mkdir -p "$work/show"
+
+# Sections 1 to 3 run on both presenting paths: OpenGL, and the window's own surface filled by
+# the program's scaler.
+window_tests() {
 cat > "$work/show/prismar.tgf" <<'TGF'
 Version 2.0;
 // NOTHING over 2 s: at 1 s the top half of the picture is white, the bottom half black.
 GUIO_AppendSequence(NOTHING,2,0,0);
 GUIO_End(0);
 TGF
-
 # 1. The grab at 1.0 s shows the white/black split of NOTHING at t = 0.5.
 timeout 30 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window --grab 1.0 "$work/grab.png" 2>"$work/grab.log" \
   || { cat "$work/grab.log"; fail "grab run failed"; }
@@ -41,7 +44,7 @@ size=$(identify -format "%wx%h" "$work/grab.png")
 # or a little below the middle row.
 for y in 5 60 110; do [ "$(pixel "$work/grab.png" 160 $y)" = "255,255,255" ] || fail "row $y not white"; done
 for y in 140 200 235; do [ "$(pixel "$work/grab.png" 160 $y)" = "0,0,0" ] || fail "row $y not black"; done
-echo "grab ok"
+echo "grab ok ($PRISMAR_PRESENT)"
 
 # 1b. Scaled: a 640x480 window shows the same split over the whole client area (the linear
 # filter blends only the rows at the edge), the picture drawn without a depth buffer.
@@ -58,7 +61,7 @@ for x in 2 320 637; do
   for y in 10 120 220; do [ "$(pixel "$work/grab2.png" $x $y)" = "255,255,255" ] || fail "scaled ($x,$y) not white"; done
   for y in 280 400 477; do [ "$(pixel "$work/grab2.png" $x $y)" = "0,0,0" ] || fail "scaled ($x,$y) not black"; done
 done
-echo "scaled grab ok"
+echo "scaled grab ok ($PRISMAR_PRESENT)"
 
 # 2. ESC ends the program within a second, with exit code 0.
 cat > "$work/show/prismar.tgf" <<'TGF'
@@ -80,7 +83,7 @@ wait $pid || rc=$?
 ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ $rc -eq 0 ] || { cat "$work/esc.log"; fail "exit code $rc after ESC"; }
 [ $ms -le 1000 ] || fail "ESC took $ms ms"
-echo "esc ok ($ms ms)"
+echo "esc ok ($PRISMAR_PRESENT, $ms ms)"
 
 # 3. F12 shows the frame-rate line over the frame (a dark box with light text at the top left).
 cat > "$work/show/prismar.tgf" <<'TGF'
@@ -99,7 +102,12 @@ wait $pid || { cat "$work/fps.log"; fail "fps run failed"; }
 [ "$(pixel "$work/fps.png" 300 200)" = "255,255,255" ] || fail "frame not white"
 dark=$(convert "$work/fps.png" -crop 100x8+1+0 -threshold 50% -format "%[fx:int(100*(1-mean))]" info:)
 [ "$dark" -ge 30 ] || fail "no frame-rate line at the top left ($dark% dark)"
-echo "fps line ok"
+echo "fps line ok ($PRISMAR_PRESENT)"
+}
+for path in gl surface; do
+  export PRISMAR_PRESENT=$path
+  window_tests
+done
 
 # 4. The raster threads of Mesa's software driver (llvmpipe, named llvmpipe-N): a count in the
 # environment is kept; without one the program asks for none at the view's own size and for one
@@ -121,6 +129,7 @@ raster_threads() {  # prints the llvmpipe threads of a run with the given window
   echo $n
 }
 unset LP_NUM_THREADS
+export PRISMAR_PRESENT=gl
 cores=$(getconf _NPROCESSORS_ONLN)
 if [ "$cores" -ge 3 ] && [ "$(LP_NUM_THREADS=3 raster_threads 320x240)" = 3 ]; then
   n=$(raster_threads 320x240)
@@ -136,3 +145,57 @@ if [ "$cores" -ge 3 ] && [ "$(LP_NUM_THREADS=3 raster_threads 320x240)" = 3 ]; t
 else
   echo "raster threads: not llvmpipe (or fewer than 3 cores), skipped"
 fi
+
+# 5. The two paths side by side. The surface path loads no OpenGL driver (its maps name none,
+# where the OpenGL path's name Mesa's), and shows the picture the OpenGL path shows: a window
+# wider than 4:3 at a scale that is no whole number, bars and all. The clock follows real time,
+# so the two grabs lie a few milliseconds apart and the moving split may differ by a few rows:
+# at most 2 % of the pixels may differ by more than a tenth.
+cat > "$work/show/prismar.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(NOTHING,60,0,0);
+GUIO_End(0);
+TGF
+driver_maps() {  # prints the OpenGL driver's libraries mapped by a run on the given path
+  PRISMAR_PRESENT=$1 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window 640x480 2>"$work/maps.log" &
+  local pid=$!
+  timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 >/dev/null || { kill $pid; fail "window never appeared"; }
+  sleep 0.5
+  grep -oE '[^/ ]*(_dri\.so|libgallium[^ ]*\.so|libLLVM[^ ]*\.so|libGLX_mesa\.so)[^ ]*' /proc/$pid/maps | sort -u | tr '\n' ' '
+  kill $pid; wait $pid 2>/dev/null || true
+}
+[ -n "$(driver_maps gl)" ] || fail "the OpenGL path maps no driver library: the check would see none"
+maps=$(driver_maps surface)
+[ -z "$maps" ] || fail "the surface path loaded an OpenGL driver: $maps"
+cat > "$work/show/prismar.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(NOTHING,2,0,0);
+GUIO_End(0);
+TGF
+for path in gl surface; do
+  PRISMAR_PRESENT=$path timeout 30 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window 1000x700 \
+    --trace --grab 0.8 "$work/side_$path.png" 2>"$work/side_$path.log" || { cat "$work/side_$path.log"; fail "$path grab failed"; }
+done
+grep -q "^Presenting on the window's surface" "$work/side_surface.log" || fail "the surface run does not say it presents on the surface"
+grep -q "^Presenting on .*textured quad" "$work/side_gl.log" || fail "the OpenGL run does not say it draws a quad"
+[ "$(identify -format "%wx%h" "$work/side_surface.png")" = 1000x700 ] || fail "surface grab is not 1000x700"
+# The bars (the 4:3 picture is 933 wide, from column 33): black on the surface path too.
+for x in 5 30 970 995; do [ "$(pixel "$work/side_surface.png" $x 100)" = "0,0,0" ] || fail "surface bar at column $x not black"; done
+[ "$(pixel "$work/side_surface.png" 40 100)" = "255,255,255" ] || fail "surface picture at column 40 not white"
+differ=$(compare -metric AE -fuzz 10% "$work/side_gl.png" "$work/side_surface.png" null: 2>&1 || true)
+[ "${differ%%.*}" -le 14000 ] 2>/dev/null || fail "the surface path's picture differs from the OpenGL path's in $differ pixels"
+echo "surface path ok (no OpenGL driver loaded; $differ of 700000 pixels differ from the OpenGL path's by more than a tenth)"
+
+# 6. The choice: a software OpenGL asked for in the environment takes the surface; a value of
+# PRISMAR_PRESENT the program does not know is a wrong command line (status 2, named).
+unset PRISMAR_PRESENT
+LIBGL_ALWAYS_SOFTWARE=1 timeout 30 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window --trace \
+  --grab 0.1 "$work/auto.png" 2>"$work/auto.log" || { cat "$work/auto.log"; fail "LIBGL_ALWAYS_SOFTWARE run failed"; }
+grep -q "^Presenting through the window's surface: LIBGL_ALWAYS_SOFTWARE" "$work/auto.log" || { cat "$work/auto.log"; fail "LIBGL_ALWAYS_SOFTWARE did not choose the surface"; }
+for bad in GL opengl "surface " 1; do
+  rc=0
+  PRISMAR_PRESENT="$bad" timeout 30 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window 2>"$work/bad.log" || rc=$?
+  [ $rc -eq 2 ] || fail "PRISMAR_PRESENT='$bad': status $rc, want 2"
+  grep -q "PRISMAR_PRESENT must be gl, surface or auto, not '$bad'" "$work/bad.log" || { cat "$work/bad.log"; fail "no message for PRISMAR_PRESENT='$bad'"; }
+done
+echo "path choice ok"

@@ -1,0 +1,138 @@
+#include "platform/surface.h"
+
+#include <SDL.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace {
+PLATFORM_PresentPath g_path = PLATFORM_PRESENT_GL;
+// When the window's own format is not 32-bit XRGB: the picture is filled here and converted.
+std::vector<uint32_t> g_staging;
+SDL_Surface* g_target = nullptr;  // the window's surface for the present being filled
+int32_t g_w = 0, g_h = 0;
+
+bool Set(const char* name) {
+  const char* v = getenv(name);
+  return v && *v && strcmp(v, "0") != 0 && strcasecmp(v, "false") != 0;
+}
+
+// A GPU device this process may use: a DRM render node (Mesa's hardware drivers) or NVIDIA's
+// control device (its own driver).
+bool GpuDeviceOpens() {
+  if (access("/dev/nvidiactl", R_OK | W_OK) == 0) return true;
+  DIR* d = opendir("/dev/dri");
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    if (strncmp(e->d_name, "renderD", 7) != 0) continue;
+    char path[300];
+    snprintf(path, sizeof path, "/dev/dri/%s", e->d_name);
+    int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+}  // namespace
+
+bool PLATFORM_ChoosePresentPath(const char* asked, PLATFORM_PresentPath* path, char* reason, int reasonSize) {
+  if (asked && !strcmp(asked, "gl")) {
+    *path = PLATFORM_PRESENT_GL;
+    snprintf(reason, reasonSize, "asked for (PRISMAR_PRESENT=gl)");
+    return true;
+  }
+  if (asked && !strcmp(asked, "surface")) {
+    *path = PLATFORM_PRESENT_SURFACE;
+    snprintf(reason, reasonSize, "asked for (PRISMAR_PRESENT=surface)");
+    return true;
+  }
+  if (asked && *asked && strcmp(asked, "auto") != 0) {
+    snprintf(reason, reasonSize, "PRISMAR_PRESENT must be gl, surface or auto, not '%s'", asked);
+    return false;
+  }
+#ifdef __EMSCRIPTEN__
+  // The page's WebGL is the browser's own and draws on its GPU where there is one.
+  *path = PLATFORM_PRESENT_GL;
+  snprintf(reason, reasonSize, "the page draws through WebGL");
+  return true;
+#endif
+  const char* gallium = getenv("GALLIUM_DRIVER");
+  *path = PLATFORM_PRESENT_SURFACE;
+  if (Set("LIBGL_ALWAYS_SOFTWARE")) {
+    snprintf(reason, reasonSize, "LIBGL_ALWAYS_SOFTWARE is set: OpenGL would draw on the CPU");
+  } else if (gallium && (!strcmp(gallium, "llvmpipe") || !strcmp(gallium, "softpipe") || !strcmp(gallium, "swrast"))) {
+    snprintf(reason, reasonSize, "GALLIUM_DRIVER=%s: OpenGL would draw on the CPU", gallium);
+  } else if (!GpuDeviceOpens()) {
+    snprintf(reason, reasonSize, "no GPU device opens (/dev/dri/renderD*, /dev/nvidiactl): OpenGL would draw on the CPU");
+  } else {
+    *path = PLATFORM_PRESENT_GL;
+    snprintf(reason, reasonSize, "a GPU device opens");
+  }
+  return true;
+}
+
+void PLATFORM_SetPresentPath(PLATFORM_PresentPath path) {
+  g_path = path;
+  // SDL would otherwise fill the window surface through its own renderer, and so through the
+  // OpenGL driver: the surface is to be the display server's own image.
+  if (path == PLATFORM_PRESENT_SURFACE) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+bool PLATFORM_PresentsOnSurface() { return g_path == PLATFORM_PRESENT_SURFACE; }
+
+uint32_t* PLATFORM_SurfacePixels(int32_t* width, int32_t* height, int32_t* pitch, char* why, int whySize) {
+  g_target = nullptr;
+  SDL_Window* window = PLATFORM_SdlWindow();
+  if (!window) {
+    snprintf(why, whySize, "no window");
+    return nullptr;
+  }
+  // Remade by SDL after the window's size changed.
+  SDL_Surface* s = SDL_GetWindowSurface(window);
+  if (!s || s->w <= 0 || s->h <= 0 || !s->pixels) {
+    snprintf(why, whySize, "%s", s ? "the window's surface is empty" : SDL_GetError());
+    return nullptr;
+  }
+  g_target = s;
+  g_w = s->w;
+  g_h = s->h;
+  *width = s->w;
+  *height = s->h;
+  if (s->format->format == SDL_PIXELFORMAT_RGB888 && s->pitch % 4 == 0) {
+    *pitch = s->pitch / 4;
+    return (uint32_t*)s->pixels;
+  }
+  g_staging.resize((size_t)s->w * s->h);
+  *pitch = s->w;
+  return g_staging.data();
+}
+
+bool PLATFORM_SurfaceShow() {
+  SDL_Window* window = PLATFORM_SdlWindow();
+  if (!window || !g_target) return false;
+  SDL_Surface* s = g_target;
+  g_target = nullptr;
+  if (!(s->format->format == SDL_PIXELFORMAT_RGB888 && s->pitch % 4 == 0)) {
+    if (SDL_ConvertPixels(g_w, g_h, SDL_PIXELFORMAT_RGB888, g_staging.data(), g_w * 4, s->format->format, s->pixels,
+                          s->pitch) != 0)
+      return false;
+  }
+  return SDL_UpdateWindowSurface(window) == 0;
+}
+
+void PLATFORM_SurfaceRelease() {
+  g_target = nullptr;
+  std::vector<uint32_t>().swap(g_staging);
+}
