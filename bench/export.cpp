@@ -36,6 +36,22 @@ void ScaleToYuv(benchmark::State& state, bool bilinear) {
 void BM_NearestToYuv(benchmark::State& state) { ScaleToYuv(state, false); }
 void BM_BilinearToYuv(benchmark::State& state) { ScaleToYuv(state, true); }
 
+// The window surface's presenter: the view scaled into a 32-bit picture of the window's size.
+void ScaleRgb(benchmark::State& state, bool bilinear) {
+  const int w = (int)state.range(0), h = (int)state.range(1);
+  std::vector<uint32_t> view = View(), out((size_t)w * h);
+  EXPORT_Scaler s;
+  const int aw = std::min(w, (h * 4 + 1) / 3), ah = std::min(h, (aw * 3 + 2) / 4);
+  EXPORT_ScalerSetup(&s, 320, 240, w, h, (w - aw) / 2, (h - ah) / 2, aw, ah, bilinear);
+  for (auto _ : state) {
+    EXPORT_ScalerRun(&s, view.data(), 320, out.data(), w);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_NearestRgb(benchmark::State& state) { ScaleRgb(state, false); }
+void BM_BilinearRgb(benchmark::State& state) { ScaleRgb(state, true); }
+
 void BM_ConvertYuv(benchmark::State& state) {
   const int w = 1280, h = 960;
   std::vector<uint32_t> picture((size_t)w * h, 0x00406080u);
@@ -54,4 +70,6 @@ void BM_ConvertYuv(benchmark::State& state) {
 #define PRISMAR_SIZES ->Args({320, 240})->Args({640, 480})->Args({960, 720})->Args({800, 600})->Args({1280, 960})->Args({1920, 1080})->Args({2560, 1920})
 BENCHMARK(BM_NearestToYuv) PRISMAR_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BilinearToYuv)->Args({1280, 960})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestRgb)->Args({1280, 960})->Args({1000, 700})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BilinearRgb)->Args({1280, 960})->Args({1000, 700})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertYuv)->Unit(benchmark::kMillisecond);

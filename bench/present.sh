@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Presenting in a window on a software GL driver, side by side in one run: 20 s of the show in
-# a 1280x960 window (Xvfb, Mesa's llvmpipe), the program held to two processors, with the
-# raster threads the program asks for (two here) and with none (LP_NUM_THREADS=0: the quad
-# drawn on the presenting thread); each alone and beside a busy process on the same two
-# processors. Reports the program's processor time as a share of one processor, and the
-# presents and late presents (a refresh that showed the previous picture again) from --trace.
+# Presenting in a window where OpenGL draws on the CPU, side by side in one run: 20 s of the
+# show in a 1280x960 window (Xvfb), the program held to two processors; through OpenGL (Mesa's
+# llvmpipe) with the raster threads the program asks for (two here) and with none
+# (LP_NUM_THREADS=0: the quad drawn on the presenting thread), and through the window's own
+# surface filled by the program's scaler (PRISMAR_PRESENT=surface); each alone and beside a
+# busy process on the same two processors. Reports the program's processor time as a share of
+# one processor, the presents and late presents (a refresh that showed the previous picture
+# again) and the first picture's time from the process's start, from --trace.
 # Usage: bench/present.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 build="${1:-$(dirname "$0")/../build}"
@@ -17,16 +19,16 @@ trap '[ -n "$busy" ] && kill "$busy" 2>/dev/null; rm -rf "$work"' EXIT
 cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | sed 's/-.*//' | head -1)
 two="$cpus,$((cpus + 1))"
 echo "machine: $(nproc) processors, the program on $two; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-34s %12s %9s %6s\n' run "core share" presents late
-run() {  # run NAME THREADS BUSY ("" THREADS: the program's choice)
-  local name=$1 threads=$2 withBusy=$3
+printf '%-40s %12s %9s %6s %14s\n' run "core share" presents late "first picture"
+run() {  # run NAME PATH THREADS BUSY ("" THREADS: the program's choice)
+  local name=$1 path=$2 threads=$3 withBusy=$4
   if [ "$withBusy" = 1 ]; then
     taskset -c "$two" sh -c 'while :; do :; done' &
     busy=$!
   fi
   local start=100
   local lp=(); [ -n "$threads" ] && lp=(LP_NUM_THREADS="$threads")
-  env SDL_AUDIODRIVER=dummy "${lp[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
+  env SDL_AUDIODRIVER=dummy PRISMAR_PRESENT="$path" "${lp[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
     /usr/bin/time -f "%U %S %e" -o "$work/$name.time" taskset -c "$two" "$prismar" --data "$show" --no-setup \
     --window 1280x960 --mute --trace --start $start --grab $((start + seconds)) "$work/$name.png" \
     > "$work/$name.log" 2>&1 || { echo "$name failed:"; tail -5 "$work/$name.log"; }
@@ -36,10 +38,14 @@ run() {  # run NAME THREADS BUSY ("" THREADS: the program's choice)
   local presents late
   presents=$(sed -E 's/.*Presents: ([0-9?]+),.*/\1/' <<<"$line")
   late=$(sed -E 's/.*late ([0-9?]+).*/\1/' <<<"$line")
-  printf '%-34s %11s%% %9s %6s\n' "$name" "$(awk '{ printf "%.1f", 100 * ($1 + $2) / $3 }' "$work/$name.time")" "$presents" "$late"
+  local first; first=$(grep -oE "First picture in the window [0-9.]+ ms after the process started" "$work/$name.log" \
+    | sed -E 's/.* ([0-9.]+) ms .*/\1 ms/' || echo "?")
+  printf '%-40s %11s%% %9s %6s %14s\n' "$name" "$(awk '{ printf "%.1f", 100 * ($1 + $2) / $3 }' "$work/$name.time")" "$presents" "$late" "$first"
 }
-run "raster threads as asked (2)" "" 0
-run "no raster thread" 0 0
-run "raster threads as asked, busy loop" "" 1
-run "no raster thread, busy loop" 0 1
+run "gl, raster threads as asked (2)" gl "" 0
+run "gl, no raster thread" gl 0 0
+run "surface" surface "" 0
+run "gl, raster threads as asked, busy loop" gl "" 1
+run "gl, no raster thread, busy loop" gl 0 1
+run "surface, busy loop" surface "" 1
 echo "(the program alone, the X server not counted; the share includes loading the show; load average after: $(cut -d' ' -f1-3 /proc/loadavg))"

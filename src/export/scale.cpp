@@ -70,7 +70,8 @@ void RunNearest(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, u
   }
 }
 
-// One source row interpolated across: each channel value * 256 (exact, at most 65280).
+// One source row interpolated across: each channel value * 256 (exact, at most 65280), four
+// values a pixel (blue, green, red, and a zero that becomes the result's top byte).
 void LinearRow(const EXPORT_Scaler* s, const uint32_t* in, uint16_t* out) {
   const int32_t last = s->srcW - 1, areaW = s->areaW;
   const int32_t* index = s->colIndex.data();
@@ -80,15 +81,49 @@ void LinearRow(const EXPORT_Scaler* s, const uint32_t* in, uint16_t* out) {
     int32_t i1 = std::min(i0 + 1, last);
     uint32_t w = weight[x], v = 256 - w;
     uint32_t a = in[i0], b = in[i1];
-    out[3 * x] = (uint16_t)((a & 0xFF) * v + (b & 0xFF) * w);
-    out[3 * x + 1] = (uint16_t)(((a >> 8) & 0xFF) * v + ((b >> 8) & 0xFF) * w);
-    out[3 * x + 2] = (uint16_t)(((a >> 16) & 0xFF) * v + ((b >> 16) & 0xFF) * w);
+    out[4 * x] = (uint16_t)((a & 0xFF) * v + (b & 0xFF) * w);
+    out[4 * x + 1] = (uint16_t)(((a >> 8) & 0xFF) * v + ((b >> 8) & 0xFF) * w);
+    out[4 * x + 2] = (uint16_t)(((a >> 16) & 0xFF) * v + ((b >> 16) & 0xFF) * w);
+    out[4 * x + 3] = 0;
+  }
+}
+
+// Two interpolated rows blended down into pixels: round(sum / 65536) of the weighted rows, per
+// channel.
+void BlendRows(const uint16_t* __restrict r0, const uint16_t* __restrict r1, uint32_t v, uint32_t w,
+               uint32_t* __restrict o, int32_t n) {
+  int32_t x = 0;
+#ifdef __SSE2__
+  // Four pixels (16 values) a step; the 16 x 16-bit products are formed whole in 32 bits from
+  // their low and high halves, so the sums are those of the plain loop, bit for bit.
+  const __m128i vv = _mm_set1_epi16((int16_t)v), ww = _mm_set1_epi16((int16_t)w);
+  const __m128i half = _mm_set1_epi32(32768);
+  auto blend8 = [&](const uint16_t* a, const uint16_t* b) {
+    const __m128i va = _mm_loadu_si128((const __m128i*)a), vb = _mm_loadu_si128((const __m128i*)b);
+    const __m128i alo = _mm_mullo_epi16(va, vv), ahi = _mm_mulhi_epu16(va, vv);
+    const __m128i blo = _mm_mullo_epi16(vb, ww), bhi = _mm_mulhi_epu16(vb, ww);
+    __m128i s0 = _mm_add_epi32(_mm_unpacklo_epi16(alo, ahi), _mm_unpacklo_epi16(blo, bhi));
+    __m128i s1 = _mm_add_epi32(_mm_unpackhi_epi16(alo, ahi), _mm_unpackhi_epi16(blo, bhi));
+    s0 = _mm_srli_epi32(_mm_add_epi32(s0, half), 16);
+    s1 = _mm_srli_epi32(_mm_add_epi32(s1, half), 16);
+    return _mm_packs_epi32(s0, s1);  // 0 .. 255 each
+  };
+  for (; x + 4 <= n; x += 4) {
+    const __m128i lo = blend8(r0 + 4 * x, r1 + 4 * x), hi = blend8(r0 + 4 * x + 8, r1 + 4 * x + 8);
+    _mm_storeu_si128((__m128i*)(o + x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; x++) {
+    uint32_t b = (r0[4 * x] * v + r1[4 * x] * w + 32768) >> 16;
+    uint32_t g = (r0[4 * x + 1] * v + r1[4 * x + 1] * w + 32768) >> 16;
+    uint32_t r = (r0[4 * x + 2] * v + r1[4 * x + 2] * w + 32768) >> 16;
+    o[x] = b | (g << 8) | (r << 16);
   }
 }
 
 void RunLinear(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint32_t* dst,
                int32_t dstPitch) {
-  const size_t rowValues = (size_t)s->areaW * 3;
+  const size_t rowValues = (size_t)s->areaW * 4;
   // Two interpolated rows, kept by each thread from one frame to the next (the scaler itself
   // is shared read-only by the export's workers).
   thread_local std::vector<uint16_t> rows;
@@ -114,14 +149,7 @@ void RunLinear(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, ui
     const uint16_t* r1 = rowOf(y1);
     ClearRow(out, 0, s->areaX);
     uint32_t* o = out + s->areaX;
-    const int32_t areaW = s->areaW;
-    for (int32_t x = 0; x < areaW; x++) {
-      // round(sum / 65536) of the two weighted rows, per channel
-      uint32_t b = (r0[3 * x] * v + r1[3 * x] * w + 32768) >> 16;
-      uint32_t g = (r0[3 * x + 1] * v + r1[3 * x + 1] * w + 32768) >> 16;
-      uint32_t r = (r0[3 * x + 2] * v + r1[3 * x + 2] * w + 32768) >> 16;
-      o[x] = b | (g << 8) | (r << 16);
-    }
+    BlendRows(r0, r1, v, w, o, s->areaW);
     ClearRow(out, s->areaX + s->areaW, s->dstW);
   }
 }

@@ -85,6 +85,44 @@ TEST(ExportScale, BilinearKeepsFlatAreasAndRampsBetweenTexels) {
   for (int x = 2; x + 4 < 1278; x++) ASSERT_EQ(blue(x) + blue(x + 4), 255) << x;
 }
 
+// Every bilinear pixel, on random views, is the documented sum: the two texels of its row
+// weighed across in 1/256 (exact), the two rows weighed down, each channel rounded to nearest.
+// Widths that are no multiple of the four-pixel steps and bars on either side included.
+TEST(ExportScale, BilinearPixelsAreTheRoundedWeightedSums) {
+  const std::vector<uint32_t> view = RandomView(320, 240, 11);
+  struct {
+    int w, h;
+  } sizes[] = {{1280, 960}, {1000, 700}, {641, 479}, {323, 241}, {163, 200}, {320, 240}};
+  for (auto& c : sizes) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    int32_t ax, ay, aw, ah;
+    VIDEO_Viewport(c.w, c.h, true, &ax, &ay, &aw, &ah);
+    EXPORT_Scaler s;
+    ASSERT_TRUE(EXPORT_ScalerSetup(&s, 320, 240, c.w, c.h, ax, ay, aw, ah, true));
+    Picture p = Scale(view, c.w, c.h, true);
+    for (int y = 0; y < c.h; y++)
+      for (int x = 0; x < c.w; x++) {
+        const uint32_t got = p.px[(size_t)y * c.w + x];
+        if (x < ax || x >= ax + aw || y < ay || y >= ay + ah) {
+          ASSERT_EQ(got, 0u) << "bar pixel " << x << "," << y;
+          continue;
+        }
+        const int sx = s.colIndex[(size_t)(x - ax)], sy = s.rowIndex[(size_t)(y - ay)];
+        const uint32_t wx = s.colWeight[(size_t)(x - ax)], wy = s.rowWeight[(size_t)(y - ay)];
+        uint32_t want = 0;
+        for (int ch = 0; ch < 3; ch++) {
+          auto texel = [&](int tx, int ty) {
+            return (view[(size_t)std::min(ty, 239) * 320 + std::min(tx, 319)] >> (8 * ch)) & 0xFF;
+          };
+          const uint32_t top = texel(sx, sy) * (256 - wx) + texel(sx + 1, sy) * wx;
+          const uint32_t bottom = texel(sx, sy + 1) * (256 - wx) + texel(sx + 1, sy + 1) * wx;
+          want |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << (8 * ch);
+        }
+        ASSERT_EQ(got, want) << x << "," << y;
+      }
+  }
+}
+
 TEST(ExportScale, ConversionGivesTheBt709LimitedRangeColours) {
   struct {
     uint32_t rgb;

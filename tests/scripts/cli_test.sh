@@ -167,13 +167,14 @@ out=$("$prismar" --data "$show" --frames "$work/old" --fps 10 --to 0.1 --overwri
 out=$(DISPLAY= WAYLAND_DISPLAY= "$prismar" --no-setup 2>&1) && fail "no display gave status 0"
 [[ "$out" == *"--frames DIR"* ]] || fail "no display: no hint to render headless: $out"
 # A display that does not answer is a failure, at once: SDL's invisible fallback drivers are
-# not taken for a window. A window that cannot be made ends with status 1 too.
+# not taken for a window. A window that cannot be made ends with status 1 too (SDL's dummy
+# driver, asked for by name, makes no OpenGL window).
 rc=0
 out=$(DISPLAY=:59999 WAYLAND_DISPLAY= timeout 60 "$prismar" --data "$show" --no-setup --window 2>&1) || rc=$?
 [ $rc -eq 1 ] || fail "a display that does not answer gave status $rc: $out"
 [[ "$out" == *"no display answers at DISPLAY=:59999"* ]] || fail "a display that does not answer was not named: $out"
 rc=0
-out=$(SDL_VIDEODRIVER=dummy DISPLAY=:59999 timeout 60 "$prismar" --data "$show" --no-setup --window 2>&1) || rc=$?
+out=$(PRISMAR_PRESENT=gl SDL_VIDEODRIVER=dummy DISPLAY=:59999 timeout 60 "$prismar" --data "$show" --no-setup --window 2>&1) || rc=$?
 [ $rc -eq 1 ] || fail "a window that cannot be made gave status $rc: $out"
 [[ "$out" == *"Can't create window handle"* ]] || fail "a window that cannot be made was not reported: $out"
 echo "cli ok: $cases command lines"
