@@ -16,9 +16,9 @@ for arg in "$@"; do
     exec "$here/build/prismar" --data "$show" "$@" ;;
   esac
 done
-out="out/prismar.mp4"
+# Named in full: the messages must hold wherever the script was started from.
+out="$here/out/prismar.mp4"
 mkdir -p "$here/out"
 echo "No display: exporting the show headless into $out (1280x960, 60 fps, H.264 and AAC)"
-cd "$here"
 summary=$("$here/build/prismar" --data "$show" --export "$out" "$@")
 echo "Video written: $summary"

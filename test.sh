@@ -21,8 +21,7 @@ run_ctest() {
 status=0
 (cd "$here/build" && run_ctest "$@") || status=$?
 if command -v clang++ >/dev/null; then
-  cmake --preset sanitize -S "$here" >/dev/null
-  cmake --build --preset sanitize -j "$(nproc)"
+  build_tree sanitize
   "$here/scripts/check_packages.sh" "$here/build-san"
   (cd "$here/build-san" && ctest --output-on-failure -j "$(nproc)" -L "fuzz|sanitizer") || status=$?
 else
