@@ -24,6 +24,7 @@ void Usage(FILE* out) {
   fprintf(out,
           "usage: prismar-tool pos record MODULE OUT [--seconds N] [--rate HZ]\n"
           "       prismar-tool pos dump FILE\n"
+          "       prismar-tool pos digest MUSIC OUT\n"
           "record renders MODULE offline in 1 ms steps (no sound device) and writes the\n"
           "  position table the show looks its start position up in: one entry per\n"
           "  millisecond until the end of the module, or the first N seconds.\n"
@@ -31,6 +32,8 @@ void Usage(FILE* out) {
           "dump prints N, then one line per run of equal positions: ms<TAB>order<TAB>row. A file\n"
           "  that is no table (N out of range, an entry that is no module position) is refused\n"
           "  before anything is printed; a table cut short is shown up to where it ends.\n"
+          "digest writes the digest of the MUSIC file's bytes (the show's orvale.sum): the program\n"
+          "  refuses a module whose bytes differ from the one the show was made with.\n"
           "Exit status: 0 done; 1 a module that cannot be played or recorded, a file that is no\n"
           "  table or is cut short, or an output that cannot be written; 2 usage.\n");
 }
@@ -183,6 +186,30 @@ int Dump(int argc, char** argv) {
   return 0;
 }
 
+int Digest(int argc, char** argv) {
+  if (argc != 4) {
+    Usage(stderr);
+    return 2;
+  }
+  std::vector<uint8_t> bytes;
+  if (FILE_ReadDisk(argv[2], &bytes, 512u << 20) != FILE_DISK_OK) {
+    fprintf(stderr, "pos: cannot read %s\n", argv[2]);
+    return 1;
+  }
+  char text[96];
+  snprintf(text, sizeof text, "fnv1a64 %016llx %zu\n", (unsigned long long)MUSIC_Digest(bytes.data(), bytes.size()),
+           bytes.size());
+  TEMPFILE_File f;
+  bool ok = TEMPFILE_Create(&f, argv[3]) && TEMPFILE_Write(&f, text, strlen(text)) && TEMPFILE_Commit(&f);
+  if (!ok) {
+    fprintf(stderr, "pos: cannot write %s: %s\n", argv[3], strerror(errno));
+    TEMPFILE_Discard(&f);
+    return 1;
+  }
+  printf("pos: %s: %s", argv[3], text);
+  return 0;
+}
+
 int PosMain(int argc, char** argv) {
   if (argc >= 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
     Usage(stdout);
@@ -190,6 +217,7 @@ int PosMain(int argc, char** argv) {
   }
   if (argc >= 2 && !strcmp(argv[1], "record")) return Record(argc, argv);
   if (argc >= 2 && !strcmp(argv[1], "dump")) return Dump(argc, argv);
+  if (argc >= 2 && !strcmp(argv[1], "digest")) return Digest(argc, argv);
   Usage(stderr);
   return 2;
 }

@@ -163,6 +163,7 @@ void ModuleLog(const char* message, void* user) {
 }
 int ModuleError(int, void*) { return OPENMPT_ERROR_FUNC_RESULT_STORE; }
 std::atomic<double> g_lastModuleSeconds{0};
+std::atomic<uint64_t> g_lastDigest{0};
 
 bool OpenModule(MUSIC_Render* r, const void* data, size_t size, const char* name) {
   char why[200];
@@ -309,7 +310,10 @@ bool ReadWholeFile(const char* fileName, std::vector<uint8_t>* bytes) {
 MUSIC_Render* MUSIC_RenderOpenMemory(const void* data, size_t size, const char* name) {
   if (!name) name = "(memory)";
   MUSIC_Render* r = new MUSIC_Render;
-  if (data && size > 0 && (OpenStream(r, data, size) || OpenModule(r, data, size, name))) return r;
+  if (data && size > 0 && (OpenStream(r, data, size) || OpenModule(r, data, size, name))) {
+    g_lastDigest = MUSIC_Digest(data, size);
+    return r;
+  }
   delete r;
   SYSWIN_Error("Could not load module %s", name);
   return nullptr;
@@ -325,6 +329,15 @@ MUSIC_Render* MUSIC_RenderOpen(const char* fileName) {
 }
 
 double MUSIC_LastModuleSeconds() { return g_lastModuleSeconds; }
+
+uint64_t MUSIC_Digest(const void* data, size_t size) {
+  uint64_t h = 14695981039346656037ull;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < size; i++) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+uint64_t MUSIC_LastDigest() { return g_lastDigest; }
 
 void MUSIC_RenderClose(MUSIC_Render* r) {
   if (!r) return;

@@ -20,6 +20,11 @@ void MUSIC_RenderClose(MUSIC_Render* render);
 // The length in seconds of the last module this process opened (0 before any), for the check
 // of the module against the position table made from it.
 double MUSIC_LastModuleSeconds();
+// The digest of music bytes (64-bit FNV-1a): the show's build records its module's in
+// "orvale.sum", and a module whose bytes differ (a damaged sample plays on silently) is found.
+uint64_t MUSIC_Digest(const void* data, size_t size);
+// The digest of the last music this process opened (0 before any).
+uint64_t MUSIC_LastDigest();
 
 bool MUSIC_RenderIsStream(const MUSIC_Render* render);
 // Length in seconds (a module's estimate from libopenmpt; a stream's frames / rate).

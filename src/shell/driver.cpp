@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -172,7 +173,57 @@ bool LoadScript() {
 // length differs from the table's by more than a few milliseconds is not the one the table
 // was made from (damaged, or another module), and the show would be cut to the wrong music.
 bool g_moduleFitsTable = true;
+
+// The digest the show's build recorded of its module ("orvale.sum": the archive's member, or a
+// loose file of the show folder); false when the show has none.
+bool RecordedDigest(uint64_t* digest, std::string* where) {
+  std::vector<uint8_t> bytes;
+  if (CONCAT_IsOpen()) {
+    // Looked up by name first: a missing member is no error here.
+    FileHandle f = nullptr;
+    for (uint32_t i = 0; i < CONCAT_Count() && !f; i++)
+      if (const CONCAT_Member* m = CONCAT_GetMember(i))
+        if (!strcasecmp(m->name, "orvale.sum")) f = CONCAT_OpenIndex(i);
+    if (f) {
+      int32_t size = CONCAT_FSize(f);
+      if (size > 0 && size < 256) {
+        bytes.resize((size_t)size);
+        if (CONCAT_FRead(bytes.data(), (uint32_t)size, f) != size) bytes.clear();
+      }
+      CONCAT_FClose(f);
+      *where = "orvale.sum of the archive";
+    }
+  }
+  if (bytes.empty()) {
+    std::string loose = std::string(FILE_GetShowDir()) + "/orvale.sum";
+    struct stat st;
+    if (stat(loose.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        FILE_ReadDisk(loose.c_str(), &bytes, 256) != FILE_DISK_OK)
+      return false;
+    *where = loose;
+  }
+  std::string text(bytes.begin(), bytes.end());
+  unsigned long long value = 0;
+  if (sscanf(text.c_str(), "fnv1a64 %16llx", &value) != 1) {
+    SYSWIN_Error("The module digest %s cannot be read", where->c_str());
+    return false;
+  }
+  *digest = value;
+  return true;
+}
+
 void CheckModuleAgainstTable(const char* table) {
+  uint64_t recorded = 0;
+  std::string where;
+  const uint64_t digest = MUSIC_LastDigest();
+  if (digest && RecordedDigest(&recorded, &where) && recorded != digest) {
+    SYSWIN_Error("The music is not the module the show was made with: its bytes differ from those %s "
+                 "records (damaged, or another module)",
+                 where.c_str());
+    SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+    g_moduleFitsTable = false;
+    return;
+  }
   const double seconds = MUSIC_LastModuleSeconds();
   const int32_t entries = POS_Count();
   g_moduleFitsTable = seconds <= 0 || entries <= 0 || std::fabs(seconds * 1000.0 - entries) <= 50.0;
@@ -470,7 +521,12 @@ bool DEMO_Begin() {
     StepTimer t("position table");
     LoadPositions();
   }
-  if (SYSWIN_Options.startMs >= 0) GUIO_StartTime = SYSWIN_Options.startMs;
+  // A start inside the show runs the show up to there first, from its own start, where every
+  // part's state is the loaded one: it then shows what a run from the start shows.
+  int32_t start = GUIO_StartTime;
+  if (SYSWIN_Options.startMs >= 0) start = SYSWIN_Options.startMs;
+  if (g_moduleFitsTable && start > GUIO_StartTime) start = FRAME_RunUpTo(GUIO_StartTime, start, "starting late");
+  GUIO_StartTime = start;
   // A module that does not fit its position table plays nothing (reported on loading).
   if (!g_moduleFitsTable || !GUIO_RunBegin(GUIO_StartTime)) {
     DEMO_Release();

@@ -24,6 +24,18 @@ head -c 1024 "$show/orvale.it" > "$work/cut1k/orvale.it"
 head -c $(($(stat -c %s "$show/orvale.it") / 2)) "$show/orvale.it" > "$work/half/orvale.it"
 cp "$show/orvale.it" "$work/early/orvale.it"
 printf '\377' | dd of="$work/early/orvale.it" bs=1 seek=$((0xC0 + 10)) conv=notrunc status=none
+# Sixteen bytes flipped across the module (most in sample data, which loads without a word).
+mkdir -p "$work/flipped"
+cp "$show/orvale.tdf" "$show/orvale.it" "$work/flipped/"
+size=$(stat -c %s "$show/orvale.it")
+for k in $(seq 1 16); do
+  printf '\125' | dd of="$work/flipped/orvale.it" bs=1 seek=$((size * k / 17)) conv=notrunc status=none
+done
+# The early module in a show of loose files without the module's digest: its length still
+# tells it from the position table's.
+"$build/tools/prismar-tool" tdf extract "$show/orvale.tdf" "$work/earlyloose" > /dev/null
+rm -f "$work/earlyloose/orvale.sum"
+cp "$work/early/orvale.it" "$work/earlyloose/"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0)\nGUIO_AppendSequence(NOTHING,1,0,0);\nGUIO_End(0);\n' > "$work/bad.tgf"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,1,0,0);\nGUIO_End(0);\n' > "$work/ok.tgf"
 touch "$work/old/frame_000000.png" "$work/old/keep.txt"
@@ -96,9 +108,12 @@ table=$(cat <<'TABLE'
 1|The module @W@/cut1k/orvale.it is damaged: |--data @W@/cut1k --frames @W@/f
 1|The module @W@/cut1k/orvale.it is damaged|--data @W@/cut1k --export-audio @W@/a.wav
 1|The module @W@/half/orvale.it is damaged: sample|--data @W@/half --export @W@/v.mp4
-1|long, but the position table GUI.POS of the archive was made from one of|--data @W@/early --frames @W@/f --to 0.1
-1|the module is damaged or not the show's|--data @W@/early --export-audio @W@/a.wav --to 0.1
-1|the module is damaged or not the show's|--data @W@/early --export @W@/v.mp4 --to 0.1
+1|The music is not the module the show was made with: its bytes differ from those orvale.sum of the archive records|--data @W@/early --frames @W@/f --to 0.1
+1|The music is not the module the show was made with|--data @W@/flipped --frames @W@/f --to 0.1
+1|The music is not the module the show was made with|--data @W@/flipped --export-audio @W@/a.wav --to 0.1
+1|The music is not the module the show was made with|--data @W@/flipped --export @W@/v.mp4 --to 0.1
+1|long, but the position table @W@/earlyloose/GUI.POS was made from one of|--data @W@/earlyloose --frames @W@/f --to 0.1
+1|the module is damaged or not the show's|--data @W@/earlyloose --export-audio @W@/a.wav --to 0.1
 0|1 frame written into @W@/f|--data @S@ --frames @W@/f --fps 10 --to 0.1
 1|errors reported during the render; exit status 1|--data @W@/noclip --frames @W@/f --fps 10 --to 0.3
 TABLE

@@ -67,6 +67,16 @@ grep -Eq "^prismar: $there of [0-9]+ frames written into $work/disk/f; the other
   fail "frames on a full disk: the count said is not the $there frames there: $out"
 [[ "$out" != *"done"* ]] || fail "frames on a full disk ended their progress with 'done': $out"
 
+# A grab onto a full disk: status 1, and no picture, empty or cut, under its name.
+if [ -n "${DISPLAY:-}" ]; then
+  rc=0
+  out=$(on_disk 4k sh -c 'timeout 120 "$0" --data "$1" --no-setup --window --grab 0.5 "$2/grab.png"; rc=$?; ls -A "$2"; exit $rc' \
+    "$prismar" "$show" "$work/disk" 2>&1) || rc=$?
+  [ $rc -eq 1 ] || fail "a grab onto a full disk gave status $rc: $out"
+  [[ "$out" == *"Can't write picture $work/disk/grab.png"* ]] || fail "a grab onto a full disk did not name the file: $out"
+  grep -qx "grab.png" <<< "$out" && fail "a grab onto a full disk left a picture under its name: $out"
+fi
+
 # A show folder that cannot be written: refused before the recording starts.
 if [ -n "${DISPLAY:-}" ]; then
   cp "$show/orvale.tdf" "$show/orvale.it" "$work/seed/"
