@@ -36,6 +36,16 @@ void Pulse(TimelineWriter& w, int atRows) {
   w.Layer("HDISTOUT_Action", L_GLOW, atRows - 1, BEAT + 1, 0, 1);
 }
 
+// A glow that swells and dies away over `rows` from `atRows` after the last base sequence's
+// start. Its step runs from near zero up to 80 and back, and a step near zero spreads a bright
+// pixel over its whole row: the layer's clock starts a tenth of its span early (at least a
+// row) and it ends as long before its clock does, so its first and last frames glow with a
+// step of 24 or more.
+void Swell(TimelineWriter& w, int atRows, int rows) {
+  const int lead = rows / 8 > 1 ? rows / 8 : 1;
+  w.Layer("HDIST_Action", L_GLOW, atRows - lead, rows + 2 * lead, rows + lead, lead);
+}
+
 void LogoIntro(TimelineWriter& w) {
   w.Scene("Logo intro: screen clear, rings, light sweep, silhouette");
   w.Base("START_Scene1", BEAT);
@@ -50,7 +60,7 @@ void LogoIntro(TimelineWriter& w) {
   w.Action("LOGOINI_Action2", 2 * BAR);
   w.Base("LOGOINI_OUT", 2 * BAR);
   w.Layer("GBL_Marge", L_FADE + 1, 0, 2 * BAR);  // the flares fly out over the bands: keep them black
-  w.Layer("HDIST_Action", L_GLOW, 0, 2 * BEAT);
+  Swell(w, 0, 2 * BEAT);
   w.Layer("FADE_DesdeBlanco", L_FADE, BAR, BAR);
 }
 
@@ -144,7 +154,7 @@ void Metaballs(TimelineWriter& w) {
     for (int beat = 2; beat < s.rows / BEAT; beat += 2) {
       for (const char* scale : {"orvaleBLOBS_ScaleLayer1", "orvaleBLOBS_ScaleLayer2", "orvaleBLOBS_ScaleLayer3"})
         w.Layer(scale, L_PARAM, (beat - 1) * BEAT, 2 * BEAT);
-      if (beat + 1 < s.rows / BEAT) w.Layer("HDIST_Action", L_GLOW, (beat + 1) * BEAT, BEAT);
+      if (beat + 1 < s.rows / BEAT) Swell(w, (beat + 1) * BEAT, BEAT);
     }
     switch (i) {
       // The first formation grows out of the flash: its stars mark where the balls will be.
@@ -173,8 +183,8 @@ void Helix(TimelineWriter& w) {
   w.Base("ADN_IN", 2 * BEAT);
   w.Base("ADN_2", BEAT);
   w.Base("ADN_2F", 2 * BAR + 2 * BEAT);
-  w.Layer("HDIST_Action", L_GLOW, 0, BAR);
-  w.Layer("HDIST_Action", L_GLOW, 2 * BAR, BAR);
+  Swell(w, 0, BAR);
+  Swell(w, 2 * BAR, BAR);
   // The map's three angles turn by one radian over the sequence's span: spread over four
   // times the rows it shows, it keeps turning at the pace it had, with no flicker of caustics.
   w.Base("ADN_OUT", 4 * 3 * BEAT, 0, 3 * BEAT);
@@ -195,8 +205,8 @@ void RotoAlpha(TimelineWriter& w) {
   w.Layer("ROTOALPHA_Sols", L_OVER2, 0, 2 * P);
   // The light swells with the music: a glow on every bar's downbeat after the fade-in, on
   // every half bar through the run's answer, up to the sweep out to white.
-  for (int r = BAR; r < P; r += BAR) w.Layer("HDIST_Action", L_GLOW, r, 2 * BEAT);
-  for (int r = P; r < 2 * P - BAR; r += BAR / 2) w.Layer("HDIST_Action", L_GLOW, r, 2 * BEAT);
+  for (int r = BAR; r < P; r += BAR) Swell(w, r, 2 * BEAT);
+  for (int r = P; r < 2 * P - BAR; r += BAR / 2) Swell(w, r, 2 * BEAT);
   w.Layer("FADE_DesdeBlancoAll", L_FADE, 2 * P - BAR, BAR);
 }
 
@@ -205,12 +215,12 @@ void Pictures(TimelineWriter& w) {
   w.Base("ELITE_Scene1", 6 * BEAT);
   Letterbox(w, P);
   w.Layer("FADE_ABlancoAll", L_FADE, 0, BAR / 2);
-  w.Layer("HDIST_Action", L_GLOW, 2 * BEAT, 4 * BEAT);  // the still picture breathes light
+  Swell(w, 2 * BEAT, 4 * BEAT);  // the still picture breathes light
   w.Base("ELITE_Scene2", 6 * BEAT);
-  w.Layer("HDIST_Action", L_GLOW, 0, 2 * BEAT);  // the reveal starts on a swell of light
-  w.Layer("HDIST_Action", L_GLOW, 4 * BEAT, 2 * BEAT);
+  Swell(w, 0, 2 * BEAT);  // the reveal starts on a swell of light
+  Swell(w, 4 * BEAT, 2 * BEAT);
   w.Base("ELITE_Scene3", BAR);
-  w.Layer("HDIST_Action", L_GLOW, 0, BAR);
+  Swell(w, 0, BAR);
 
   w.Scene("The witch");
   w.Base("BRUJA_IN", 6 * BEAT);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "guio/script.h"
@@ -10,6 +11,10 @@ TimelineWriter::TimelineWriter(double rowMs) : rowMs_(rowMs) { text_ = "Version 
 
 std::string TimelineWriter::Seconds(int rows) const {
   long ms = std::lround(rows * rowMs_);
+  // A layer may start before its base sequence (one whose first call is held back by its
+  // delay): the reader takes a leading minus.
+  const std::string sign = ms < 0 ? "-" : "";
+  ms = std::labs(ms);
   // The reader builds the number digit by digit in single precision and truncates
   // value x 1000 toward zero, so "7.68" gives 7679 ms: find a text that gives exactly ms.
   for (int extra = 0; extra < 10; extra++) {
@@ -30,7 +35,7 @@ std::string TimelineWriter::Seconds(int rows) const {
         s = t;
         if (dot) break;
       }
-      return s;
+      return s == "0" ? s : sign + s;
     }
   }
   throw std::runtime_error("no exact text for " + std::to_string(ms) + " ms");
