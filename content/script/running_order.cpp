@@ -365,17 +365,29 @@ void Credits(TimelineWriter& w) {
       {"CREEDZ_ActionQuintaris", "CELULA_ActionQuintaris", "CELULA_PlayQuin"},
       {"CREEDZ_ActionTessarin", "CELULA_ActionTessarin", "CELULA_PlayMtx"},
   };
-  // The overlays' glowing cells wander into the bars: every sequence is cut to them.
+  // Each credit takes a bar. The name comes out of white on the downbeat and light streaks
+  // out of it on the beats after; on the last beat the member's work slams in over it, the
+  // name written across it, while the overlay's glowing cells pile up and burn the picture to
+  // white within a few frames, out of which the next name comes. The face is the one overlay
+  // that does not burn: it fades in over the second half of its bar. The overlays' glowing
+  // cells wander into the bars: every sequence is cut to them.
   for (const Member& m : members) {
-    w.Base("CREEDZ_Play", 2 * BEAT);
+    const bool face = m.overlay == members[5].overlay;
+    const int nameRows = face ? 2 * BEAT : 3 * BEAT;
+    w.Base("CREEDZ_Play", nameRows);
     w.Action(m.credit, 0);
-    Letterbox(w, 2 * BEAT);
-    w.Base(m.play, 2 * BEAT);
+    Flash(w, "FADE_ABlanco", 0, BEAT, 4);
+    for (int beat = 1; beat < nameRows / BEAT; beat++) Pulse(w, beat * BEAT);
+    Letterbox(w, nameRows);
+    w.Base(m.play, BAR - nameRows);
     w.Action(m.overlay, 0);
-    Letterbox(w, 2 * BEAT);
+    Letterbox(w, BAR - nameRows);
   }
+  // The production's name closes the credits, out of the last burn, pulsing on the beats.
   w.Base("CREEDZ_Play", BAR);
   w.Action("CREEDZ_ActionPrismar", 0);
+  Flash(w, "FADE_ABlanco", 0, BEAT, 4);
+  for (int beat = 1; beat < 4; beat++) Pulse(w, beat * BEAT);
   Letterbox(w, BAR);
 }
 
