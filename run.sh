@@ -16,9 +16,9 @@ for arg in "$@"; do
     exec "$here/build/prismar" --data "$show" "$@" ;;
   esac
 done
-out="out/prismar.mp4"
+# The video goes into the checkout's out/, named as seen from where the command ran.
 mkdir -p "$here/out"
+out="$(realpath --relative-to="$PWD" "$here/out/prismar.mp4")"
 echo "No display: exporting the show headless into $out (1280x960, 60 fps, H.264 and AAC)"
-cd "$here"
 summary=$("$here/build/prismar" --data "$show" --export "$out" "$@")
 echo "Video written: $summary"

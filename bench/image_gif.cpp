@@ -85,8 +85,6 @@ const Picture& Get(int which) {
   return pictures[which];
 }
 
-const char* const kNames[] = {"sprite_32x32", "sprite_64x64", "plasma_320x240", "noise_1024x1024"};
-
 void Rate(benchmark::State& state, const Picture& p) {
   state.counters["MPix/s"] = benchmark::Counter((double)p.width * p.height * state.iterations() / 1e6,
                                                 benchmark::Counter::kIsRate);

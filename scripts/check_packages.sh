@@ -8,7 +8,8 @@
 #
 # usage: check_packages.sh [--list FILE] [BUILD_DIR]
 #   --list FILE   the package list (default: scripts/packages.txt)
-#   BUILD_DIR     a configured and built tree (default: build)
+#   BUILD_DIR     a configured and built tree (default: build), made with Ninja (the presets)
+#                 or with CMake's default generator (Unix Makefiles)
 # Exit status: 0 every file is covered, 1 some file is not (each is named), 2 usage or a build
 # tree that was not configured and built.
 set -euo pipefail
@@ -25,9 +26,15 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -f "$list" ] || { echo "$me: no package list $list" >&2; exit 2; }
-for f in build.ninja CMakeCache.txt; do
-  [ -f "$build/$f" ] || { echo "$me: $build is not a configured build tree (no $f)" >&2; exit 2; }
-done
+[ -f "$build/CMakeCache.txt" ] || { echo "$me: $build is not a configured build tree (no CMakeCache.txt)" >&2; exit 2; }
+if [ -f "$build/build.ninja" ]; then
+  generator=ninja
+elif [ -f "$build/CMakeFiles/Makefile.cmake" ]; then
+  generator=make
+else
+  echo "$me: $build is not a configured build tree (neither build.ninja nor CMakeFiles/Makefile.cmake)" >&2
+  exit 2
+fi
 command -v dpkg-query >/dev/null || { echo "$me: dpkg-query not found: not a Debian system" >&2; exit 2; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -37,14 +44,37 @@ build_dir="$(cd "$build" && pwd)"
 cxx="$(sed -n -E 's/^CMAKE_CXX_COMPILER:[A-Z]+=//p' "$build/CMakeCache.txt")"
 [ -n "$cxx" ] || { echo "$me: no C++ compiler in $build/CMakeCache.txt" >&2; exit 2; }
 
+# Every CMake file the configure step read: the build re-runs CMake when one changes.
+cmake_inputs() {
+  if [ "$generator" = ninja ]; then
+    sed -n 's/^build build\.ninja: RERUN_CMAKE [^|]*| //p' "$build/build.ninja" | tr ' ' '\n'
+  else
+    sed -n '/^set(CMAKE_MAKEFILE_DEPENDS/,/^  )/s/^  "\(.*\)"$/\1/p' "$build/CMakeFiles/Makefile.cmake"
+  fi
+}
+# The items of every link line.
+link_items() {
+  if [ "$generator" = ninja ]; then
+    sed -n 's/^  LINK_LIBRARIES = //p' "$build/build.ninja" | tr ' ' '\n'
+  else
+    find "$build" -name link.txt -path '*/CMakeFiles/*' -exec cat {} + | tr ' ' '\n'
+  fi
+}
+# The headers the compiles used (the compiler's own dependency lists).
+compile_deps() {
+  if [ "$generator" = ninja ]; then
+    ninja -C "$build" -t deps 2>/dev/null | sed -n 's/^ \{4\}\(\/.*\)/\1/p'
+  else
+    find "$build" -name '*.o.d' -path '*/CMakeFiles/*' -exec cat {} + | tr ' \\' '\n\n' | sed -n 's/:$//; /^\//p'
+  fi
+}
+
 # The files, one absolute path a line, outside the source and build trees.
 {
-  # Every CMake file the configure step read: build.ninja re-runs CMake when one changes.
-  sed -n 's/^build build\.ninja: RERUN_CMAKE [^|]*| //p' "$build/build.ninja" | tr ' ' '\n'
+  cmake_inputs
   # The files a package config file's imported targets name: it refuses to load without them.
   multiarch="$(gcc -print-multiarch 2>/dev/null || true)"
-  sed -n 's/^build build\.ninja: RERUN_CMAKE [^|]*| //p' "$build/build.ninja" | tr ' ' '\n' \
-    | grep -E '^/.*Targets\.cmake$' | while read -r targets; do
+  cmake_inputs | grep -E '^/.*Targets\.cmake$' | while read -r targets; do
     # The prefix is the file's folder, one level up for each further step the file takes.
     prefix="$(dirname "$targets")"
     ups=$(grep -c 'get_filename_component(_IMPORT_PREFIX "${_IMPORT_PREFIX}" PATH)' "$targets" || true)
@@ -60,14 +90,14 @@ cxx="$(sed -n -E 's/^CMAKE_CXX_COMPILER:[A-Z]+=//p' "$build/CMakeCache.txt")"
     done
   done
   # Libraries on the link lines; -lNAME as the compiler finds it.
-  sed -n 's/^  LINK_LIBRARIES = //p' "$build/build.ninja" | tr ' ' '\n' | sort -u | while read -r item; do
+  link_items | sort -u | while read -r item; do
     case "$item" in
       /*) echo "$item" ;;
       -l*) f="$("$cxx" -print-file-name="lib${item#-l}.so")"; [ "${f#/}" != "$f" ] && echo "$f" ;;
     esac
   done
-  # System headers the compiles used (the compiler's own dependency lists).
-  ninja -C "$build" -t deps 2>/dev/null | sed -n 's/^ \{4\}\(\/.*\)/\1/p'
+  # System headers the compiles used.
+  compile_deps
   # The tools the build runs and the files it names in its cache.
   sed -n -E 's/^(CMAKE_(C|CXX)_COMPILER|CMAKE_MAKE_PROGRAM|CMAKE_COMMAND|PKG_CONFIG_EXECUTABLE|PRISMAR_[A-Z_]+):[A-Z]+=(\/.*)$/\3/p' \
     "$build/CMakeCache.txt"

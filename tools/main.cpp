@@ -38,8 +38,18 @@ int main(int argc, char** argv) {
     printf("prismar-tool %s\n", PRISMAR_VERSION);
     return 0;
   }
-  for (ToolCommand* c = Commands(); c; c = c->next)
-    if (!strcmp(c->name, argv[1])) return c->main(argc - 1, argv + 1);
+  for (ToolCommand* c = Commands(); c; c = c->next) {
+    if (strcmp(c->name, argv[1]) != 0) continue;
+    // --help anywhere after the command ("tdf list --help") asks for the command's usage,
+    // never for a file of that name.
+    for (int i = 2; i < argc; i++) {
+      if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
+        char* help[] = {argv[1], (char*)"--help", nullptr};
+        return c->main(2, help);
+      }
+    }
+    return c->main(argc - 1, argv + 1);
+  }
   fprintf(stderr, "prismar-tool: unknown command '%s'\n", argv[1]);
   Usage(stderr);
   return 2;

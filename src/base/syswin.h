@@ -8,7 +8,3 @@ extern std::atomic<uint8_t> SYSWIN_Quit;     // stop flag: ESC, window close, en
 extern std::atomic<uint8_t> SYSWIN_HasMMX;   // the processor has MMX
 extern std::atomic<uint8_t> SYSWIN_UseMMX;   // the MMX code paths are used (F11 toggles)
 extern std::atomic<uint8_t> SYSWIN_ShowFps;  // the frame counter line is shown (F12 toggles)
-
-// Sets the demo thread's priority from a choice 0..5 (LOWEST .. CRITICAL); other values
-// leave it unchanged.
-void SYSWIN_SetPriority(unsigned choice);

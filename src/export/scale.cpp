@@ -237,13 +237,6 @@ void EXPORT_ConvertYuv420(const uint32_t* src, int32_t pitch, int32_t width, int
 }
 
 namespace {
-inline int32_t ChromaU(const YuvCoefficients& k, uint32_t p) {
-  return k.ur * (int32_t)((p >> 16) & 0xFF) + k.ug * (int32_t)((p >> 8) & 0xFF) + k.ub * (int32_t)(p & 0xFF);
-}
-inline int32_t ChromaV(const YuvCoefficients& k, uint32_t p) {
-  return k.vr * (int32_t)((p >> 16) & 0xFF) + k.vg * (int32_t)((p >> 8) & 0xFF) + k.vb * (int32_t)(p & 0xFF);
-}
-
 // Nearest into YUV, at any size: the view's pixels converted once into planes one column and
 // one row wider (the extra ones black, where the bars map). The column map is read as runs (a
 // source column and how many picture columns show it), so a row is one fill per run, and a

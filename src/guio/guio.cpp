@@ -1,5 +1,6 @@
 #include "guio/guio.h"
 
+#include <chrono>
 #include <cstring>
 #include <strings.h>
 
@@ -261,6 +262,40 @@ void GUIO_Run(int32_t startTime) {
   if (!GUIO_RunBegin(startTime)) return;
   while (GUIO_RunFrame()) {
   }
+}
+
+int32_t GUIO_RunUpTo(int32_t fromMs, int32_t toMs, double fps, GUIO_SeekShown shown, int64_t* frames) {
+  int64_t stepped = 0;
+  if (toMs > fromMs && fps > 0) {
+    // A real-time run steps on a stretch of virtual time; a headless one is virtual already.
+    const bool stretch = PLATFORM_BeginVirtualStretch(fps);
+    // The profile measures the frames shown, not the run up to them.
+    const bool profiling = PROFILE_Active;
+    PROFILE_Active = false;
+    const uint32_t origin = PLATFORM_GetTicks();
+    auto lastShown = std::chrono::steady_clock::now();
+    for (;;) {
+      // The clock a run from fromMs shows at this frame, as GUIO_Run counts it.
+      const int32_t t = GUIO_AddTime(fromMs, (int32_t)(PLATFORM_GetTicks() - origin));
+      if (t >= toMs || SYSWIN_Quit) break;
+      GUIO_Clock = t;
+      GUIO_Step(t);
+      stepped++;
+      PLATFORM_AdvanceFrame();
+      const auto now = std::chrono::steady_clock::now();
+      if (shown && now - lastShown >= std::chrono::milliseconds(100)) {
+        lastShown = now;
+        shown(t, fromMs, toMs);
+      }
+    }
+    PROFILE_Active = profiling;
+    // The run goes on with a frame at exactly toMs: the frames then fall where those of a run
+    // started there fall (toMs on the run's own frame grid gives the very frames of it).
+    PLATFORM_RestartVirtualAt(((int64_t)origin + ((int64_t)toMs - fromMs)) * 1000);
+    if (stretch) PLATFORM_EndVirtualStretch();
+  }
+  if (frames) *frames = stepped;
+  return toMs;
 }
 
 // The presenter sits below the registry, so the registry's layer registers its functions.

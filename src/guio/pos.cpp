@@ -91,7 +91,7 @@ void POS_Record(int32_t until) {
     } else if (GUIO_Clock >= g_capacity) {
       break;  // the table is full: nothing more can be stored
     }
-    SYSWIN_PrintAt(GBL_Width - 50, 1, "%d", GUIO_Clock);
+    OVERLAY_PrintAt(GBL_Width - 50, 1, "%d", GUIO_Clock);
     GUIO_EndFrame();
   }
 }

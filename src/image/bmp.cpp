@@ -77,23 +77,4 @@ TImage* BMP_LoadMem(const uint8_t* data, uint32_t size, const char* name) {
   return image;
 }
 
-TImage* BMP_Load(const char* path) {
-  if (!path) {
-    SYSWIN_Error("Openng a BMP with NULL filename");
-    return nullptr;
-  }
-  SYSWIN_Trace("Loading BMP File %s", path);
-  FileHandle file = nullptr;
-  if (!FILE_Open(&file, path, "rb")) {
-    SYSWIN_Error("Opening a BMP file %s", path);
-    return nullptr;
-  }
-  uint8_t* data;
-  uint32_t size;
-  bool read = IMAGE_ReadWholeFile(file, path, &data, &size);
-  FILE_Close(file);
-  if (!read) return nullptr;
-  TImage* image = BMP_LoadMem(data, size, path);
-  free(data);
-  return image;
-}
+TImage* BMP_Load(const char* path) { return IMAGE_LoadFileWith(path, "BMP", BMP_LoadMem); }

@@ -365,27 +365,4 @@ TImage* GIF_LoadMem(const uint8_t* data, uint32_t size, const char* name) {
   return image;
 }
 
-TImage* GIF_Load(const char* path) {
-  if (!path) {
-    SYSWIN_Error("Opening a GIF with NULL filename");
-    return nullptr;
-  }
-  SYSWIN_Trace("Loading GIF image %s", path);
-  FileHandle file = nullptr;
-  if (!FILE_Open(&file, path, "rb")) {
-    SYSWIN_Error("Opening a GIF file %s", path);
-    return nullptr;
-  }
-  uint8_t* data;
-  uint32_t size;
-  bool read = IMAGE_ReadWholeFile(file, path, &data, &size);
-  if (!FILE_Close(file)) {
-    SYSWIN_Error("Closing GIF file %s", path);
-    free(data);
-    return nullptr;
-  }
-  if (!read) return nullptr;
-  TImage* image = GIF_LoadMem(data, size, path);
-  free(data);
-  return image;
-}
+TImage* GIF_Load(const char* path) { return IMAGE_LoadFileWith(path, "GIF", GIF_LoadMem); }

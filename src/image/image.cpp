@@ -9,7 +9,7 @@
 
 namespace {
 
-// Module state: the extension buffer of MISC_GetFileExtension (a dot, at most three
+// Module state: the extension buffer of IMAGE_FileExtension (a dot, at most three
 // characters and the terminating zero).
 struct ImageState {
   char extension[5];
@@ -19,9 +19,9 @@ enum ImageKind { KIND_NONE, KIND_GIF, KIND_BMP, KIND_TGA };
 
 // Picks the decoder from the name's extension; reports the names it cannot place.
 ImageKind KindOf(const char* path) {
-  const char* ext = MISC_GetFileExtension(path);
+  const char* ext = IMAGE_FileExtension(path);
   if (!ext) {
-    SYSWIN_Error("Bad extension returned from MISC_GetFileExtension in IMAGE_Load");
+    SYSWIN_Error("Bad extension returned from IMAGE_FileExtension in IMAGE_Load");
     return KIND_NONE;
   }
   if (!strcasecmp(ext, "gif")) return KIND_GIF;
@@ -54,7 +54,7 @@ bool ConvertibleSize(const TImage* src) {
 
 }  // namespace
 
-const char* MISC_GetFileExtension(const char* path) {
+const char* IMAGE_FileExtension(const char* path) {
   if (!path) {
     SYSWIN_Error("Get file extension from empty Path?");
     return nullptr;
@@ -67,14 +67,14 @@ const char* MISC_GetFileExtension(const char* path) {
   for (size_t i = strlen(path); i-- > 1;) {
     if (slot < 0) {
       // Four characters and still no dot: longer than the buffer holds.
-      SYSWIN_Error("Extension too long in MISC_GetFileExtension: %s", path);
+      SYSWIN_Error("Extension too long in IMAGE_FileExtension: %s", path);
       return nullptr;
     }
     buffer[slot] = path[i];
     if (path[i] == '.') return buffer + slot + 1;
     slot--;
   }
-  SYSWIN_Error("Not . found in MISC_GetFileExtension");
+  SYSWIN_Error("Not . found in IMAGE_FileExtension");
   return nullptr;
 }
 

@@ -11,12 +11,22 @@ struct TImage {
   uint8_t* Bits;     // Pitch * Height bytes, rows in decoder order
 };
 
+// Loads a GIF, TGA or BMP picture through the file layer (an archive member or a disk file),
+// the decoder picked by the name's extension, and converts it to bpp bits when it was stored
+// with fewer (8 or 24 to 32; another depth is kept as stored). Returns a record from GetMem
+// whose Bits (and Paleta, for 8 bits) are GetMem blocks of their own; nullptr, reported, when
+// the file cannot be read or decoded.
 TImage* IMAGE_Load(const char* path, int32_t bpp);
+// Frees the record's Bits and Paleta blocks (nullptr: nothing). The record itself is not
+// freed and its pointers are left as they were: it is the caller's to drop (the parts keep
+// their records for the life of the show and forget them at release).
 void IMAGE_Free(TImage* image);
 bool IMAGE_FlipV(TImage* image);
 bool IMAGE_8To32(TImage* dst, TImage* src);
 bool IMAGE_24To32(TImage* dst, TImage* src);
-const char* MISC_GetFileExtension(const char* path);
+// The extension of a name (without its dot, at most three characters, from a buffer the next
+// call reuses), or nullptr, reported, when it has none or a longer one.
+const char* IMAGE_FileExtension(const char* path);
 
 TImage* GIF_Load(const char* path);
 TImage* TGA_Load(const char* path);

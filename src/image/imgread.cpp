@@ -25,3 +25,29 @@ bool IMAGE_ReadWholeFile(FileHandle file, const char* path, uint8_t** data, uint
   *size = (uint32_t)length;
   return true;
 }
+
+TImage* IMAGE_LoadFileWith(const char* path, const char* kind,
+                           TImage* (*decode)(const uint8_t* data, uint32_t size, const char* name)) {
+  if (!path) {
+    SYSWIN_Error("Opening a %s with NULL filename", kind);
+    return nullptr;
+  }
+  SYSWIN_Trace("Loading %s image %s", kind, path);
+  FileHandle file = nullptr;
+  if (!FILE_Open(&file, path, "rb")) {
+    SYSWIN_Error("Opening a %s file %s", kind, path);
+    return nullptr;
+  }
+  uint8_t* data;
+  uint32_t size;
+  const bool read = IMAGE_ReadWholeFile(file, path, &data, &size);
+  if (!FILE_Close(file)) {
+    SYSWIN_Error("Closing %s file %s", kind, path);
+    free(data);
+    return nullptr;
+  }
+  if (!read) return nullptr;
+  TImage* image = decode(data, size, path);
+  free(data);
+  return image;
+}

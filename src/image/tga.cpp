@@ -108,27 +108,4 @@ TImage* TGA_LoadMem(const uint8_t* data, uint32_t size, const char* name) {
   return image;
 }
 
-TImage* TGA_Load(const char* path) {
-  if (!path) {
-    SYSWIN_Error("Opening a TGA with NULL filename");
-    return nullptr;
-  }
-  SYSWIN_Trace("Loading TGA image %s", path);
-  FileHandle file = nullptr;
-  if (!FILE_Open(&file, path, "rb")) {
-    SYSWIN_Error("Can't load %s", path);
-    return nullptr;
-  }
-  uint8_t* data;
-  uint32_t size;
-  bool read = IMAGE_ReadWholeFile(file, path, &data, &size);
-  if (!FILE_Close(file)) {
-    SYSWIN_Error("Closing in TGA load of file %s", path);
-    free(data);
-    return nullptr;
-  }
-  if (!read) return nullptr;
-  TImage* image = TGA_LoadMem(data, size, path);
-  free(data);
-  return image;
-}
+TImage* TGA_Load(const char* path) { return IMAGE_LoadFileWith(path, "TGA", TGA_LoadMem); }

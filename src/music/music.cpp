@@ -113,8 +113,8 @@ bool FinishLoad(MUSIC_Render* render, const char* name) {
 bool MUSIC_Init(int32_t frequency, int32_t flags) {
   if (P.soundOn) MUSIC_Free();
   if (!ValidFrequency(frequency)) {
-    SYSWIN_Trace("sound: no device runs at %d Hz", frequency);
-    SYSWIN_Error("Could not initialize device");
+    SYSWIN_Error("Could not initialize the sound device (no device runs at %d Hz): the show goes on silent",
+                 frequency);
     return false;
   }
   StartState(frequency, flags, false);
@@ -122,10 +122,9 @@ bool MUSIC_Init(int32_t frequency, int32_t flags) {
   char why[256];
   if (!PLATFORM_OpenAudio(frequency, P.channels.load(), BufferFrames(frequency), AudioCallback,
                           nullptr, &have, why, sizeof why)) {
-    SYSWIN_Trace("sound: %s", why);
     P.channels = 0;
     P.frequency = 0;
-    SYSWIN_Error("Could not initialize device");
+    SYSWIN_Error("Could not initialize the sound device (%s): the show goes on silent", why);
     return false;
   }
   P.device = true;
@@ -139,7 +138,7 @@ bool MUSIC_Init(int32_t frequency, int32_t flags) {
 bool MUSIC_InitOffline(int32_t frequency, int32_t flags) {
   if (P.soundOn) MUSIC_Free();
   if (!ValidFrequency(frequency)) {
-    SYSWIN_Error("Could not initialize device");
+    SYSWIN_Error("Could not mix the music offline at %d Hz: no device runs at that rate", frequency);
     return false;
   }
   StartState(frequency, flags, true);

@@ -26,7 +26,6 @@ const char* const kCaptions[4][2] = {
 
 const int32_t kPrismRow = 120;            // first row of the text in the PRISM pictures
 const int32_t kPrismPixels = 25600;       // rows 120 .. 199 of a 320-wide picture
-const int32_t kPrismBytes = 320 * 200;    // the pictures are 320 x 200 intensities
 
 struct Txt2State {
   uint8_t* text;          // the caption plane

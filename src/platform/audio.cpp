@@ -1,8 +1,12 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <string>
+
+#include "base/memory.h"
 
 namespace {
 struct AudioState {
@@ -20,6 +24,44 @@ void SdlCallback(void*, Uint8* stream, int len) {
   int frames = int(size_t(len) / (sizeof(float) * size_t(channels)));
   g_audio.callback(g_audio.user, reinterpret_cast<float*>(stream), frames);
 }
+
+// While the drivers are tried, what the sound libraries print themselves (ALSA's "cannot find
+// card" lines, one for each device it probes) is held back from the terminal: the outcome is
+// said once, by the caller. The lines go to the trace.
+class HeldBackStderr {
+ public:
+  HeldBackStderr() {
+    fflush(stderr);
+    file_ = tmpfile();
+    saved_ = file_ ? dup(2) : -1;
+    if (saved_ >= 0 && dup2(fileno(file_), 2) < 0) {
+      close(saved_);
+      saved_ = -1;
+    }
+  }
+  ~HeldBackStderr() {
+    if (saved_ >= 0) {
+      fflush(stderr);
+      dup2(saved_, 2);
+      close(saved_);
+    }
+    if (!file_) return;
+    rewind(file_);
+    char line[512];
+    while (fgets(line, sizeof line, file_)) {
+      std::string text = line;
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      if (!text.empty()) SYSWIN_Trace("sound: %s", text.c_str());
+    }
+    fclose(file_);
+  }
+  HeldBackStderr(const HeldBackStderr&) = delete;
+  HeldBackStderr& operator=(const HeldBackStderr&) = delete;
+
+ private:
+  FILE* file_ = nullptr;
+  int saved_ = -1;
+};
 }  // namespace
 
 bool PLATFORM_OpenAudio(int32_t frequency, int32_t channels, int32_t bufferFrames,
@@ -31,6 +73,7 @@ bool PLATFORM_OpenAudio(int32_t frequency, int32_t channels, int32_t bufferFrame
              bufferFrames);
     return false;
   }
+  HeldBackStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     snprintf(why, whySize, "%s", SDL_GetError());
     return false;

@@ -13,11 +13,18 @@ std::atomic<bool> g_virtual{false};
 double g_fps = 0.0;
 std::atomic<int64_t> g_virtualMicros{0};
 int64_t g_frames = 0;
+int64_t g_originMicros = 0;             // where a virtual stretch inside a real-time run began
+std::atomic<int64_t> g_realShift{0};    // microseconds added to the real tick counter after one
+bool g_stretch = false;                 // the virtual clock is such a stretch
+
+// The real tick counter in microseconds (the parts' timers read the ticks; the
+// high-resolution counter serves the pacing and the rate, which do not run in a stretch).
+int64_t RealMicros() { return (int64_t)SDL_GetTicks64() * 1000 + g_realShift.load(); }
 }  // namespace
 
 uint32_t PLATFORM_GetTicks() {
   if (g_virtual) return (uint32_t)(g_virtualMicros.load() / 1000);
-  return (uint32_t)SDL_GetTicks64();
+  return (uint32_t)(RealMicros() / 1000);
 }
 
 int64_t PLATFORM_GetCounter() {
@@ -31,6 +38,8 @@ int64_t PLATFORM_GetCounterFrequency() {
 }
 
 void PLATFORM_UseVirtualClock(double fps) {
+  g_stretch = false;
+  g_originMicros = 0;
   if (fps > 0) {
     g_fps = fps;
     g_frames = 0;
@@ -48,13 +57,40 @@ void PLATFORM_AdvanceFrame() {
   // Computed from the frame number, not accumulated, so 60 fps never drifts; the frame spans
   // of the headless runs count with the same rule.
   g_frames++;
-  g_virtualMicros = SPAN_FrameMicros(g_frames, g_fps);
+  g_virtualMicros = g_originMicros + SPAN_FrameMicros(g_frames, g_fps);
+}
+
+void PLATFORM_RestartVirtualAt(int64_t micros) {
+  if (!g_virtual) return;
+  g_originMicros = micros;
+  g_frames = 0;
+  g_virtualMicros = micros;
+}
+
+bool PLATFORM_BeginVirtualStretch(double fps) {
+  if (g_virtual || !(fps > 0)) return false;
+  g_originMicros = RealMicros();
+  g_fps = fps;
+  g_frames = 0;
+  g_virtualMicros = g_originMicros;
+  g_stretch = g_virtual = true;
+  return true;
+}
+
+void PLATFORM_EndVirtualStretch() {
+  if (!g_stretch) return;
+  // Real time goes on from where the stretch left the clocks: later frames see it continue.
+  const int64_t reached = g_virtualMicros.load();
+  g_virtual = g_stretch = false;
+  g_realShift = g_realShift.load() + (reached - RealMicros());
+  g_originMicros = 0;
 }
 
 int64_t PLATFORM_VirtualFrames() { return g_virtual ? g_frames : 0; }
 
 void PLATFORM_SetVirtualMicros(int64_t micros) {
   g_virtual = true;
+  g_originMicros = 0;
   g_virtualMicros = micros;
   // The frame count follows, so the next frame steps on from here rather than from before.
   if (g_fps > 0) g_frames = (int64_t)std::llround((double)micros * g_fps / 1e6);

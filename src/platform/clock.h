@@ -17,6 +17,16 @@ int64_t PLATFORM_GetCounterFrequency();
 void PLATFORM_UseVirtualClock(double fps);
 bool PLATFORM_VirtualClock();
 void PLATFORM_AdvanceFrame();
+// A stretch of virtual time inside a real-time run (running the show headless up to a start
+// time): from now the clocks move by exactly 1/fps at each PLATFORM_AdvanceFrame, starting
+// where real time stands; false (nothing changes) when the clock is virtual already. The end
+// returns to real time, which goes on from where the stretch left the clocks, so a timer
+// taken during the stretch measures on without a jump.
+bool PLATFORM_BeginVirtualStretch(double fps);
+// The virtual clock counts its frames again from 0 at `micros` (never earlier than a tick it
+// has shown): frame k is then at micros + SPAN_FrameMicros(k).
+void PLATFORM_RestartVirtualAt(int64_t micros);
+void PLATFORM_EndVirtualStretch();
 // The frames the virtual clock has advanced since it started (0 on real time): the number of
 // the frame being drawn.
 int64_t PLATFORM_VirtualFrames();

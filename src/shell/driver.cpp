@@ -518,7 +518,12 @@ bool DEMO_Begin() {
     StepTimer t("position table");
     LoadPositions();
   }
-  if (SYSWIN_Options.startMs >= 0) GUIO_StartTime = SYSWIN_Options.startMs;
+  // A start inside the show runs the show up to there first, from its own start, where every
+  // part's state is the loaded one: it then shows what a run from the start shows.
+  int32_t start = GUIO_StartTime;
+  if (SYSWIN_Options.startMs >= 0) start = SYSWIN_Options.startMs;
+  if (g_moduleFitsTable && start > GUIO_StartTime) start = FRAME_RunUpTo(GUIO_StartTime, start, "starting late");
+  GUIO_StartTime = start;
   // A module that does not fit its position table plays nothing (reported on loading).
   if (!g_moduleFitsTable || !GUIO_RunBegin(GUIO_StartTime)) {
     DEMO_Release();

@@ -59,7 +59,7 @@ void ApplyPriority(pid_t tid, unsigned choice) {
   setpriority(PRIO_PROCESS, (id_t)tid, kNice[choice]);
 }
 
-void SYSWIN_ThreadProc() {
+void DemoThread() {
 #ifdef SYS_gettid
   g_demoTid = (pid_t)syscall(SYS_gettid);
 #endif
@@ -467,7 +467,23 @@ bool PrepareFramesDir(const char* dir) {
 }
 }  // namespace
 
-void SYSWIN_SetPriority(unsigned choice) {
+int ENTRY_ParseCommandLine(int argc, char** argv) {
+  ParseState st;
+  int rc = ParseOptions(argc, argv, &st);
+  if (rc != kGoOn) return rc;
+  return EXPORTRUN_CheckOptions();
+}
+
+void ENTRY_ResetCommandLine() {
+  SYSWIN_Options = kDefaultOptions;
+  SYSWIN_SetTraceEnabled(false);
+  EXPORTRUN_ResetOptions();
+}
+
+namespace {
+// Sets the demo thread's priority from a choice 0..5 (LOWEST .. CRITICAL); other values
+// leave it unchanged.
+void SetDemoPriority(unsigned choice) {
   if (choice > 5) return;
   pid_t tid = g_demoTid;
   if (tid)
@@ -476,53 +492,43 @@ void SYSWIN_SetPriority(unsigned choice) {
     g_pendingPriority = (int)choice;  // the demo thread applies it as it starts
 }
 
-int SYSWIN_ParseCommandLine(int argc, char** argv) {
-  ParseState st;
-  int rc = ParseOptions(argc, argv, &st);
+// The command line read and checked, the show folder found (and the frames folder made ready):
+// kGoOn, or the process status to end with.
+int PrepareRun(int argc, char** argv, ParseState* st, std::string* show) {
+  int rc = ParseOptions(argc, argv, st);
   if (rc != kGoOn) return rc;
-  return EXPORTRUN_CheckOptions();
-}
-
-void SYSWIN_ResetCommandLine() {
-  SYSWIN_Options = kDefaultOptions;
-  SYSWIN_SetTraceEnabled(false);
-  EXPORTRUN_ResetOptions();
-}
-
-int SYSWIN_Main(int argc, char** argv) {
-  ParseState st;
-  int rc = ParseOptions(argc, argv, &st);
-  if (rc != kGoOn) return rc;
-  if (EXPORTRUN_Active() && st.windowMode >= 0) {
+  if (EXPORTRUN_Active() && st->windowMode >= 0) {
     fprintf(stderr, "prismar: --export and --export-audio render headless, without --window or --fullscreen\n");
     return SYSWIN_EXIT_USAGE;
   }
   if ((rc = EXPORTRUN_CheckOptions()) >= 0) return rc;
   SYSWIN_RunOptions& o = SYSWIN_Options;
-  std::string show;
-  if (!FindShowDir(&show)) return SYSWIN_EXIT_FAILURE;
+  if (!FindShowDir(show)) return SYSWIN_EXIT_FAILURE;
   if (o.framesDir) {
     if (!PrepareFramesDir(o.framesDir)) return SYSWIN_EXIT_FAILURE;
-    // Frames start at --from: the show is started there.
+    // Frames start at --from: the show runs up to there, then its frames are written.
     if (o.from > 0 && o.startMs < 0) o.startMs = SPAN_FromMs();
   }
-  FILE_SetShowDir(show.c_str());
+  FILE_SetShowDir(show->c_str());
   PLATFORM_CatchStopSignals(&SYSWIN_Quit);
   // A live session on loose files takes the music of the default show when the folder has
   // none.
   static std::string music;
-  if (o.live && o.dataDir && !IsFile(show + "/orvale.it")) {
+  if (o.live && o.dataDir && !IsFile(*show + "/orvale.it")) {
     const char* given = o.dataDir;
     o.dataDir = nullptr;
     std::string fallback;
     if (FindShowDir(&fallback) && IsFile(fallback + "/orvale.it")) {
       music = fallback + "/orvale.it";
       o.musicFile = music.c_str();
-      fprintf(stderr, "prismar: %s has no orvale.it; the music is %s\n", show.c_str(), music.c_str());
+      fprintf(stderr, "prismar: %s has no orvale.it; the music is %s\n", show->c_str(), music.c_str());
     }
     o.dataDir = given;
   }
+  return kGoOn;
+}
 
+void DetectMmx() {
 #if defined(__x86_64__) || defined(__i386__)
   SYSWIN_HasMMX = __builtin_cpu_supports("mmx") ? 1 : 0;
 #elif defined(__EMSCRIPTEN__)
@@ -532,41 +538,48 @@ int SYSWIN_Main(int argc, char** argv) {
 #else
   SYSWIN_HasMMX = 0;
 #endif
+}
 
-  if (o.bench) {
-    // Like a render: an error reported on the way makes the status 1.
-    SYSWIN_SetErrorSink(CountError);
-    int status = BENCH_Main(show.c_str());
-    SYSWIN_SetErrorSink(nullptr);
-    if (status == SYSWIN_EXIT_OK && g_errors > 0) status = SYSWIN_EXIT_FAILURE;
-    return StopStatus(status);
-  }
-  if (o.headless) {
-    // No window, no GL, no dialog: the virtual clock moves one frame at a time. Any error
-    // reported on the way makes the exit status 1, after the frames are written.
-    SYSWIN_SetReportMode(SYSWIN_REPORT_STDERR);
-    SYSWIN_SetErrorSink(CountError);
-    SetupChoices.Windowed = 1;
-    SYSWIN_UseMMX = SetupChoices.MMX;
-    PLATFORM_UseVirtualClock(o.fps);
-    // The window functions act on a window of the pictures' size (the export sets its own).
-    VIDEO_SetHeadlessWindow(o.outWidth > 0 ? o.outWidth : 320, o.outHeight > 0 ? o.outHeight : 240);
-    SYSWIN_Quit = 0;
-    if (EXPORTRUN_Active()) {
-      SYSWIN_ExitCode = EXPORTRUN_Main(SYSWIN_ThreadProc);
-    } else {
-      fprintf(stderr, "prismar: rendering headless into %s at %g fps (show: %s)\n", o.framesDir, o.fps, show.c_str());
-      SYSWIN_ThreadProc();
-    }
-    SYSWIN_SetErrorSink(nullptr);
-    if (SYSWIN_ExitCode == 0 && g_errors > 0) {
-      fprintf(stderr, "prismar: %d error%s reported during the render; exit status 1\n", g_errors.load(),
-              g_errors == 1 ? "" : "s");
-      SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
-    }
-    return StopStatus(SYSWIN_ExitCode);
-  }
+// --bench: like a render, an error reported on the way makes the status 1.
+int RunBench(const std::string& show) {
+  SYSWIN_SetErrorSink(CountError);
+  int status = BENCH_Main(show.c_str());
+  SYSWIN_SetErrorSink(nullptr);
+  if (status == SYSWIN_EXIT_OK && g_errors > 0) status = SYSWIN_EXIT_FAILURE;
+  return StopStatus(status);
+}
 
+// --frames and the exports: no window, no GL, no dialog; the virtual clock moves one frame at
+// a time. Any error reported on the way makes the exit status 1, after the frames are written.
+int RunHeadless(const std::string& show) {
+  const SYSWIN_RunOptions& o = SYSWIN_Options;
+  SYSWIN_SetReportMode(SYSWIN_REPORT_STDERR);
+  SYSWIN_SetErrorSink(CountError);
+  SetupChoices.Windowed = 1;
+  SYSWIN_UseMMX = SetupChoices.MMX;
+  PLATFORM_UseVirtualClock(o.fps);
+  // The window functions act on a window of the pictures' size (the export sets its own).
+  VIDEO_SetHeadlessWindow(o.outWidth > 0 ? o.outWidth : 320, o.outHeight > 0 ? o.outHeight : 240);
+  SYSWIN_Quit = 0;
+  if (EXPORTRUN_Active()) {
+    SYSWIN_ExitCode = EXPORTRUN_Main(DemoThread);
+  } else {
+    fprintf(stderr, "prismar: rendering headless into %s at %g fps (show: %s)\n", o.framesDir, o.fps, show.c_str());
+    DemoThread();
+  }
+  SYSWIN_SetErrorSink(nullptr);
+  if (SYSWIN_ExitCode == 0 && g_errors > 0) {
+    fprintf(stderr, "prismar: %d error%s reported during the render; exit status 1\n", g_errors.load(),
+            g_errors == 1 ? "" : "s");
+    SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+  }
+  return StopStatus(SYSWIN_ExitCode);
+}
+
+// The display, the choices (the setup dialog, or the defaults and the command line) and the
+// window: kGoOn with the window made, or the process status to end with.
+int OpenWindow(ParseState* st) {
+  const SYSWIN_RunOptions& o = SYSWIN_Options;
   char why[512];
   if (!PLATFORM_InitVideo(why, sizeof why)) {
     fprintf(stderr,
@@ -584,15 +597,15 @@ int SYSWIN_Main(int argc, char** argv) {
 
   if (o.live) {
     // A session is restarted often: no dialog, a window three times the view's size.
-    st.noSetup = true;
-    if (st.windowMode < 0) {
-      st.windowMode = 1;
-      st.winW = 960;
-      st.winH = 720;
+    st->noSetup = true;
+    if (st->windowMode < 0) {
+      st->windowMode = 1;
+      st->winW = 960;
+      st->winH = 720;
     }
     PLATFORM_SetKeyDownHandler(LIVE_KeyDown);
   }
-  if (st.noSetup) {
+  if (st->noSetup) {
     if (!o.live) fprintf(stderr, "prismar: setup dialog skipped (--no-setup), using the default choices\n");
     VIDEO_SetupDisplay(320, 240, 32, 0);
   } else {
@@ -605,11 +618,11 @@ int SYSWIN_Main(int argc, char** argv) {
       return SYSWIN_ExitCode;  // 0 when the viewer left the dialog, 1 when it failed
     }
   }
-  if (st.windowMode == 1) {
+  if (st->windowMode == 1) {
     SetupChoices.Windowed = 1;
-    SetupChoices.Width = st.winW;
-    SetupChoices.Height = st.winH;
-  } else if (st.windowMode == 0) {
+    SetupChoices.Width = st->winW;
+    SetupChoices.Height = st->winH;
+  } else if (st->windowMode == 0) {
     SetupChoices.Windowed = 0;
   }
   if (!SetupChoices.Windowed && !PLATFORM_HasDisplayMode(SetupChoices.Width, SetupChoices.Height, nullptr))
@@ -628,6 +641,12 @@ int SYSWIN_Main(int argc, char** argv) {
     return SYSWIN_EXIT_FAILURE;
   }
   SYSWIN_Quit = 0;
+  return kGoOn;
+}
+
+// The show in the window made: the demo thread runs it while this thread keeps the window's
+// events; the status to end with.
+int PlayInWindow() {
 #ifdef __EMSCRIPTEN__
   // A page has one thread, and the browser paces it: the show's start-up runs here, then one
   // frame per animation frame; main returns to the page, which keeps the program alive.
@@ -638,13 +657,13 @@ int SYSWIN_Main(int argc, char** argv) {
 #endif
   std::thread demo;
   try {
-    demo = std::thread(SYSWIN_ThreadProc);
+    demo = std::thread(DemoThread);
   } catch (...) {
     SYSWIN_Error("Can't create thread");
     PLATFORM_DestroyWindow();
     return SYSWIN_EXIT_FAILURE;
   }
-  SYSWIN_SetPriority((unsigned)SetupChoices.Priority);
+  SetDemoPriority((unsigned)SetupChoices.Priority);
   PLATFORM_RunEventLoop(QuitSet, OnKeyUp, OnClose);
   // The demo thread runs its release chain and shutdown before the process ends, so no GL or
   // audio call races the exit.
@@ -652,4 +671,17 @@ int SYSWIN_Main(int argc, char** argv) {
   PLATFORM_DestroyWindow();
   PLATFORM_QuitVideo();
   return StopStatus(SYSWIN_ExitCode);
+}
+}  // namespace
+
+int ENTRY_Main(int argc, char** argv) {
+  ParseState st;
+  std::string show;
+  int rc = PrepareRun(argc, argv, &st, &show);
+  if (rc != kGoOn) return rc;
+  DetectMmx();
+  if (SYSWIN_Options.bench) return RunBench(show);
+  if (SYSWIN_Options.headless) return RunHeadless(show);
+  if ((rc = OpenWindow(&st)) != kGoOn) return rc;
+  return PlayInWindow();
 }

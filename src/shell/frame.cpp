@@ -1,7 +1,10 @@
 #include "shell/frame.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
+#include "base/options.h"
 #include "base/progress.h"
 #include "base/syswin.h"
 #include "gfx2d/gfx_simd.h"
@@ -30,6 +33,8 @@ char g_title[25];
 FRAME_Observer g_observer = nullptr;
 PROGRESS_Line g_progress;
 bool g_progressOn = false;
+char g_seekNote[128] = "";
+uint32_t g_seekNoteUntil = 0;
 }  // namespace
 
 void FRAME_SetObserver(FRAME_Observer observer) { g_observer = observer; }
@@ -97,8 +102,39 @@ void FRAME_MakeIcon(uint32_t* out) {
     }
 }
 
+namespace {
+// The progress of a run up to a start time, over the frame it has reached.
+void ShowRunningUp(int32_t clock, int32_t fromMs, int32_t toMs) {
+  const double done = toMs > fromMs ? 100.0 * (clock - fromMs) / (double)(toMs - fromMs) : 100.0;
+  OVERLAY_PrintAt(2, 2, "running up to %.3f s: %3.0f%%", toMs / 1000.0, done);
+  VIDEO_Present();
+}
+}  // namespace
+
+int32_t FRAME_RunUpTo(int32_t fromMs, int32_t toMs, const char* what) {
+  if (toMs <= fromMs) return toMs;
+  const double fps = SYSWIN_Options.fps > 0 ? SYSWIN_Options.fps : 60.0;
+  const bool windowed = !SYSWIN_Options.headless;
+  const auto began = std::chrono::steady_clock::now();
+  int64_t frames = 0;
+  const int32_t reached = GUIO_RunUpTo(fromMs, toMs, fps, windowed ? ShowRunningUp : nullptr, &frames);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  snprintf(g_seekNote, sizeof g_seekNote, "ran up to %.3f s in %.2f s (%lld frames)", toMs / 1000.0, took,
+           (long long)frames);
+  g_seekNoteUntil = PLATFORM_GetTicks() + 3000;
+  fprintf(stderr, "prismar: %s: the show ran headless from %.3f s to %.3f s first, %lld frames at %g fps in %.2f s\n",
+          what, fromMs / 1000.0, toMs / 1000.0, (long long)frames, fps, took);
+  return reached;
+}
+
+const char* FRAME_SeekNote() {
+  if (g_seekNote[0] && (int32_t)(g_seekNoteUntil - PLATFORM_GetTicks()) <= 0) g_seekNote[0] = 0;
+  return g_seekNote;
+}
+
 void FRAME_End() {
   if (g_observer) g_observer();
+  if (!SYSWIN_Options.headless && !SYSWIN_Options.live && *FRAME_SeekNote()) OVERLAY_PrintAt(2, 2, "%s", g_seekNote);
   if (PLATFORM_IsMinimized()) {
     PLATFORM_RequestTitle(FRAME_MinimizedTitle(PLATFORM_GetTicks()));
     uint32_t icon[32 * 32];
@@ -122,8 +158,8 @@ void FRAME_End() {
 void FRAME_CountFps() {
   if (PLATFORM_IsMinimized() || !SYSWIN_ShowFps) return;
   g_frameCount++;
-  SYSWIN_PrintAt(2, 1, SYSWIN_UseMMX ? "fps: %3.2f (MMX) late %lld" : "fps: %3.2f late %lld", (double)g_lastRate,
-                 (long long)VIDEO_PaceLate());
+  OVERLAY_PrintAt(2, 1, SYSWIN_UseMMX ? "fps: %3.2f (MMX) late %lld" : "fps: %3.2f late %lld", (double)g_lastRate,
+                  (long long)VIDEO_PaceLate());
   int64_t counter = PLATFORM_GetCounter();
   int64_t span = counter - g_reference;
   if (span > 0) g_lastRate = (float)((double)g_frequency * g_frameCount / (double)span);

@@ -26,3 +26,12 @@ void FRAME_Reset();
 // until FRAME_EndProgress.
 void FRAME_SetProgress(const char* label, uint64_t totalMs);
 void FRAME_EndProgress(const char* word);
+
+// Running the show headless up to a start time (a run started late, a jump in live mode), so
+// it shows there what a run from the start shows: the steps from fromMs to toMs at the show's
+// frame rate, as fast as the machine allows. A window shows the progress while it runs and,
+// for three seconds after, the time it took; stderr gets one line. Returns the clock to run on
+// from (the first frame not stepped).
+int32_t FRAME_RunUpTo(int32_t fromMs, int32_t toMs, const char* what);
+// The line FRAME_RunUpTo leaves on the overlay ("" once it has gone), for live mode's own.
+const char* FRAME_SeekNote();

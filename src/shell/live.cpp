@@ -191,15 +191,17 @@ void StartMusicAt(int32_t ms) {
   MUSIC_PlayFrom(L.musicPosition);
 }
 
-// Puts everything a fresh show started at `ms` would have: the parts as loading left them, the
-// C library's random sequence where it stood then, the clock at `ms`, the music at the table's
-// position. The timeline must have been built already.
+// Puts everything a show played from its start would have at `ms`: the parts as loading left
+// them, the C library's random sequence where it stood then, then the show run headless from
+// its start up to `ms` (every sequence before it drawn, every action done), the clock at `ms`,
+// the music at the table's position. The timeline must have been built already.
 void RewindTo(int32_t ms) {
   if (L.snapshot) {
     MEM_RestoreSnapshot();
     LIVE_RestoreRand();
     // The virtual clock of a headless session starts again with the parts' own timers.
     if (PLATFORM_VirtualClock()) PLATFORM_SetVirtualMicros(0);
+    if (ms > GUIO_StartTime) FRAME_RunUpTo(GUIO_StartTime, ms, "live");
   }
   GUIO_Clock = ms;
   L.lastTick = PLATFORM_GetTicks();
@@ -362,9 +364,25 @@ int32_t Percent(const GUIO_Entry* e, int32_t t) {
   return (int32_t)(p * 100.0f);
 }
 
-// Cuts a text into lines of at most `width` characters.
+// Cuts a text into lines of at most `width` characters, between words: a line ends at the
+// last space that fits (the space itself is dropped); only a word longer than a whole line is
+// cut inside.
 void Wrap(const std::string& text, size_t width, std::string lines[], int* count, int max) {
-  for (size_t at = 0; at < text.size() && *count < max; at += width) lines[(*count)++] = text.substr(at, width);
+  size_t at = 0;
+  while (at < text.size() && *count < max) {
+    if (text.size() - at <= width) {
+      lines[(*count)++] = text.substr(at);
+      break;
+    }
+    size_t cut = text.rfind(' ', at + width);
+    if (cut == std::string::npos || cut <= at) {
+      lines[(*count)++] = text.substr(at, width);
+      at += width;
+      continue;
+    }
+    lines[(*count)++] = text.substr(at, cut - at);
+    at = cut + 1;
+  }
 }
 
 // The colour of a line the overlay shows at the top (errors, warnings, a save that took),
@@ -567,8 +585,13 @@ void LIVE_OverlayLines(std::string lines[], int* count, int max) {
     for (int i = 0; i < n; i++) add("!" + wrapped[i]);
     add("!the last good timeline keeps running");
   }
-  // A save that took is acknowledged for a second and a half.
-  if (L.status.ok && L.reloaded && PLATFORM_GetTicks() - L.reloadedAt < 1500) add("+reloaded " + BaseOf(L.path));
+  // A save that took is acknowledged for a second and a half; a jump says for a while how
+  // long running up to it took (a save's on the same line).
+  const std::string seek = FRAME_SeekNote();
+  if (L.status.ok && L.reloaded && PLATFORM_GetTicks() - L.reloadedAt < 1500)
+    add("+reloaded " + BaseOf(L.path) + (seek.empty() ? "" : " (" + seek + ")"));
+  else if (!seek.empty())
+    add("+" + seek);
   if (!L.status.warning.empty()) {
     std::string wrapped[3];
     int n = 0;

@@ -1,7 +1,7 @@
 // Program entry. See shell/entry.cpp.
 #include "platform/lsan_suppressions.h"
+#include "shell/entry.h"
 
-int SYSWIN_Main(int argc, char** argv);
-int main(int argc, char** argv) { return SYSWIN_Main(argc, argv); }
+int main(int argc, char** argv) { return ENTRY_Main(argc, argv); }
 
 extern "C" const char* __lsan_default_suppressions() { return PRISMAR_LSAN_SUPPRESSIONS; }

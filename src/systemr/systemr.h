@@ -293,56 +293,6 @@ void SYSR_SetBlob(float x, float y, float z, int32_t receive, int32_t make);
 // Adds a unit-radius component to the current blob; returns its index or -1 when full.
 int32_t SYSR_AddBlobComponent(float x, float y, float z, float strength);
 
-// The common setters of every kind's operation table (on the current object).
-void SYSR_CommonSetColor(int32_t r, int32_t g, int32_t b);
-void SYSR_CommonSetTexture(uint32_t* bitmap);
-void SYSR_CommonSetMapTexture(int32_t mode);
-void SYSR_CommonSetTextScale(float scale);
-void SYSR_CommonSetBump(int32_t type);
-void SYSR_CommonSetFlag(uint32_t bits);
-
-// ---------------------------------------------------------------------------------------
-// Per-kind operations (the entries of the operation tables)
-// ---------------------------------------------------------------------------------------
-
-void SYSR_SpherePrepare(const TRVector* origin);
-int32_t SYSR_SphereIntersectPrimary(const TRVector* dir, float* t, float* tFar);
-int32_t SYSR_SphereIntersect(const TRVector* origin, const TRVector* dir, float* t, float* tFar);
-int32_t SYSR_SphereOccludes(const TRVector* origin, const TRVector* dir);
-void SYSR_SphereNormal(const TRVector* point, TRVector* n, float* word, int32_t mode);
-void SYSR_SphereSurfaceColor(TRColor* out, const TRVector* point);
-
-void SYSR_PlanePrepare(const TRVector* origin);
-int32_t SYSR_PlaneIntersectPrimary(const TRVector* dir, float* t, float* tFar);
-int32_t SYSR_PlaneIntersect(const TRVector* origin, const TRVector* dir, float* t, float* tFar);
-int32_t SYSR_PlaneOccludes(const TRVector* origin, const TRVector* dir);
-void SYSR_PlaneNormal(const TRVector* point, TRVector* n, float* word, int32_t mode);
-void SYSR_PlaneSurfaceColor(TRColor* out, const TRVector* point);
-
-void SYSR_EllipsePrepare(const TRVector* origin);
-int32_t SYSR_EllipseIntersectPrimary(const TRVector* dir, float* t, float* tFar);
-int32_t SYSR_EllipseIntersect(const TRVector* origin, const TRVector* dir, float* t, float* tFar);
-int32_t SYSR_EllipseOccludes(const TRVector* origin, const TRVector* dir);
-void SYSR_EllipseNormal(const TRVector* point, TRVector* n, float* word, int32_t mode);
-void SYSR_EllipseSurfaceColor(TRColor* out, const TRVector* point);
-
-void SYSR_CubePrepare(const TRVector* origin);
-int32_t SYSR_CubeIntersectPrimary(const TRVector* dir, float* t, float* tFar);
-int32_t SYSR_CubeIntersect(const TRVector* origin, const TRVector* dir, float* t, float* tFar);
-int32_t SYSR_CubeOccludes(const TRVector* origin, const TRVector* dir);
-void SYSR_CubeNormal(const TRVector* point, TRVector* n, float* word, int32_t mode);
-void SYSR_CubeSurfaceColor(TRColor* out, const TRVector* point);
-void SYSR_CubeSetColor(int32_t r, int32_t g, int32_t b);
-void SYSR_CubeSetTexture(uint32_t* bitmap);
-void SYSR_CubeSetTextScale(float scale);
-
-void SYSR_BlobPrepare(const TRVector* origin);
-int32_t SYSR_BlobIntersectPrimary(const TRVector* dir, float* t, float* tFar);
-int32_t SYSR_BlobIntersect(const TRVector* origin, const TRVector* dir, float* t, float* tFar);
-int32_t SYSR_BlobOccludes(const TRVector* origin, const TRVector* dir);
-void SYSR_BlobNormal(const TRVector* point, TRVector* n, float* word, int32_t mode);
-void SYSR_BlobSurfaceColor(TRColor* out, const TRVector* point);
-
 // Per-ray values shared by the renderer and the intersection functions: |d|^2 and 1/|d|^2.
 void SYSR_SetRayLength(const TRVector* dir);
 

@@ -44,6 +44,12 @@ const Glyph kGlyphs[] = {
     {'\'', "..X....X...X......................."}, {'_', "..............................XXXXX"},
     {'\\', "X....X.....X.....X.....X.....X....X"}, {'"', ".X.X..X.X.........................."},
     {'<', "...X...X...X...X.....X.....X.....X."}, {'>', ".X.....X.....X.....X...X...X...X..."},
+    {';', "......XX...XX........XX....X...X..."}, {'#', ".X.X..X.X.XXXXX.X.X.XXXXX.X.X..X.X."},
+    {'*', ".....X.X.X.XXX.XXXXX.XXX.X.X.X....."}, {'|', "..X....X....X....X....X....X....X.."},
+    {'&', ".XX..X..X.X.X...X...X.X.XX..X..XX.X"}, {'@', ".XXX.X...XX.XXXX.X.XX.XXXX.....XXX."},
+    {'$', "..X...XXXXX.X...XXX...X.XXXXX...X.."}, {'^', "..X...X.X.X...X...................."},
+    {'~', "...........X...X.X.X...X..........."}, {'{', "...XX..X....X...X.....X....X.....XX"},
+    {'}', "XX.....X....X.....X...X....X..XX..."}, {'`', ".X.....X.....X....................."},
 };
 
 const char* GlyphRows(char c) {
@@ -82,7 +88,7 @@ void OVERLAY_AddColour(int32_t x, int32_t y, const char* text, uint32_t colour) 
   g_lines[i].text[255] = 0;
 }
 
-void SYSWIN_PrintAt(int32_t x, int32_t y, const char* format, ...) {
+void OVERLAY_PrintAt(int32_t x, int32_t y, const char* format, ...) {
   if (PLATFORM_IsMinimized()) return;
   char line[256];
   va_list ap;

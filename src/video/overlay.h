@@ -7,7 +7,7 @@ void OVERLAY_Add(int32_t x, int32_t y, const char* text);
 void OVERLAY_AddColour(int32_t x, int32_t y, const char* text, uint32_t colour);
 // Formats one line (at most 255 characters) shown over the next presented frame at view
 // position (x, y); nothing while the window is minimized.
-void SYSWIN_PrintAt(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void OVERLAY_PrintAt(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 bool OVERLAY_Empty();
 void OVERLAY_Clear();
 // Draws the pending lines into a copy of the frame (width x height, pitch in pixels) and

@@ -160,7 +160,9 @@ TEST_F(GeneratedShow, PicturesFitTheEffectsThatShowThem) {
     const int tx = to % 320, ty = to / 320;
     ASSERT_LE(ty - y, 4) << x << "," << y;
     ASSERT_LE(std::abs(tx - x), 6) << x << "," << y;
-    if (y < 20) ASSERT_EQ(glass->Bits[k], 0) << x << "," << y;
+    if (y < 20) {
+      ASSERT_EQ(glass->Bits[k], 0) << x << "," << y;
+    }
     frosted += to != k;
   }
   EXPECT_GT(frosted, 63680 / 4);

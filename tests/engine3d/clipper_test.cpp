@@ -106,7 +106,7 @@ TEST_F(ClipperTest, ToleranceBand) {
 TEST_F(ClipperTest, SixPlanesKeepAttributesLinear) {
   clipper.mask = 0x3F;
   std::srand(7);
-  auto rnd = [](float lo, float hi) { return lo + (hi - lo) * (float)std::rand() / RAND_MAX; };
+  auto rnd = [](float lo, float hi) { return lo + (hi - lo) * (float)std::rand() / (float)RAND_MAX; };
   auto attr = [](const TW3D_Vector& p, float* a) {
     a[0] = p.x + 2 * p.y;
     a[1] = 3 * p.z;

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
-  SYSWIN_ResetCommandLine();
-  const int rc = SYSWIN_ParseCommandLine((int)words.size(), argv.data());
+  ENTRY_ResetCommandLine();
+  const int rc = ENTRY_ParseCommandLine((int)words.size(), argv.data());
   const SYSWIN_RunOptions& o = SYSWIN_Options;
   if (rc == -1) {
     if (!(o.fps >= 1 && o.fps <= 1000)) fuzz::Fail("a rate outside 1..1000 was taken");
@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (rc != 0 && rc != 1 && rc != 2) {
     fuzz::Fail("the command line ended with a status other than 0, 1 or 2");
   }
-  SYSWIN_ResetCommandLine();
+  ENTRY_ResetCommandLine();
   return 0;
 }

@@ -69,7 +69,7 @@ TEST_F(ImageFiles, MissingAndEmptyFilesGiveTheLoadersMessages) {
   EXPECT_EQ(GIF_Load("data\\none.gif"), nullptr);
   EXPECT_TRUE(log.Has("Opening a GIF file data\\none.gif"));
   EXPECT_EQ(TGA_Load("data\\none.tga"), nullptr);
-  EXPECT_TRUE(log.Has("Can't load data\\none.tga"));
+  EXPECT_TRUE(log.Has("Opening a TGA file data\\none.tga"));
   EXPECT_EQ(BMP_Load("data\\none.bmp"), nullptr);
   EXPECT_TRUE(log.Has("Opening a BMP file data\\none.bmp"));
 

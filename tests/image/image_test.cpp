@@ -19,16 +19,16 @@ TEST(Extension, IsWhatFollowsTheLastDotWithinThreeCharacters) {
       {"a.c", "c", nullptr},
       {"name.", "", nullptr},
       {"dir.x\\pic.tga", "tga", nullptr},
-      {".gif", nullptr, "Not . found in MISC_GetFileExtension"},  // index 0 is never examined
-      {"noext", nullptr, "Not . found in MISC_GetFileExtension"},
-      {"", nullptr, "Not . found in MISC_GetFileExtension"},
-      {"photo.jpeg", nullptr, "Extension too long in MISC_GetFileExtension: photo.jpeg"},
-      {"dir.d\\longname", nullptr, "Extension too long in MISC_GetFileExtension: dir.d\\longname"},
+      {".gif", nullptr, "Not . found in IMAGE_FileExtension"},  // index 0 is never examined
+      {"noext", nullptr, "Not . found in IMAGE_FileExtension"},
+      {"", nullptr, "Not . found in IMAGE_FileExtension"},
+      {"photo.jpeg", nullptr, "Extension too long in IMAGE_FileExtension: photo.jpeg"},
+      {"dir.d\\longname", nullptr, "Extension too long in IMAGE_FileExtension: dir.d\\longname"},
       {nullptr, nullptr, "Get file extension from empty Path?"},
   };
   for (const Case& c : cases) {
     ErrorLog log;
-    const char* got = MISC_GetFileExtension(c.path);
+    const char* got = IMAGE_FileExtension(c.path);
     const char* label = c.path ? c.path : "(null)";
     if (c.want) {
       ASSERT_NE(got, nullptr) << label;
@@ -79,7 +79,7 @@ TEST(ImageLoad, DispatchesByExtensionIgnoringCase) {
   ErrorLog log;
   EXPECT_EQ(IMAGE_LoadMem(gif.data(), (uint32_t)gif.size(), "x.png", 8), nullptr);
   EXPECT_EQ(IMAGE_LoadMem(gif.data(), (uint32_t)gif.size(), ".gif", 8), nullptr);
-  EXPECT_TRUE(log.Has("Bad extension returned from MISC_GetFileExtension in IMAGE_Load"));
+  EXPECT_TRUE(log.Has("Bad extension returned from IMAGE_FileExtension in IMAGE_Load"));
   EXPECT_EQ(IMAGE_Load(nullptr, 8), nullptr);
   EXPECT_TRUE(log.Has("Loading a NULL filename image?"));
 }

@@ -171,7 +171,7 @@ TEST(TgaBmp, NullPathsAreReported) {
   EXPECT_EQ(TGA_Load(nullptr), nullptr);
   EXPECT_TRUE(log.Has("Opening a TGA with NULL filename"));
   EXPECT_EQ(BMP_Load(nullptr), nullptr);
-  EXPECT_TRUE(log.Has("Openng a BMP with NULL filename"));
+  EXPECT_TRUE(log.Has("Opening a BMP with NULL filename"));
 }
 
 }  // namespace

@@ -105,6 +105,7 @@ TEST_F(LiveTest, ReloadRebuildsTheTimelineAtTheCurrentClock) {
   ASSERT_FALSE(g_calls.empty());
   EXPECT_EQ(g_calls.back().who, "A");
   uint32_t starts = LIVE_MusicStarts();
+  g_calls.clear();
   // B moves first and shrinks to 3 s; the action now falls at 4 s, before the clock.
   ASSERT_TRUE(Reload(
       "Version 2.0;\nGUIO_AppendSequence(SEQ_B,3,0,0);\nGUIO_AppendSequence(SEQ_A,10,0,0);\n"
@@ -117,15 +118,31 @@ TEST_F(LiveTest, ReloadRebuildsTheTimelineAtTheCurrentClock) {
   int n = 0;
   LIVE_OverlayLines(lines, &n, 24);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(lines[0], "+reloaded live.tgf");  // the save is acknowledged over the picture
+  // The save is acknowledged over the picture, with the time running up to the clock took.
+  EXPECT_EQ(lines[0].rfind("+reloaded live.tgf (ran up to 5.000 s in ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" s (50 frames))"), std::string::npos) << lines[0];
+  // The new timeline ran from its start up to the clock, a frame every 100 ms as the session
+  // plays: B up to 3 s, then A, the action at 4 s, each exactly as a show from the start.
+  std::string order;
+  for (const Call& c : g_calls) {
+    if (order.empty() || order.back() != c.who[0]) order += c.who[0];
+    if (c.who == "act") {
+      EXPECT_EQ(c.t, 4000);
+    } else if (c.who == "B") {
+      EXPECT_LT(c.t, 3000);
+    } else {
+      EXPECT_GE(c.t, 3000);
+    }
+  }
+  EXPECT_EQ(order, "BAaA");
+  EXPECT_EQ(g_calls.size(), 51u);  // 50 frames, and the action once
   g_calls.clear();
   ASSERT_TRUE(LIVE_Frame());
-  // As a show started at 5 s: the overdue action first, then A at (5000 - 3000) / 10000.
-  ASSERT_EQ(g_calls.size(), 2u);
-  EXPECT_EQ(g_calls[0].who, "act");
+  // At 5 s only A draws, at (5000 - 3000) / 10000: the action ran in its own frame.
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].who, "A");
   EXPECT_EQ(g_calls[0].t, 5000);
-  EXPECT_EQ(g_calls[1].who, "A");
-  EXPECT_FLOAT_EQ(g_calls[1].progress, 0.2f);
+  EXPECT_FLOAT_EQ(g_calls[0].progress, 0.2f);
   RunTo(6000);
   for (const Call& c : g_calls) EXPECT_NE(c.who, "B");
 }
@@ -209,15 +226,38 @@ TEST_F(LiveTest, ANameNoPartRegistersIsNamedWithTheNearestOnes) {
   EXPECT_NE(s.warning.find("SEQ_AA (SEQ_A?)"), std::string::npos) << s.warning;
 }
 
+TEST_F(LiveTest, ALongWarningWrapsBetweenWords) {
+  ASSERT_TRUE(Reload(
+      "Version 2.0;\nGUIO_AppendSequence(SEQ_AA,3,0,0);\nGUIO_AppendSequence(SEQUENCE_NOBODY_WROTE,3,0,0);\n"
+      "GUIO_InsertAction(ACTION_FROM_ANOTHER_SHOW,1);\nGUIO_AppendSequence(SEQ_BB,3,0,0);\nGUIO_End(0);\n"));
+  const std::string warning = LIVE_GetStatus().warning;
+  ASSERT_GT(warning.size(), 51u) << warning;
+  std::string lines[24];
+  int n = 0;
+  LIVE_OverlayLines(lines, &n, 24);
+  std::string joined;
+  int wrapped = 0;
+  for (int i = 0; i < n; i++) {
+    if (lines[i][0] != '?') continue;
+    const std::string line = lines[i].substr(1);
+    EXPECT_LE(line.size(), 51u) << line;
+    joined += (wrapped++ ? " " : "") + line;
+  }
+  EXPECT_GE(wrapped, 2);
+  // Put together again with one space at each break, the lines are the warning itself: no
+  // word was cut in two.
+  EXPECT_EQ(joined, warning);
+}
+
 TEST_F(LiveTest, PauseHoldsTheClockAndTheMusic) {
   RunTo(1000);
   LIVE_TogglePause();
   EXPECT_TRUE(MUSIC_Paused());
   for (int i = 0; i < 5; i++) ASSERT_TRUE(LIVE_Frame());
   EXPECT_EQ(GUIO_Clock, 1000);
-  // A jump while paused draws the new time once.
-  g_calls.clear();
+  // A jump while paused draws the new time once (after running up to it).
   LIVE_Seek(4000);
+  g_calls.clear();
   ASSERT_TRUE(LIVE_Frame());
   ASSERT_TRUE(LIVE_Frame());
   ASSERT_EQ(g_calls.size(), 1u);

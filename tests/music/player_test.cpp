@@ -181,11 +181,12 @@ TEST_F(MusicTest, ADeviceThatCannotStartIsReported) {
     setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
   else
     unsetenv("SDL_AUDIODRIVER");
-  EXPECT_TRUE(Reported("Could not initialize device"));
+  EXPECT_TRUE(Reported("Could not initialize the sound device ("));
+  EXPECT_TRUE(Reported("): the show goes on silent"));
   EXPECT_EQ(0, MUSIC_GetVolume());
   Errors().clear();
   EXPECT_FALSE(MUSIC_Init(1000, 4));  // no rate a device takes
-  EXPECT_TRUE(Reported("Could not initialize device"));
+  EXPECT_TRUE(Reported("Could not initialize the sound device (no device runs at 1000 Hz): the show goes on silent"));
 }
 
 TEST_F(MusicTest, RatesAndChannelsFollowTheSoundChoices) {

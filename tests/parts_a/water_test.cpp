@@ -101,7 +101,9 @@ TEST_F(Water, BlobRisesEveryPixelWithoutPairSteps) {
                 after = WATER.Blob[r * 256 + c + 1];
       ASSERT_GE(at, std::min(before, after)) << r << "," << c;
       ASSERT_LE(at, std::max(before, after)) << r << "," << c;
-      if (std::abs(after - before) >= 3) ASSERT_NE(at, before) << r << "," << c;
+      if (std::abs(after - before) >= 3) {
+        ASSERT_NE(at, before) << r << "," << c;
+      }
     }
 }
 

@@ -271,7 +271,9 @@ TEST_F(EcpmcTest, LitScenesFillTheView) {
         }
       EXPECT_LT(white, 200) << s.name << " t " << t;
       EXPECT_GT(objects, s.minLit) << s.name << " t " << t;
-      if (!previous.empty()) EXPECT_GT(Differing(frame, previous, kColour), 1000) << s.name << " t " << t;
+      if (!previous.empty()) {
+        EXPECT_GT(Differing(frame, previous, kColour), 1000) << s.name << " t " << t;
+      }
       previous = frame;
       if (s.run == ECPMC_Runeando4) {
         EXPECT_LT(Mean(frame, 140, 100, 180, 140), 0.3 * Mean(frame, 0, 0, 320, 40)) << t;

@@ -82,6 +82,6 @@ xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key Escape
 rc=0; wait $pid || rc=$?; pid=
 [ $rc -eq 0 ] || fail "exit code $rc after ESC on loose files"
-errors=$(grep ERROR "$work/live.log" | grep -vc "Could not initialize device" || true)
+errors=$(grep ERROR "$work/live.log" | grep -vc "Could not initialize the sound device" || true)
 [ "$errors" -eq 0 ] || fail "errors on loose files"
 echo "live window ok"

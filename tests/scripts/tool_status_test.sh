@@ -19,6 +19,12 @@ for cmd in "" cox image pos tdf tgf zmc; do
   out=$("$tool" $cmd --help) || fail "prismar-tool $cmd --help failed"
   [[ "$out" == *"Exit status"* ]] || fail "prismar-tool $cmd --help lists no exit statuses"
 done
+# --help after a subcommand and its arguments is the command's help too, never a file name.
+for args in "tdf list --help" "tdf extract x.tdf --help" "pos dump -h" "image info --help" "zmc info --help" \
+            "cox expand --help" "show review --help" "tgf check x.tgf --help"; do
+  out=$("$tool" $args) || fail "prismar-tool $args: status $?"
+  [[ "$out" == *"usage: prismar-tool ${args%% *}"* ]] || fail "prismar-tool $args printed no usage: $out"
+done
 
 # status | fragment | arguments (@W@ is the work folder)
 while IFS='|' read -r want text args; do

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "sysr_test_util.h"
+#include "systemr/sysr_internal.h"
 
 using namespace sysr_test;
 

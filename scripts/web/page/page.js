@@ -71,6 +71,10 @@
   }
 
   function start() {
+    if (state.ended) {
+      location.reload();
+      return;
+    }
     if (state.started || state.failed || !state.ready || !state.data) return;
     state.started = true;
     try {
@@ -83,7 +87,12 @@
     screen.style.display = "none";
     canvas.focus();
     state.clickTime = performance.now();
-    Module.callMain(["--data", "/show", "--no-setup", "--window", canvas.width + "x" + canvas.height]);
+    // page.html?start=SECONDS starts the show (and its music) at that time.
+    var args = ["--data", "/show", "--no-setup", "--window", canvas.width + "x" + canvas.height];
+    var at = new URLSearchParams(location.search).get("start");
+    if (at !== null) args.push("--start", at);
+    var status = Module.callMain(args);
+    if (status) fail(at !== null ? "The show could not start at " + at + " s (see the console)." : "The show could not start (see the console).");
   }
 
   function fullScreen() {
@@ -110,7 +119,13 @@
     printErr: function (t) { console.log(t); },
     onRuntimeInitialized: function () { state.ready = true; askToStart(); },
     onAbort: function (what) { fail("The show stopped with an error: " + what); },
-    onShowEnded: function () { state.ended = true; },
+    onShowEnded: function () {
+      // The program has released everything: the page offers the show again (a fresh load).
+      state.ended = true;
+      message.textContent = "The show is over. Click or press any key to see it again.";
+      message.className = "";
+      screen.style.display = "flex";
+    },
     // Each presented frame: the time of the first after the click and the gaps between them
     // (the page's own measures, read by its test and its benchmark).
     onFrame: function () {
@@ -141,7 +156,7 @@
 
   screen.addEventListener("click", start);
   document.addEventListener("keydown", function (e) {
-    if (!state.started) {
+    if (!state.started || state.ended) {
       if (!e.repeat) start();
       e.preventDefault();
       return;
