@@ -376,7 +376,13 @@ void Credits(TimelineWriter& w) {
     const int nameRows = face ? 2 * BEAT : 3 * BEAT;
     w.Base("CREEDZ_Play", nameRows);
     w.Action(m.credit, 0);
-    Flash(w, "FADE_ABlanco", 0, BEAT, 4);
+    if (&m == members) {
+      // Out of the dark particles the first name comes from half white: the fade's clock
+      // starts half a beat early.
+      w.Layer("FADE_ABlanco", L_FADE, -BEAT, 2 * BEAT, 0, BEAT);
+    } else {
+      Flash(w, "FADE_ABlanco", 0, BEAT, 4);
+    }
     for (int beat = 1; beat < nameRows / BEAT; beat++) Pulse(w, beat * BEAT);
     Letterbox(w, nameRows);
     w.Base(m.play, BAR - nameRows);
@@ -411,6 +417,7 @@ void ChipGlow(TimelineWriter& w) {
     w.Base("GBL_Marge", rows);
     w.Action(a, 0);
     w.Layer("CELULA_RTZI", L_PARAM, -lead, span, rows + lead, lead);
+    Pulse(w, BEAT);  // light streaks out of the chip and the caustics on the off beat
     if (last) w.Layer("FADE_ANegro", L_FADE, 2 * BEAT, 2 * BEAT);
     Letterbox(w, rows);
     // Out of the black the greetings come in from half white.
