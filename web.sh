@@ -27,7 +27,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 # Debian's emcc runs under the machine's node, which needs Debian's node modules on its path.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
-export EM_CACHE_READONLY=1
 WEB_DEPS="$here/build-web-deps"
 WEB_OBJ="$here/build-web-obj"
 WEB_OUT="$here/build-web"

@@ -36,14 +36,16 @@
 
 namespace {
 // The show's pictures are the view's pixels drawn larger, hard edges on flat colours with long
-// still stretches: libx264's fastest preset keeps those edges (it never deblocks), and three
-// settings over it that cost little time take most of the bits it wastes: CABAC instead of
-// CAVLC (the same pictures, a third fewer bytes), three B-frames and three reference frames.
+// still stretches: libx264's fastest preset keeps those edges (it never deblocks), and a few
+// settings over it take most of the bits it wastes: CABAC instead of CAVLC (the same pictures,
+// a third fewer bytes), three B-frames, three reference frames, and a lookahead of ten frames
+// for the macroblock tree (the still parts that later frames copy get the bits).
 // Measured against the PNG frames of the demanding span (100-120 s), side by side:
-// ultrafast at crf 20 gave RGB PSNR 35.17 dB, SSIM 0.917, 47.7 MB for the span and 367 MB for
-// the whole show; these settings at crf 20.3 give 35.35 dB, 0.924, 26.5 MB and 188 MB at about
-// 0.8 times its speed (veryfast or superfast deblock the edges away: lower PSNR at the size).
-const char kShowTuning[] = "cabac=1:bframes=3:ref=3";
+// ultrafast at crf 20 gave RGB PSNR 34.49 dB, SSIM 0.904, 55.8 MB for the span and 427 MB for
+// the whole show; these settings at crf 21.5 give 34.66 dB, 0.914, 28.9 MB and 190 MB at about
+// 0.6 times its speed (veryfast or superfast deblock the edges away: lower PSNR at the size;
+// without the lookahead crf 20.3 was needed for the quality, 220 MB).
+const char kShowTuning[] = "cabac=1:bframes=3:ref=3:rc-lookahead=10:mbtree=1";
 
 // The quality presets, named for what the file is for; --crf and --preset refine them.
 struct Quality {
@@ -51,17 +53,17 @@ struct Quality {
   double crf;
 };
 const Quality kQualities[] = {
-    {"draft", 26},    // a quick look: 119 MB, 32.3 dB, SSIM 0.884
-    {"share", 20.3},  // the default, to pass around and play: 188 MB, 35.4 dB, SSIM 0.924
-    {"upload", 16},   // for a site that encodes again: 265 MB, 38.3 dB, SSIM 0.954
-    {"master", 10},   // to keep or edit: 422 MB, 42.1 dB, SSIM 0.979
+    {"draft", 27},    // a quick look: 126 MB, 31.8 dB, SSIM 0.865
+    {"share", 21.5},  // the default, to pass around and play: 190 MB, 34.7 dB, SSIM 0.914
+    {"upload", 17},   // for a site that encodes again: 277 MB, 37.7 dB, SSIM 0.949
+    {"master", 11},   // to keep or edit: 437 MB, 41.4 dB, SSIM 0.976
 };
 
 // The export's choices beyond the shared run options, and the state of a running export.
 struct ExportRun {
   bool sizeGiven = false;
   const char* quality = "share";
-  double crf = 20.3;
+  double crf = 21.5;
   int32_t audioRate = 48000;
   int32_t encoderThreads = 0;
   const char* preset = "ultrafast";
@@ -350,11 +352,11 @@ const char* EXPORTRUN_Help() {
          "      --scale K         a picture K times the view's 320x240 (1 to 25)\n"
          "      --bilinear        scale with the bilinear filter (default: nearest, sharp pixels)\n"
          "      --quality NAME    what the file is for (sizes of the whole show at 1280x960):\n"
-         "                        draft (about 120 MB), share (the default, about 190 MB),\n"
-         "                        upload (about 270 MB, for a site that encodes again),\n"
-         "                        master (about 420 MB, to keep or edit)\n"
+         "                        draft (about 130 MB), share (the default, about 190 MB),\n"
+         "                        upload (about 280 MB, for a site that encodes again),\n"
+         "                        master (about 440 MB, to keep or edit)\n"
          "      --crf Q           picture quality 0..51 over the preset, lower is better\n"
-         "                        (share: 20.3)\n"
+         "                        (share: 21.5)\n"
          "      --preset NAME     a libx264 speed preset taken as it is (default: ultrafast with\n"
          "                        settings for the show's pictures; ultrafast alone is larger)\n"
          "      --threads N       encoder threads (default: the processors this process may use)\n"

@@ -213,6 +213,13 @@ void VIDEO_Present() {
   if (SYSWIN_Options.grabFile && !g_grabbed && *g_clock >= (int32_t)(SYSWIN_Options.grabTime * 1000.0))
     Grab(w, h);
   PLATFORM_GLSwap();
+  if (g_presented == 1 && SYSWIN_TraceEnabled()) {
+    const double loader = PROFILE_LoaderMs();
+    const double sinceLaunch = (double)(PROFILE_Now() - PROFILE_LaunchTime()) / 1e6;
+    SYSWIN_Trace("First picture in the window %.1f ms after the process started (%.1f ms before launch, in the "
+                 "kernel's 10 ms ticks), %.1f ms after launch",
+                 loader >= 0 ? loader + sinceLaunch : -1.0, loader, sinceLaunch);
+  }
 }
 
 void VIDEO_GLRelease() {

@@ -121,8 +121,8 @@ void BestLag(const std::vector<float>& a, const std::vector<float>& b, size_t fr
 
 // The quality presets over one demanding second: the default is libx264's fastest preset with
 // the settings for the show's pictures (CABAC, so not the baseline profile; B-frames), which
-// beats that preset alone at the same crf on size without losing to it on the picture; the
-// presets order size and fidelity as their names promise.
+// beats that preset alone at crf 20 (the former default) on size without losing to it on the
+// picture; the presets order size and fidelity as their names promise.
 TEST(ExportRun, QualityPresetsTradeSizeForFidelity) {
   SKIP_WITHOUT_SHOW();
   const std::string dir = MakeTempDir("prismar-quality-");
@@ -146,10 +146,10 @@ TEST(ExportRun, QualityPresetsTradeSizeForFidelity) {
     int profile = 0, delay = 0;
   } runs[] = {
       {"default", ""},
-      {"plain ultrafast", "--preset ultrafast --crf 20.3"},
+      {"former default", "--preset ultrafast --crf 20"},
       {"draft", "--quality draft"},
       {"master", "--quality master"},
-      {"crf over quality", "--crf 20.3 --quality master"},
+      {"crf over quality", "--crf 21.5 --quality master"},
   };
   for (Run& r : runs) {
     SCOPED_TRACE(r.name);

@@ -59,7 +59,8 @@ out=$(on_disk 8k sh -c '"$0" pos record "$1" "$2/GUI.POS" --seconds 20; rc=$?; l
 
 # A full disk under the frames: status 1, and the count said is the count of frames there.
 rc=0
-out=$(on_disk 300k sh -c '"$0" --data "$1" --frames "$2/f" --fps 10 --to 4 2>&1; rc=$?;
+# 50 KB left: less than 600 frames take, however dark.
+out=$(on_disk 300k sh -c 'head -c 250k /dev/zero > "$2/fill"; "$0" --data "$1" --frames "$2/f" --fps 60 --to 10 2>&1; rc=$?;
   echo "on disk: $(ls "$2/f" | grep -c "^frame_......\.png$")"; exit $rc' "$prismar" "$show" "$work/disk") || rc=$?
 [ $rc -eq 1 ] || fail "frames on a full disk gave status $rc: $out"
 there=$(sed -n 's/^on disk: //p' <<< "$out")
@@ -70,7 +71,7 @@ grep -Eq "^prismar: $there of [0-9]+ frames written into $work/disk/f; the other
 # A grab onto a full disk: status 1, and no picture, empty or cut, under its name.
 if [ -n "${DISPLAY:-}" ]; then
   rc=0
-  out=$(on_disk 4k sh -c 'timeout 120 "$0" --data "$1" --no-setup --window --grab 0.5 "$2/grab.png"; rc=$?; ls -A "$2"; exit $rc' \
+  out=$(on_disk 8k sh -c 'cat /dev/zero > "$2/fill" 2>/dev/null; timeout 120 "$0" --data "$1" --no-setup --window --grab 0.5 "$2/grab.png"; rc=$?; ls -A "$2"; exit $rc' \
     "$prismar" "$show" "$work/disk" 2>&1) || rc=$?
   [ $rc -eq 1 ] || fail "a grab onto a full disk gave status $rc: $out"
   [[ "$out" == *"Can't write picture $work/disk/grab.png"* ]] || fail "a grab onto a full disk did not name the file: $out"

@@ -35,6 +35,7 @@ TGF
 timeout 30 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window --grab 1.0 "$work/grab.png" 2>"$work/grab.log" \
   || { cat "$work/grab.log"; fail "grab run failed"; }
 [ -f "$work/grab.png" ] || fail "no grab written"
+grep -q "no sound device could be opened.*the show plays on, silent" "$work/grab.log" || { cat "$work/grab.log"; fail "the silent show does not say that the sound is missing"; }
 size=$(identify -format "%wx%h" "$work/grab.png")
 [ "$size" = "320x240" ] || fail "grab is $size, want 320x240"
 # The clock follows real time: the grab is the first frame at or past 1 s, so the split lies at
@@ -50,6 +51,8 @@ timeout 30 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setu
 # The trace names the renderer, and counts the presents and the late ones.
 grep -q "^Presenting on " "$work/grab2.log" || { cat "$work/grab2.log"; fail "the trace does not say how it presents"; }
 grep -qE "Presents: [1-9][0-9]*, late [0-9]+" "$work/grab2.log" || { cat "$work/grab2.log"; fail "no count of presents"; }
+grep -qE "First picture in the window [0-9.]+ ms after the process started" "$work/grab2.log" \
+  || { cat "$work/grab2.log"; fail "the trace does not time the first picture from the process's start"; }
 size=$(identify -format "%wx%h" "$work/grab2.png")
 [ "$size" = "640x480" ] || fail "scaled grab is $size, want 640x480"
 for x in 2 320 637; do
