@@ -24,6 +24,13 @@ ln -s "$work/target.txt" "$work/GUI.POS"
 [ "$(cat "$work/target.txt")" = "keep me" ] || fail "pos record wrote through a link at its output name"
 [ -f "$work/GUI.POS" ] && [ ! -L "$work/GUI.POS" ] || fail "pos record did not put its table at the name"
 
+# An archive packed onto a link: the link is replaced, its target untouched.
+echo "keep me" > "$work/target.txt"
+ln -s "$work/target.txt" "$work/packed.tdf"
+"$tool" tdf pack "$work/packed.tdf" "$build/show-extra" > /dev/null 2>&1 || fail "tdf pack failed"
+[ "$(cat "$work/target.txt")" = "keep me" ] || fail "tdf pack wrote through a link at its output name"
+[ ! -L "$work/packed.tdf" ] && "$tool" tdf verify "$work/packed.tdf" > /dev/null || fail "tdf pack did not put its archive at the name"
+
 # A display: a grab goes to a file of its own, not through a link at the name.
 if [ -n "${DISPLAY:-}" ]; then
   ln -s "$work/target.txt" "$work/grab.png"
@@ -67,6 +74,18 @@ there=$(sed -n 's/^on disk: //p' <<< "$out")
 grep -Eq "^prismar: $there of [0-9]+ frames written into $work/disk/f; the others failed" <<< "$out" ||
   fail "frames on a full disk: the count said is not the $there frames there: $out"
 [[ "$out" != *"done"* ]] || fail "frames on a full disk ended their progress with 'done': $out"
+
+# Members extracted onto a full disk: status 1 with the reason, and every file there whole (no
+# empty or cut member under its name): each one holds the member's bytes.
+"$tool" tdf extract "$show/orvale.tdf" "$work/members" > /dev/null
+rc=0
+out=$(on_disk 300k sh -c '"$0" tdf extract "$1" "$2/x" > /dev/null; rc=$?; cd "$2/x" && for f in $(find . -type f); do
+  cmp -s "$f" "$3/$f" && echo "whole: $f" || echo "not whole: $f"; done; exit $rc' \
+  "$tool" "$show/orvale.tdf" "$work/disk" "$work/members" 2>&1) || rc=$?
+[ $rc -eq 1 ] || fail "tdf extract onto a full disk gave status $rc: $out"
+[[ "$out" == *"No space left on device"* ]] || fail "tdf extract onto a full disk did not say why: $out"
+[[ "$out" == *"whole: "* ]] || fail "tdf extract onto a full disk wrote no member at all: $out"
+[[ "$out" != *"not whole: "* ]] || fail "tdf extract onto a full disk left members that are not whole: $out"
 
 # A grab onto a full disk: status 1, and no picture, empty or cut, under its name.
 if [ -n "${DISPLAY:-}" ]; then
