@@ -24,6 +24,17 @@ ln -s "$work/target.txt" "$work/GUI.POS"
 [ "$(cat "$work/target.txt")" = "keep me" ] || fail "pos record wrote through a link at its output name"
 [ -f "$work/GUI.POS" ] && [ ! -L "$work/GUI.POS" ] || fail "pos record did not put its table at the name"
 
+# A clip and a COX stream written onto links: each link replaced, its target untouched.
+convert -size 320x200 xc:gray50 "$work/grey.png"
+ln -s "$work/target.txt" "$work/clip.zmc"
+ln -s "$work/target.txt" "$work/stream.cox"
+"$tool" zmc encode "$work/clip.zmc" "$work/grey.png" "$work/grey.png" > /dev/null 2>&1 || fail "zmc encode failed"
+"$tool" cox compress "$work/grey.png" "$work/stream.cox" > /dev/null 2>&1 || fail "cox compress failed"
+[ "$(cat "$work/target.txt")" = "keep me" ] || fail "zmc encode or cox compress wrote through a link at its output name"
+[ ! -L "$work/clip.zmc" ] && "$tool" zmc info "$work/clip.zmc" > /dev/null || fail "zmc encode did not put its clip at the name"
+[ ! -L "$work/stream.cox" ] && "$tool" cox expand "$work/stream.cox" "$work/back.png" && cmp -s "$work/back.png" "$work/grey.png" ||
+  fail "cox compress did not put its stream at the name"
+
 # An archive packed onto a link: the link is replaced, its target untouched.
 echo "keep me" > "$work/target.txt"
 ln -s "$work/target.txt" "$work/packed.tdf"
