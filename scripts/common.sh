@@ -19,13 +19,18 @@ install_packages() {
 }
 
 # build_tree PRESET [TARGET...]: configures and builds the given targets (default: all).
+# CMake reads the presets from the current folder, so this runs in the checkout whatever
+# folder the script was started from.
 build_tree() {
   local preset="${1:-default}"
   shift || true
-  cmake --preset "$preset" -S "$here" >/dev/null
-  if [ $# -gt 0 ]; then
-    cmake --build --preset "$preset" -j "$(nproc)" --target "$@"
-  else
-    cmake --build --preset "$preset" -j "$(nproc)"
-  fi
+  (
+    cd "$here"
+    cmake --preset "$preset" -S "$here" >/dev/null
+    if [ $# -gt 0 ]; then
+      cmake --build --preset "$preset" -j "$(nproc)" --target "$@"
+    else
+      cmake --build --preset "$preset" -j "$(nproc)"
+    fi
+  )
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tempfile.h"
 #include "files/diskread.h"
 #include "files/cox.h"
 #include "tool.h"
@@ -91,15 +92,14 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
   return r == FILE_DISK_OK;
 }
 
+// Whole or not at all, and a link at the name replaced, never written through.
 bool WriteWhole(const char* path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path, "wb");
-  if (!f) {
+  TEMPFILE_File f;
+  bool ok = TEMPFILE_Create(&f, path) && TEMPFILE_Write(&f, data, size) && TEMPFILE_Commit(&f);
+  if (!ok) {
     fprintf(stderr, "cox: cannot write %s: %s\n", path, strerror(errno));
-    return false;
+    TEMPFILE_Discard(&f);
   }
-  bool ok = fwrite(data, 1, size, f) == size;
-  ok = (fclose(f) == 0) && ok;
-  if (!ok) fprintf(stderr, "cox: cannot write %s\n", path);
   return ok;
 }
 

@@ -1,8 +1,6 @@
 // prismar-tool image: show what the loaders make of a picture, and write it out as a PNG.
-#include <png.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,66 +47,33 @@ std::string UseDirectoryOf(const char* path) {
   return p.substr(slash + 1);
 }
 
+// Through the export's writers: the PNG appears whole under its name or not at all, and a
+// link planted at the name is replaced, not written through.
 bool WritePng(const TImage* image, const char* out) {
-  FILE* f = fopen(out, "wb");
-  if (!f) {
-    fprintf(stderr, "prismar-tool image: can't create %s\n", out);
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    png_destroy_write_struct(&png, nullptr);
-    fclose(f);
-    fprintf(stderr, "prismar-tool image: out of memory writing %s\n", out);
-    return false;
-  }
-  std::vector<uint8_t> row;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
-    fprintf(stderr, "prismar-tool image: writing %s failed\n", out);
-    return false;
-  }
-  png_init_io(png, f);
-  const bool eight = image->Bpp == 8;
-  int type = eight ? (image->Paleta ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY)
-                   : PNG_COLOR_TYPE_RGB;
-  png_set_IHDR(png, info, (png_uint_32)image->Width, (png_uint_32)image->Height, 8, type,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (type == PNG_COLOR_TYPE_PALETTE) {
-    png_color colours[256];
-    for (int i = 0; i < 256; i++) {
-      colours[i].red = (png_byte)(image->Paleta[3 * i] * 4);
-      colours[i].green = (png_byte)(image->Paleta[3 * i + 1] * 4);
-      colours[i].blue = (png_byte)(image->Paleta[3 * i + 2] * 4);
-    }
-    png_set_PLTE(png, info, colours, 256);
-  }
-  png_write_info(png, info);
-  row.resize((size_t)image->Width * 3);
-  const size_t bytesPerPixel = (size_t)image->Pitch / (size_t)image->Width;
-  for (int32_t y = 0; y < image->Height; y++) {
-    const uint8_t* in = image->Bits + (size_t)y * image->Pitch;
-    if (eight) {
-      png_write_row(png, const_cast<png_bytep>(in));
-      continue;
-    }
+  bool ok;
+  if (image->Bpp == 8 && image->Paleta) {
+    uint8_t colours[768];
+    for (int i = 0; i < 768; i++) colours[i] = (uint8_t)(image->Paleta[i] * 4);
+    ok = EXPORT_WritePngPalette(out, image->Bits, image->Width, image->Height, image->Pitch, colours);
+  } else if (image->Bpp == 8) {
+    ok = EXPORT_WritePngGray(out, image->Bits, image->Width, image->Height, image->Pitch);
+  } else {
     // Blue, green, red (and a fourth byte) in memory: red, green, blue in the PNG.
-    for (int32_t x = 0; x < image->Width; x++) {
-      row[3 * x + 0] = in[bytesPerPixel * x + 2];
-      row[3 * x + 1] = in[bytesPerPixel * x + 1];
-      row[3 * x + 2] = in[bytesPerPixel * x + 0];
+    const size_t bytesPerPixel = (size_t)image->Pitch / (size_t)image->Width;
+    std::vector<uint8_t> rgb((size_t)image->Width * image->Height * 3);
+    for (int32_t y = 0; y < image->Height; y++) {
+      const uint8_t* in = image->Bits + (size_t)y * image->Pitch;
+      uint8_t* row = rgb.data() + (size_t)y * image->Width * 3;
+      for (int32_t x = 0; x < image->Width; x++) {
+        row[3 * x + 0] = in[bytesPerPixel * x + 2];
+        row[3 * x + 1] = in[bytesPerPixel * x + 1];
+        row[3 * x + 2] = in[bytesPerPixel * x + 0];
+      }
     }
-    png_write_row(png, row.data());
+    ok = EXPORT_WritePngRgb(out, rgb.data(), image->Width, image->Height, false);
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (fclose(f) != 0) {
-    fprintf(stderr, "prismar-tool image: writing %s failed\n", out);
-    return false;
-  }
-  return true;
+  if (!ok) fprintf(stderr, "prismar-tool image: writing %s failed\n", out);
+  return ok;
 }
 
 int Info(const char* path) {

@@ -1,5 +1,4 @@
 // prismar-tool tdf: builds, lists, verifies and unpacks CONCAT v3.0 archives ("orvale.tdf").
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +128,8 @@ int Pack(const char* archive, const char* dir) {
     fprintf(stderr, "tdf: %s is not a directory\n", dir);
     return 1;
   }
+  // The real path only to keep the archive out of its own input: the archive goes to the name
+  // given, so a symbolic link there is replaced, never written through.
   const fs::path out = fs::weakly_canonical(fs::absolute(archive), ec);
   // The output is opened first, so an archive that cannot be written fails before the work.
   if (fs::is_directory(out, ec)) {
@@ -139,7 +140,7 @@ int Pack(const char* archive, const char* dir) {
     TEMPFILE_File f;
     ~PartFile() { TEMPFILE_Discard(&f); }
   } part;
-  if (!TEMPFILE_Create(&part.f, out.c_str())) {
+  if (!TEMPFILE_Create(&part.f, archive)) {
     fprintf(stderr, "tdf: cannot write %s: %s\n", archive, strerror(errno));
     return 1;
   }
@@ -373,7 +374,8 @@ int Verify(const char* archive) {
 
 // ------------------------------------------------------------------------------------------
 
-// Writes data at root/parts..., making the folders; never follows a symbolic link out.
+// Writes data at root/parts..., making the folders; never follows a symbolic link out. The
+// member appears whole or not at all (a full disk leaves no empty or cut file at its name).
 bool WriteMember(const std::string& root, const std::vector<std::string>& parts,
                  const uint8_t* data, size_t size, std::string* error) {
   std::string at = root;
@@ -391,24 +393,15 @@ bool WriteMember(const std::string& root, const std::vector<std::string>& parts,
     }
   }
   at += "/" + parts.back();
-  int fd = open(at.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = at + ": " + strerror(errno);
-    return false;
+  TEMPFILE_File f;
+  bool ok = TEMPFILE_Create(&f, at.c_str());
+  if (ok) {
+    TEMPFILE_Write(&f, data, size);
+    ok = TEMPFILE_Commit(&f);
   }
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      *error = at + ": " + strerror(errno);
-      close(fd);
-      return false;
-    }
-    done += (size_t)n;
-  }
-  if (close(fd) != 0) {
+  if (!ok) {
     *error = at + ": " + strerror(errno);
+    TEMPFILE_Discard(&f);
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
@@ -120,12 +121,18 @@ std::vector<std::string> Registered() {
   return names;
 }
 
+// Set when the script itself could not be read: there is then no timeline to check.
+bool g_unreadable = false;
+
 bool ReadFile(const char* path, std::vector<uint8_t>* out) {
+  errno = 0;
   FILE_DiskRead r = FILE_ReadDisk(path, out, 64u * 1024 * 1024);
+  const int why = errno;
   if (r == FILE_DISK_TOO_LARGE)
     fprintf(stderr, "prismar-tool tgf: %s is too large for a script\n", path);
   else if (r != FILE_DISK_OK)
-    fprintf(stderr, "prismar-tool tgf: can't open %s\n", path);
+    fprintf(stderr, "prismar-tool tgf: can't read %s: %s\n", path, why ? strerror(why) : "read error");
+  g_unreadable = r != FILE_DISK_OK;
   return r == FILE_DISK_OK;
 }
 
@@ -345,6 +352,7 @@ int Check(const char* path, const char* showDir) {
   bool ok = Parse(path, true);
   GUIO_SetNumberHook(nullptr);
   GUIO_SetNameHook(nullptr);
+  if (g_unreadable) return 1;  // no timeline: what the rest would say is about nothing
   for (const std::string& note : g_numberNotes) fprintf(stderr, "%s\n", note.c_str());
   g_problems += (int)g_numberNotes.size();
   if (!dir.empty()) g_problems += CheckMusic(path, music);

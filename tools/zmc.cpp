@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/tempfile.h"
 #include "clip/clip.h"
 #include "clip/zmc.h"
 #include "export/png.h"
@@ -159,9 +161,11 @@ int Encode(int argc, char** argv) {
   ZMC_EncodeStats stats;
   if (!ZMC_Encode(samples.data(), (uint32_t)files.size(), options, &file, nullptr, &stats))
     return 1;
-  FILE* out = fopen(argv[1], "wb");
-  if (!out || fwrite(file.data(), 1, file.size(), out) != file.size() || fclose(out) != 0) {
-    fprintf(stderr, "zmc: cannot write %s\n", argv[1]);
+  // Whole or not at all, and a link at the name replaced, never written through.
+  TEMPFILE_File out;
+  if (!TEMPFILE_Create(&out, argv[1]) || !TEMPFILE_Write(&out, file.data(), file.size()) || !TEMPFILE_Commit(&out)) {
+    fprintf(stderr, "zmc: cannot write %s: %s\n", argv[1], strerror(errno));
+    TEMPFILE_Discard(&out);
     return 1;
   }
   printf("%s: %zu frames, %zu bytes (%u literals, %u zero runs, %u value runs, largest "

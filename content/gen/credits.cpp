@@ -80,6 +80,17 @@ Gray CodeTexture(const std::vector<std::string>& lines, uint32_t seed) {
   return g;
 }
 
+// The member's name across a cleared band of a code texture. The overlay shows the texture
+// scrolling up by 80 rows, and rows 128..207 stay in the picture all the while: the name
+// sits there, so it can be read over the code while the overlay's glow burns the picture
+// under it to white.
+Gray WithName(Gray g, const std::string& name) {
+  for (int y = 140; y < 198; ++y)
+    for (int x = 0; x < 256; ++x) g.at(x, y) = 0;
+  FitText(g, name, 128, 186, 44, 236, 1.0f, 2);
+  return g;
+}
+
 // The tracker screen of the musician: rows of note, instrument and effect columns.
 Gray TrackerTexture() {
   Gray g(256, 256);
@@ -292,30 +303,30 @@ bool MakeCredits(Show& show) {
   for (const auto& m : members)
     if (!show.GifGray(m.file, MemberPicture(m.name, m.role, seed++))) return false;
 
-  if (!show.GifGray("data\\fexTrack.gif", TrackerTexture())) return false;
+  if (!show.GifGray("data\\fexTrack.gif", WithName(TrackerTexture(), "Fex"))) return false;
   if (!show.GifGray("data\\jorvcode.gif",
-                    CodeTexture({"// sample plane to image", "for (k = 0; k < 159; k++) {",
+                    WithName(CodeTexture({"// sample plane to image", "for (k = 0; k < 159; k++) {",
                                  "  I[2k] = S[k];", "  I[2k+1] = (S[k] + S[k+1]) >> 1;", "}",
                                  "v = (v << 2 & 0xFCFC) + (r & m);", "pixels[j] = grey(v);"},
-                                1711)))
+                                1711), "Jorvane")))
     return false;
   if (!show.GifGray("data\\tobacode.gif",
-                    CodeTexture({"// one face of the mesh", "m = MATRIX_Rotate(a, b, c);",
+                    WithName(CodeTexture({"// one face of the mesh", "m = MATRIX_Rotate(a, b, c);",
                                  "p = MATRIX_Transform(v, m);", "z = 1.0 / p.z;",
                                  "x = p.x * z * 160 + 160;", "RASTER_Triangle(t);", "uv += duv;"},
-                                1712)))
+                                1712), "Tobar")))
     return false;
   if (!show.GifGray("data\\breccode.gif",
-                    CodeTexture({"// ray against sphere", "b = dot(o - c, d);",
+                    WithName(CodeTexture({"// ray against sphere", "b = dot(o - c, d);",
                                  "t = b * b - dot(o - c, o - c) + r2;", "if (t > 0) {",
                                  "  t = -b - sqrt(t);", "  hit = o + d * t;", "}"},
-                                1713)))
+                                1713), "Brec-Tal")))
     return false;
   if (!show.GifGray("data\\mireocod.gif",
-                    CodeTexture({"// the window runs on", "w[p] = c; p = (p + 1) & 511;",
+                    WithName(CodeTexture({"// the window runs on", "w[p] = c; p = (p + 1) & 511;",
                                  "if (GetBit()) {", "  c = GetBits(8);", "} else {",
                                  "  pos = GetBits(9);", "  len = GetBits(4) + 2;", "}"},
-                                1714)))
+                                1714), "Mireo")))
     return false;
   if (!show.GifGray("data\\matrix1.gif", MatrixTexture(11, 12, 1721))) return false;
   if (!show.GifGray("data\\matrix2.gif", MatrixTexture(8, 9, 1722))) return false;

@@ -218,24 +218,19 @@ bool ITW_PackPattern(const ITW_Pattern& pattern, int channels, std::vector<uint8
   return true;
 }
 
-bool ITW_Write(const ITW_Module& m, std::vector<uint8_t>* out, std::string* error) {
-  out->clear();
-  if (!CheckModule(m, error)) return false;
+namespace {
+// Where the header leaves room for offsets that are known only once what follows is placed.
+struct HeaderSlots {
+  size_t messageOffsetAt;              // the message's offset
+  size_t insTable, smpTable, patTable;  // the tables of instrument, sample and pattern offsets
+};
 
-  // Pack the patterns first: their sizes decide the offsets.
-  std::vector<std::vector<uint8_t>> packed(m.patterns.size());
-  for (size_t p = 0; p < m.patterns.size(); ++p) {
-    std::string why;
-    if (!ITW_PackPattern(m.patterns[p], m.channels, &packed[p], &why))
-      return Fail(error, "pattern %d: %s", int(p), why.c_str());
-  }
-
+// The IMPM header with its order list and the zeroed offset tables.
+HeaderSlots PutHeader(Bytes& b, const ITW_Module& m) {
+  std::vector<uint8_t>& file = b.v;
   const size_t ordNum = m.orders.size() + 1;
   const size_t insNum = m.instruments.size(), smpNum = m.samples.size(), patNum = m.patterns.size();
-  std::vector<uint8_t> file;
-  Bytes b{file};
-
-  // Header.
+  HeaderSlots slots;
   b.Text("IMPM", 4);
   b.Text(m.name, 26);
   b.U8(4);
@@ -255,7 +250,7 @@ bool ITW_Write(const ITW_Module& m, std::vector<uint8_t>* out, std::string* erro
   b.U8(m.separation);
   b.U8(0);  // pitch wheel depth
   b.U16(uint32_t(m.message.size()));
-  const size_t messageOffsetAt = file.size();
+  slots.messageOffsetAt = file.size();
   b.U32(0);
   b.U32(0);
   for (int c = 0; c < 64; ++c) b.U8(c < m.channels ? m.channelPan[c] : 32u + 128u);
@@ -263,94 +258,124 @@ bool ITW_Write(const ITW_Module& m, std::vector<uint8_t>* out, std::string* erro
   for (uint8_t o : m.orders) b.U8(o);
   b.U8(255);
 
-  const size_t insTable = file.size();
+  slots.insTable = file.size();
   b.Zeros(4 * insNum);
-  const size_t smpTable = file.size();
+  slots.smpTable = file.size();
   b.Zeros(4 * smpNum);
-  const size_t patTable = file.size();
+  slots.patTable = file.size();
   b.Zeros(4 * patNum);
 
-  for (size_t i = 0; i < insNum; ++i) {
-    const ITW_Instrument& ins = m.instruments[i];
-    const size_t start = file.size();
-    b.Patch32(insTable + 4 * i, uint32_t(start));
-    b.Text("IMPI", 4);
-    b.Text(ins.fileName, 12);
-    b.U8(0);
-    b.U8(ins.newNoteAction);
-    b.U8(ins.duplicateCheckType);
-    b.U8(ins.duplicateCheckAction);
-    b.U16(ins.fadeOut);
-    b.U8(0);   // pitch-pan separation
-    b.U8(60);  // pitch-pan centre C-5
-    b.U8(ins.globalVolume);
-    b.U8(ins.defaultPan >= 0 ? uint32_t(ins.defaultPan) : 32u + 128u);
-    b.U8(0);
-    b.U8(0);  // random volume and pan
-    b.U16(0x0214);
-    uint8_t used[100] = {};
-    int distinct = 0;
-    for (uint8_t s : ins.sampleForNote)
-      if (s && !used[s]++) ++distinct;
-    b.U8(uint32_t(distinct));
-    b.U8(0);
-    b.Text(ins.name, 26);
-    b.U8(ins.filterCutoff >= 0 ? uint32_t(ins.filterCutoff) | 0x80u : 0u);
-    b.U8(ins.filterResonance >= 0 ? uint32_t(ins.filterResonance) | 0x80u : 0u);
-    b.U8(0);     // MIDI channel: none
-    b.U8(0xFF);  // MIDI program: none
-    b.U16(0xFFFF);
-    for (int n = 0; n < 120; ++n) {
-      b.U8(uint32_t(n));
-      b.U8(ins.sampleForNote[n]);
-    }
-    PutEnvelope(b, ins.volume, false);
-    PutEnvelope(b, ins.panning, false);
-    PutEnvelope(b, ins.pitch, true);
-    b.Zeros(kInstrumentSize - (file.size() - start));
+  return slots;
+}
+
+// One IMPI instrument record, padded to its fixed size.
+void PutInstrument(Bytes& b, const ITW_Instrument& ins) {
+  std::vector<uint8_t>& file = b.v;
+  const size_t start = file.size();
+  b.Text("IMPI", 4);
+  b.Text(ins.fileName, 12);
+  b.U8(0);
+  b.U8(ins.newNoteAction);
+  b.U8(ins.duplicateCheckType);
+  b.U8(ins.duplicateCheckAction);
+  b.U16(ins.fadeOut);
+  b.U8(0);   // pitch-pan separation
+  b.U8(60);  // pitch-pan centre C-5
+  b.U8(ins.globalVolume);
+  b.U8(ins.defaultPan >= 0 ? uint32_t(ins.defaultPan) : 32u + 128u);
+  b.U8(0);
+  b.U8(0);  // random volume and pan
+  b.U16(0x0214);
+  uint8_t used[100] = {};
+  int distinct = 0;
+  for (uint8_t s : ins.sampleForNote)
+    if (s && !used[s]++) ++distinct;
+  b.U8(uint32_t(distinct));
+  b.U8(0);
+  b.Text(ins.name, 26);
+  b.U8(ins.filterCutoff >= 0 ? uint32_t(ins.filterCutoff) | 0x80u : 0u);
+  b.U8(ins.filterResonance >= 0 ? uint32_t(ins.filterResonance) | 0x80u : 0u);
+  b.U8(0);     // MIDI channel: none
+  b.U8(0xFF);  // MIDI program: none
+  b.U16(0xFFFF);
+  for (int n = 0; n < 120; ++n) {
+    b.U8(uint32_t(n));
+    b.U8(ins.sampleForNote[n]);
+  }
+  PutEnvelope(b, ins.volume, false);
+  PutEnvelope(b, ins.panning, false);
+  PutEnvelope(b, ins.pitch, true);
+  b.Zeros(kInstrumentSize - (file.size() - start));
+}
+
+// One IMPS sample header; returns where the offset of its data goes, known once the data is
+// placed after the patterns.
+size_t PutSampleHeader(Bytes& b, const ITW_Sample& s) {
+  std::vector<uint8_t>& file = b.v;
+  const bool hasData = !s.data.empty();
+  uint8_t flags = 0;
+  if (hasData) flags |= 0x01 | 0x02;
+  if (hasData && s.loop) flags |= 0x10;
+  if (hasData && s.loop && s.pingPong) flags |= 0x40;
+  b.Text("IMPS", 4);
+  b.Text(s.fileName, 12);
+  b.U8(0);
+  b.U8(s.globalVolume);
+  b.U8(flags);
+  b.U8(s.defaultVolume);
+  b.Text(s.name, 26);
+  b.U8(1);  // signed samples
+  b.U8(s.defaultPan >= 0 ? uint32_t(s.defaultPan) | 0x80u : 32u);
+  b.U32(uint32_t(s.data.size()));
+  b.U32(s.loop ? s.loopBegin : 0);
+  b.U32(s.loop ? s.loopEnd : 0);
+  b.U32(s.c5Speed);
+  b.U32(0);
+  b.U32(0);  // no sustain loop
+  const size_t dataOffsetAt = file.size();
+  b.U32(0);
+  b.U8(s.vibratoSpeed);
+  b.U8(s.vibratoDepth);
+  b.U8(s.vibratoRate);
+  b.U8(s.vibratoType);
+  return dataOffsetAt;
+}
+}  // namespace
+
+bool ITW_Write(const ITW_Module& m, std::vector<uint8_t>* out, std::string* error) {
+  out->clear();
+  if (!CheckModule(m, error)) return false;
+
+  // Pack the patterns first: their sizes decide the offsets.
+  std::vector<std::vector<uint8_t>> packed(m.patterns.size());
+  for (size_t p = 0; p < m.patterns.size(); ++p) {
+    std::string why;
+    if (!ITW_PackPattern(m.patterns[p], m.channels, &packed[p], &why))
+      return Fail(error, "pattern %d: %s", int(p), why.c_str());
   }
 
+  const size_t insNum = m.instruments.size(), smpNum = m.samples.size(), patNum = m.patterns.size();
+  std::vector<uint8_t> file;
+  Bytes b{file};
+  const HeaderSlots slots = PutHeader(b, m);
+  for (size_t i = 0; i < insNum; ++i) {
+    b.Patch32(slots.insTable + 4 * i, uint32_t(file.size()));
+    PutInstrument(b, m.instruments[i]);
+  }
   std::vector<size_t> dataOffsetAt(smpNum);
   for (size_t i = 0; i < smpNum; ++i) {
-    const ITW_Sample& s = m.samples[i];
-    const size_t start = file.size();
-    b.Patch32(smpTable + 4 * i, uint32_t(start));
-    const bool hasData = !s.data.empty();
-    uint8_t flags = 0;
-    if (hasData) flags |= 0x01 | 0x02;
-    if (hasData && s.loop) flags |= 0x10;
-    if (hasData && s.loop && s.pingPong) flags |= 0x40;
-    b.Text("IMPS", 4);
-    b.Text(s.fileName, 12);
-    b.U8(0);
-    b.U8(s.globalVolume);
-    b.U8(flags);
-    b.U8(s.defaultVolume);
-    b.Text(s.name, 26);
-    b.U8(1);  // signed samples
-    b.U8(s.defaultPan >= 0 ? uint32_t(s.defaultPan) | 0x80u : 32u);
-    b.U32(uint32_t(s.data.size()));
-    b.U32(s.loop ? s.loopBegin : 0);
-    b.U32(s.loop ? s.loopEnd : 0);
-    b.U32(s.c5Speed);
-    b.U32(0);
-    b.U32(0);  // no sustain loop
-    dataOffsetAt[i] = file.size();
-    b.U32(0);
-    b.U8(s.vibratoSpeed);
-    b.U8(s.vibratoDepth);
-    b.U8(s.vibratoRate);
-    b.U8(s.vibratoType);
+    b.Patch32(slots.smpTable + 4 * i, uint32_t(file.size()));
+    dataOffsetAt[i] = PutSampleHeader(b, m.samples[i]);
   }
 
   if (!m.message.empty()) {
-    b.Patch32(messageOffsetAt, uint32_t(file.size()));
+    b.Patch32(slots.messageOffsetAt, uint32_t(file.size()));
     b.Text(m.message, m.message.size());
     b.U8(0);
   }
 
   for (size_t p = 0; p < patNum; ++p) {
-    b.Patch32(patTable + 4 * p, uint32_t(file.size()));
+    b.Patch32(slots.patTable + 4 * p, uint32_t(file.size()));
     b.U16(uint32_t(packed[p].size()));
     b.U16(uint32_t(m.patterns[p].rows));
     b.U32(0);

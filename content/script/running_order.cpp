@@ -365,17 +365,35 @@ void Credits(TimelineWriter& w) {
       {"CREEDZ_ActionQuintaris", "CELULA_ActionQuintaris", "CELULA_PlayQuin"},
       {"CREEDZ_ActionTessarin", "CELULA_ActionTessarin", "CELULA_PlayMtx"},
   };
-  // The overlays' glowing cells wander into the bars: every sequence is cut to them.
+  // Each credit takes a bar. The name comes out of white on the downbeat and light streaks
+  // out of it on the beats after; on the last beat the member's work slams in over it, the
+  // name written across it, while the overlay's glowing cells pile up and burn the picture to
+  // white within a few frames, out of which the next name comes. The face is the one overlay
+  // that does not burn: it fades in over the second half of its bar. The overlays' glowing
+  // cells wander into the bars: every sequence is cut to them.
   for (const Member& m : members) {
-    w.Base("CREEDZ_Play", 2 * BEAT);
+    const bool face = m.overlay == members[5].overlay;
+    const int nameRows = face ? 2 * BEAT : 3 * BEAT;
+    w.Base("CREEDZ_Play", nameRows);
     w.Action(m.credit, 0);
-    Letterbox(w, 2 * BEAT);
-    w.Base(m.play, 2 * BEAT);
+    if (&m == members) {
+      // Out of the dark particles the first name comes from half white: the fade's clock
+      // starts half a beat early.
+      w.Layer("FADE_ABlanco", L_FADE, -BEAT, 2 * BEAT, 0, BEAT);
+    } else {
+      Flash(w, "FADE_ABlanco", 0, BEAT, 4);
+    }
+    for (int beat = 1; beat < nameRows / BEAT; beat++) Pulse(w, beat * BEAT);
+    Letterbox(w, nameRows);
+    w.Base(m.play, BAR - nameRows);
     w.Action(m.overlay, 0);
-    Letterbox(w, 2 * BEAT);
+    Letterbox(w, BAR - nameRows);
   }
+  // The production's name closes the credits, out of the last burn, pulsing on the beats.
   w.Base("CREEDZ_Play", BAR);
   w.Action("CREEDZ_ActionPrismar", 0);
+  Flash(w, "FADE_ABlanco", 0, BEAT, 4);
+  for (int beat = 1; beat < 4; beat++) Pulse(w, beat * BEAT);
   Letterbox(w, BAR);
 }
 
@@ -384,13 +402,22 @@ void ChipGlow(TimelineWriter& w) {
   const char* chips[] = {"CELULA_RTZI_Action1", "CELULA_RTZI_Action2", "CELULA_RTZI_Action3",
                          "CELULA_RTZI_Action4", "CELULA_RTZI_Action5", "CELULA_RTZI_Action6",
                          "CELULA_RTZI_Action7"};
-  // The last chip holds for two beats more and fades out while it still turns. The turning
-  // texture fills the view: the bars are cut over it.
+  // Each chip's glow grows with its progress and the chip sharpens out of it, but near the end
+  // of the glow's rise the part cuts the chip's light back to almost nothing for a few frames,
+  // and at the very start the glow's step is small enough to smear whole rows. So every chip
+  // runs only a window of its progress, from a thirtieth to three tenths: the chip glows in on
+  // the beat and stands sharp over the slowly turning texture until the next one cuts in. The
+  // chip is a layer (its clock starts a row or two before the beat) over a base that only keeps the
+  // bars. The last chip holds for two beats more and fades out while it still turns.
   for (const char* a : chips) {
     const bool last = a == chips[6];
     const int rows = last ? 4 * BEAT : 2 * BEAT;
-    w.Base("CELULA_RTZI", rows);
+    const int lead = rows / 8;                    // rows of the clock before the beat
+    const int span = 10 * (rows + lead) / 3;      // the progress runs lead / span .. 0.3
+    w.Base("GBL_Marge", rows);
     w.Action(a, 0);
+    w.Layer("CELULA_RTZI", L_PARAM, -lead, span, rows + lead, lead);
+    Pulse(w, BEAT);  // light streaks out of the chip and the caustics on the off beat
     if (last) w.Layer("FADE_ANegro", L_FADE, 2 * BEAT, 2 * BEAT);
     Letterbox(w, rows);
     // Out of the black the greetings come in from half white.

@@ -367,9 +367,12 @@ bool DEMO_VideoInit() {
   VIEW_Set(GBL_MainView);
   CAMERA_Select(g_mainCamera);
   // Headless runs have no sound device: the show runs silent (an export mixes offline).
-  if (!SYSWIN_Options.headless && MUSIC_Init(SetupChoices.SoundQuality, SetupChoices.SoundFlags) &&
-      SYSWIN_Options.mute)
-    MUSIC_SetVolume(0);  // --mute: F9 brings the music in
+  if (!SYSWIN_Options.headless) {
+    if (!MUSIC_Init(SetupChoices.SoundQuality, SetupChoices.SoundFlags))
+      fprintf(stderr, "prismar: no sound device could be opened (--trace says why); the show plays on, silent\n");
+    else if (SYSWIN_Options.mute)
+      MUSIC_SetVolume(0);  // --mute: F9 brings the music in
+  }
   const int64_t archiveBegan = PROFILE_Now();
   CONCAT_Init("orvale.tdf", true);  // without the archive, files come from disk
   PROFILE_Step("archive open", PROFILE_Now() - archiveBegan);

@@ -431,9 +431,12 @@ bool FindShowDir(std::string* show) {
 // --frames DIR: made when missing; the frames of an earlier run are never overwritten
 // silently. With --overwrite only the names a render writes (frame_NNNNNN.png) are removed.
 bool PrepareFramesDir(const char* dir) {
-  mkdir(dir, 0755);
+  if (mkdir(dir, 0755) != 0 && errno != EEXIST) {
+    fprintf(stderr, "prismar: can't create the frames folder %s: %s\n", dir, strerror(errno));
+    return false;
+  }
   if (!IsDir(dir)) {
-    fprintf(stderr, "prismar: can't create the frames folder %s\n", dir);
+    fprintf(stderr, "prismar: --frames %s is not a folder\n", dir);
     return false;
   }
   DIR* d = opendir(dir);

@@ -134,7 +134,7 @@ const char* FRAME_SeekNote() {
 
 void FRAME_End() {
   if (g_observer) g_observer();
-  if (!SYSWIN_Options.headless && !SYSWIN_Options.live && *FRAME_SeekNote()) OVERLAY_PrintAt(2, 2, "%s", g_seekNote);
+  if (!SYSWIN_Options.headless && !SYSWIN_Options.live && *FRAME_SeekNote()) OVERLAY_PrintAt(2, 11, "%s", g_seekNote);
   if (PLATFORM_IsMinimized()) {
     PLATFORM_RequestTitle(FRAME_MinimizedTitle(PLATFORM_GetTicks()));
     uint32_t icon[32 * 32];

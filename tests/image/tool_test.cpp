@@ -1,5 +1,6 @@
 // prismar-tool image, run as a program: what it prints, the PNGs it writes, its exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,6 +68,21 @@ TEST_F(ImageTool, TopngWritesTheRowsAndColoursOfTheRecord) {
   ASSERT_EQ(Tool("topng " + tga + " " + dir_ + "/t.png").status, 0);
   PngPicture t;
   ASSERT_TRUE(ReadPng(dir_ + "/t.png", PNG_FORMAT_RGB, &t));
+  EXPECT_EQ(t.bytes, (Bytes{3, 2, 1, 6, 5, 4}));
+}
+
+TEST_F(ImageTool, TopngReplacesALinkAtItsNameAndLeavesItsTargetAlone) {
+  std::string tga = Write("t.tga", MakeTga(1, 2, 24, {1, 2, 3, 4, 5, 6}));
+  std::string target = Write("target.txt", {'k', 'e', 'e', 'p'});
+  const std::string link = dir_ + "/l.png";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_EQ(Tool("topng " + tga + " " + link).status, 0);
+  EXPECT_EQ(RunCommand("cat " + target).out, "keep");
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  PngPicture t;
+  ASSERT_TRUE(ReadPng(link, PNG_FORMAT_RGB, &t));
   EXPECT_EQ(t.bytes, (Bytes{3, 2, 1, 6, 5, 4}));
 }
 

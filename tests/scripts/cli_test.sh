@@ -90,6 +90,8 @@ table=$(cat <<'TABLE'
 1|--data @W@/nowhere: no such folder|--data @W@/nowhere --frames @W@/f
 1|--data @W@/file is a file, not a show folder|--data @W@/file --frames @W@/f
 1|--data @W@/empty holds no show (neither orvale.tdf nor orvale.it)|--data @W@/empty --frames @W@/f
+1|--frames @W@/file is not a folder|--data @S@ --frames @W@/file
+1|can't create the frames folder @W@/nowhere/f: No such file or directory|--data @S@ --frames @W@/nowhere/f
 1|@W@/old already holds 1 frame (frame_NNNNNN.png); use --overwrite|--data @S@ --frames @W@/old --to 0.1
 2|--from 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --from 100000
 2|--start 100000 s is past the show's end (the show is|--data @S@ --frames @W@/f --start 100000

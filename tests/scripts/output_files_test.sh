@@ -24,6 +24,24 @@ ln -s "$work/target.txt" "$work/GUI.POS"
 [ "$(cat "$work/target.txt")" = "keep me" ] || fail "pos record wrote through a link at its output name"
 [ -f "$work/GUI.POS" ] && [ ! -L "$work/GUI.POS" ] || fail "pos record did not put its table at the name"
 
+# A clip and a COX stream written onto links: each link replaced, its target untouched.
+convert -size 320x200 xc:gray50 "$work/grey.png"
+ln -s "$work/target.txt" "$work/clip.zmc"
+ln -s "$work/target.txt" "$work/stream.cox"
+"$tool" zmc encode "$work/clip.zmc" "$work/grey.png" "$work/grey.png" > /dev/null 2>&1 || fail "zmc encode failed"
+"$tool" cox compress "$work/grey.png" "$work/stream.cox" > /dev/null 2>&1 || fail "cox compress failed"
+[ "$(cat "$work/target.txt")" = "keep me" ] || fail "zmc encode or cox compress wrote through a link at its output name"
+[ ! -L "$work/clip.zmc" ] && "$tool" zmc info "$work/clip.zmc" > /dev/null || fail "zmc encode did not put its clip at the name"
+[ ! -L "$work/stream.cox" ] && "$tool" cox expand "$work/stream.cox" "$work/back.png" && cmp -s "$work/back.png" "$work/grey.png" ||
+  fail "cox compress did not put its stream at the name"
+
+# An archive packed onto a link: the link is replaced, its target untouched.
+echo "keep me" > "$work/target.txt"
+ln -s "$work/target.txt" "$work/packed.tdf"
+"$tool" tdf pack "$work/packed.tdf" "$build/show-extra" > /dev/null 2>&1 || fail "tdf pack failed"
+[ "$(cat "$work/target.txt")" = "keep me" ] || fail "tdf pack wrote through a link at its output name"
+[ ! -L "$work/packed.tdf" ] && "$tool" tdf verify "$work/packed.tdf" > /dev/null || fail "tdf pack did not put its archive at the name"
+
 # A display: a grab goes to a file of its own, not through a link at the name.
 if [ -n "${DISPLAY:-}" ]; then
   ln -s "$work/target.txt" "$work/grab.png"
@@ -59,7 +77,8 @@ out=$(on_disk 8k sh -c '"$0" pos record "$1" "$2/GUI.POS" --seconds 20; rc=$?; l
 
 # A full disk under the frames: status 1, and the count said is the count of frames there.
 rc=0
-out=$(on_disk 300k sh -c '"$0" --data "$1" --frames "$2/f" --fps 10 --to 4 2>&1; rc=$?;
+# 50 KB left: less than 600 frames take, however dark.
+out=$(on_disk 300k sh -c 'head -c 250k /dev/zero > "$2/fill"; "$0" --data "$1" --frames "$2/f" --fps 60 --to 10 2>&1; rc=$?;
   echo "on disk: $(ls "$2/f" | grep -c "^frame_......\.png$")"; exit $rc' "$prismar" "$show" "$work/disk") || rc=$?
 [ $rc -eq 1 ] || fail "frames on a full disk gave status $rc: $out"
 there=$(sed -n 's/^on disk: //p' <<< "$out")
@@ -67,10 +86,22 @@ grep -Eq "^prismar: $there of [0-9]+ frames written into $work/disk/f; the other
   fail "frames on a full disk: the count said is not the $there frames there: $out"
 [[ "$out" != *"done"* ]] || fail "frames on a full disk ended their progress with 'done': $out"
 
+# Members extracted onto a full disk: status 1 with the reason, and every file there whole (no
+# empty or cut member under its name): each one holds the member's bytes.
+"$tool" tdf extract "$show/orvale.tdf" "$work/members" > /dev/null
+rc=0
+out=$(on_disk 300k sh -c '"$0" tdf extract "$1" "$2/x" > /dev/null; rc=$?; cd "$2/x" && for f in $(find . -type f); do
+  cmp -s "$f" "$3/$f" && echo "whole: $f" || echo "not whole: $f"; done; exit $rc' \
+  "$tool" "$show/orvale.tdf" "$work/disk" "$work/members" 2>&1) || rc=$?
+[ $rc -eq 1 ] || fail "tdf extract onto a full disk gave status $rc: $out"
+[[ "$out" == *"No space left on device"* ]] || fail "tdf extract onto a full disk did not say why: $out"
+[[ "$out" == *"whole: "* ]] || fail "tdf extract onto a full disk wrote no member at all: $out"
+[[ "$out" != *"not whole: "* ]] || fail "tdf extract onto a full disk left members that are not whole: $out"
+
 # A grab onto a full disk: status 1, and no picture, empty or cut, under its name.
 if [ -n "${DISPLAY:-}" ]; then
   rc=0
-  out=$(on_disk 4k sh -c 'timeout 120 "$0" --data "$1" --no-setup --window --grab 0.5 "$2/grab.png"; rc=$?; ls -A "$2"; exit $rc' \
+  out=$(on_disk 8k sh -c 'cat /dev/zero > "$2/fill" 2>/dev/null; timeout 120 "$0" --data "$1" --no-setup --window --grab 0.5 "$2/grab.png"; rc=$?; ls -A "$2"; exit $rc' \
     "$prismar" "$show" "$work/disk" 2>&1) || rc=$?
   [ $rc -eq 1 ] || fail "a grab onto a full disk gave status $rc: $out"
   [[ "$out" == *"Can't write picture $work/disk/grab.png"* ]] || fail "a grab onto a full disk did not name the file: $out"

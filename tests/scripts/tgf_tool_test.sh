@@ -124,9 +124,14 @@ rc=0
 [ $rc -eq 1 ] || fail "dump of a cut script: exit code $rc"
 grep -q 'cut.tgf:3:1: the script ends inside a command' "$work/cut.txt" || { cat "$work/cut.txt"; fail "no message for the cut script"; }
 
-rc=0
-"$tool" tgf check "$work/missing.tgf" 2>/dev/null || rc=$?
-[ $rc -eq 1 ] || fail "missing file: exit code $rc"
+# A script that cannot be read is the one problem, named with its reason, even beside the music.
+for f in missing.tgf .; do
+  rc=0
+  "$tool" tgf check "$work/$f" --show "$show" > "$work/out.txt" 2>&1 || rc=$?
+  [ $rc -eq 1 ] || fail "check of the unreadable $f: exit code $rc"
+  [ "$(cat "$work/out.txt")" = "prismar-tool tgf: can't read $work/$f: $( [ "$f" = . ] && echo "Is a directory" || echo "No such file or directory")" ] ||
+    { cat "$work/out.txt"; fail "check of the unreadable $f said more or less than why"; }
+done
 # A show that ends at or before its start, and a time the clock cannot hold, are problems.
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,5,0,0);\nGUIO_End(300);\n' > "$work/late.tgf"
 printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,2147483.647,0,0);\nGUIO_End(0);\n' > "$work/edge.tgf"

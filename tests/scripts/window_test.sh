@@ -38,6 +38,7 @@ TGF
 timeout 30 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window --grab 1.0 "$work/grab.png" 2>"$work/grab.log" \
   || { cat "$work/grab.log"; fail "grab run failed"; }
 [ -f "$work/grab.png" ] || fail "no grab written"
+grep -q "no sound device could be opened.*the show plays on, silent" "$work/grab.log" || { cat "$work/grab.log"; fail "the silent show does not say that the sound is missing"; }
 size=$(identify -format "%wx%h" "$work/grab.png")
 [ "$size" = "320x240" ] || fail "grab is $size, want 320x240"
 # The clock follows real time: the grab is the first frame at or past 1 s, so the split lies at
