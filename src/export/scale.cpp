@@ -76,7 +76,33 @@ void LinearRow(const EXPORT_Scaler* s, const uint32_t* in, uint16_t* out) {
   const int32_t last = s->srcW - 1, areaW = s->areaW;
   const int32_t* index = s->colIndex.data();
   const uint16_t* weight = s->colWeight.data();
-  for (int32_t x = 0; x < areaW; x++) {
+  int32_t x = 0;
+#ifdef __SSE2__
+  // Four pixels a step: both texels of each gathered, widened to 16-bit channels and weighed;
+  // a texel * weight and their sum stay within 65280, so 16-bit products are exact.
+  const __m128i zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(0x00FFFFFF), full = _mm_set1_epi16(256);
+  for (; x + 4 <= areaW; x += 4) {
+    uint32_t a[4], b[4];
+    for (int k = 0; k < 4; k++) {
+      const int32_t i0 = index[x + k];
+      a[k] = in[i0];
+      b[k] = in[std::min(i0 + 1, last)];
+    }
+    const __m128i va = _mm_and_si128(_mm_loadu_si128((const __m128i*)a), rgb);
+    const __m128i vb = _mm_and_si128(_mm_loadu_si128((const __m128i*)b), rgb);
+    const __m128i w4 = _mm_loadl_epi64((const __m128i*)(weight + x));  // w0 w1 w2 w3
+    const __m128i w2 = _mm_unpacklo_epi16(w4, w4);                    // w0 w0 w1 w1 ...
+    const __m128i wLo = _mm_unpacklo_epi32(w2, w2), wHi = _mm_unpackhi_epi32(w2, w2);
+    const __m128i vLo = _mm_sub_epi16(full, wLo), vHi = _mm_sub_epi16(full, wHi);
+    const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), vLo),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wLo));
+    const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), vHi),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wHi));
+    _mm_storeu_si128((__m128i*)(out + 4 * x), lo);
+    _mm_storeu_si128((__m128i*)(out + 4 * x + 8), hi);
+  }
+#endif
+  for (; x < areaW; x++) {
     int32_t i0 = index[x];
     int32_t i1 = std::min(i0 + 1, last);
     uint32_t w = weight[x], v = 256 - w;
