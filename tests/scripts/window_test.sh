@@ -104,6 +104,24 @@ wait $pid || { cat "$work/fps.log"; fail "fps run failed"; }
 dark=$(convert "$work/fps.png" -crop 100x8+1+0 -threshold 50% -format "%[fx:int(100*(1-mean))]" info:)
 [ "$dark" -ge 30 ] || fail "no frame-rate line at the top left ($dark% dark)"
 echo "fps line ok ($PRISMAR_PRESENT)"
+
+# 3b. The window shaken (grown by the window functions while it plays): the grab has the
+# window's new size and the picture fills it.
+cat > "$work/show/prismar.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(NOTHING,4,0,0);
+GUIO_InsertAction(VIDEO_SaveWindow,0);
+GUIO_InsertLayerSequence(VIDEO_Boom,1,0.5,3,0,0);
+GUIO_End(0);
+TGF
+timeout 30 "$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window 640x480 --grab 1.2 "$work/boom.png" 2>"$work/boom.log" \
+  || { cat "$work/boom.log"; fail "shaken window run failed"; }
+size=$(identify -format "%w %h" "$work/boom.png")
+bw=${size% *} bh=${size#* }
+[ "$bw" -gt 640 ] && [ "$bh" -gt 480 ] || fail "shaken window grabbed at ${bw}x${bh}, not grown from 640x480"
+[ "$(pixel "$work/boom.png" $((bw / 2)) 20)" = "255,255,255" ] || fail "shaken window: the picture's top is not white"
+[ "$(pixel "$work/boom.png" $((bw / 2)) $((bh - 20)))" = "0,0,0" ] || fail "shaken window: the picture's bottom is not black"
+echo "shaken window ok ($PRISMAR_PRESENT, ${bw}x${bh})"
 }
 for path in gl surface; do
   export PRISMAR_PRESENT=$path
