@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -218,6 +219,18 @@ void BM_RotoZoom8(benchmark::State& state) {
 }
 BENCHMARK(BM_RotoZoom8)->Arg(0)->Name("RotoZoom8");
 BENCHMARK(BM_RotoZoom8)->Arg(1)->Name("RotoZoom8Smooth");
+
+// The floor the per-pixel effects are measured against: a plain copy of the view (300 KB, in
+// the cache after the first run).
+void BM_ViewCopy(benchmark::State& state) {
+  Frame& f = TheFrame();
+  for (auto _ : state) {
+    std::memcpy(f.dst.data(), f.a.data(), (size_t)kPixels * 4);
+    benchmark::ClobberMemory();
+  }
+  Pixels(state, kPixels);
+}
+BENCHMARK(BM_ViewCopy)->Name("ViewCopy");
 
 bool WarpReady() {
   MakeView();

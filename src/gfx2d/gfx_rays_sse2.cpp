@@ -1,7 +1,11 @@
 // SSE2 form of the light rays: a step's three colour bytes in 16-bit lanes, the fade a
 // saturating subtraction (q - 2i when q > 2i, else 0, then >> 6 is what the plain form adds)
 // and the clamp to 255 the saturating pack. From step 96 on q - 2i is below 64 for every byte,
-// so the accumulators no longer change and the steps only write.
+// so the accumulators no longer change and the steps only write: four steps at a time, the
+// accumulators as bytes added with saturation (q + min(255, acc) saturates where q + acc
+// does). A ray never visits a pixel twice (its longer axis moves one pixel a step), so the four
+// read before they write as the plain walk does even when the source is the destination.
+// The steps on the view are found first: each coordinate moves one way, so they are one run.
 #include "gfx2d/gfx_simd.h"
 
 #if GFX_HAVE_SSE2
@@ -12,31 +16,79 @@ namespace {
 const int32_t kRowPixels = 320;
 const int64_t kGrowingSteps = 96;
 
+// a / b rounded down, b > 0.
+inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// Narrows [first, last] to the steps i with lo <= at + i * step <= hi.
+inline void Within(int64_t at, int64_t step, int64_t lo, int64_t hi, int64_t* first, int64_t* last) {
+  int64_t from, to;
+  if (step == 0) {
+    if (at >= lo && at <= hi) return;
+    *last = *first - 1;
+    return;
+  }
+  if (step > 0) {
+    from = CeilDiv(lo - at, step);
+    to = FloorDiv(hi - at, step);
+  } else {
+    from = CeilDiv(at - hi, -step);
+    to = FloorDiv(at - lo, -step);
+  }
+  if (from > *first) *first = from;
+  if (to < *last) *last = to;
+}
+
+inline __m128i Four(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  return _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)a), _mm_cvtsi32_si128((int)b)),
+                            _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)c), _mm_cvtsi32_si128((int)d)));
+}
+
 void RaySse2(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, const uint32_t* src,
              int32_t width, int32_t height, uint8_t seed) {
   GFX_RaySteps steps;
   if (!GFX_PlanRay(x0, y0, x1, y1, &steps)) return;
-  int64_t x = steps.x, y = steps.y;
+  if (width <= 0 || height <= 0) return;
+  int64_t first = 0, last = steps.n - 1;
+  Within(steps.x, steps.sx, 0, (int64_t)width * 65536 - 1, &first, &last);
+  Within(steps.y, steps.sy, 0, (int64_t)height * 65536 - 1, &first, &last);
+  if (first > last) return;
+  int64_t x = steps.x + first * steps.sx, y = steps.y + first * steps.sy;
   const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
-  __m128i acc = _mm_set1_epi16(seed), fade = zero;
-  const int64_t growing = steps.n < kGrowingSteps ? steps.n : kGrowingSteps;
-  int64_t i = 0;
+  __m128i acc = _mm_set1_epi16(seed), fade = _mm_set1_epi16((int16_t)(2 * first));
+  const int64_t growing = last + 1 < kGrowingSteps ? last + 1 : kGrowingSteps;
+  int64_t i = first;
   for (; i < growing; i++, x += steps.sx, y += steps.sy, fade = _mm_add_epi16(fade, two)) {
-    const int64_t px = x >> 16, py = y >> 16;
-    if (px < 0 || px >= width || py < 0 || py >= height) continue;
-    uint32_t* out = dst + py * kRowPixels + px;
-    const __m128i q = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)src[py * kRowPixels + px]), zero);
+    const int64_t at = (y >> 16) * kRowPixels + (x >> 16);
+    const __m128i q = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)src[at]), zero);
     acc = _mm_add_epi16(acc, _mm_srli_epi16(_mm_subs_epu16(q, fade), 6));
     const uint32_t v = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(q, acc), zero));
-    *out = (*out & 0xFF000000u) | (v & 0x00FFFFFFu);
+    dst[at] = (dst[at] & 0xFF000000u) | (v & 0x00FFFFFFu);
   }
-  for (; i < steps.n; i++, x += steps.sx, y += steps.sy) {
-    const int64_t px = x >> 16, py = y >> 16;
-    if (px < 0 || px >= width || py < 0 || py >= height) continue;
-    uint32_t* out = dst + py * kRowPixels + px;
-    const __m128i q = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)src[py * kRowPixels + px]), zero);
-    const uint32_t v = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(q, acc), zero));
-    *out = (*out & 0xFF000000u) | (v & 0x00FFFFFFu);
+  const __m128i add = _mm_shuffle_epi32(_mm_packus_epi16(acc, zero), 0);
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (; i + 4 <= last + 1; i += 4) {
+    const int64_t a0 = (y >> 16) * kRowPixels + (x >> 16);
+    x += steps.sx, y += steps.sy;
+    const int64_t a1 = (y >> 16) * kRowPixels + (x >> 16);
+    x += steps.sx, y += steps.sy;
+    const int64_t a2 = (y >> 16) * kRowPixels + (x >> 16);
+    x += steps.sx, y += steps.sy;
+    const int64_t a3 = (y >> 16) * kRowPixels + (x >> 16);
+    x += steps.sx, y += steps.sy;
+    const __m128i q = Four(src[a0], src[a1], src[a2], src[a3]);
+    const __m128i t = Four(dst[a0], dst[a1], dst[a2], dst[a3]);
+    const __m128i v = _mm_or_si128(_mm_and_si128(colour, _mm_adds_epu8(q, add)),
+                                   _mm_andnot_si128(colour, t));
+    dst[a0] = (uint32_t)_mm_cvtsi128_si32(v);
+    dst[a1] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1));
+    dst[a2] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 2));
+    dst[a3] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 3));
+  }
+  for (; i <= last; i++, x += steps.sx, y += steps.sy) {
+    const int64_t at = (y >> 16) * kRowPixels + (x >> 16);
+    const __m128i v = _mm_adds_epu8(_mm_cvtsi32_si128((int)src[at]), add);
+    dst[at] = (dst[at] & 0xFF000000u) | ((uint32_t)_mm_cvtsi128_si32(v) & 0x00FFFFFFu);
   }
 }
 

@@ -255,7 +255,7 @@ TEST(Gfx2dRaysSimd, FormsGiveThePlainBytes) {
   struct Light {
     int x, y;
   } lights[] = {{160, 120}, {0, 120}, {320, 120}, {319, 239}, {-40, -30}, {100, 60},
-                {5000, -7000}, {-3000, 3}};
+                {5000, -7000}, {-3000, 3}, {-150, 500}, {160, -1}};
   for (const Shape& sh : shapes) {
     const int n = 320 * sh.h;
     Guarded<uint32_t> src(n), a(n), b(n);
@@ -273,6 +273,11 @@ TEST(Gfx2dRaysSimd, FormsGiveThePlainBytes) {
         GFX_RaysSse2(l.x, l.y, b.data(), src.data(), sh.w, sh.h, (uint8_t)seed);
         ASSERT_EQ(a.Copy(), b.Copy()) << sh.w << "x" << sh.h << " light " << l.x << ", " << l.y
                                       << " seed " << seed;
+        // In place: later rays read what earlier ones wrote.
+        GFX_RaysPlain(l.x, l.y, a.data(), a.data(), sh.w, sh.h, (uint8_t)seed);
+        GFX_RaysSse2(l.x, l.y, b.data(), b.data(), sh.w, sh.h, (uint8_t)seed);
+        ASSERT_EQ(a.Copy(), b.Copy()) << sh.w << "x" << sh.h << " light " << l.x << ", " << l.y
+                                      << " seed " << seed << " in place";
       }
     EXPECT_TRUE(src.GuardsIntact() && a.GuardsIntact() && b.GuardsIntact());
   }
