@@ -58,6 +58,41 @@ void RaySse2(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, cons
   __m128i acc = _mm_set1_epi16(seed), fade = _mm_set1_epi16((int16_t)(2 * first));
   const int64_t growing = last + 1 < kGrowingSteps ? last + 1 : kGrowingSteps;
   int64_t i = first;
+  // Four growing steps at a time: their additions summed along the steps (each step adds its
+  // own and all before it), two steps to a register, the accumulators in both halves.
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  __m128i fadeLow = _mm_add_epi16(fade, _mm_set_epi16(2, 2, 2, 2, 0, 0, 0, 0));
+  __m128i fadeHigh = _mm_add_epi16(fade, _mm_set_epi16(6, 6, 6, 6, 4, 4, 4, 4));
+  const __m128i eight = _mm_set1_epi16(8);
+  for (; i + 4 <= growing; i += 4) {
+    const int64_t a0 = (y >> 16) * kRowPixels + (x >> 16);
+    x += steps.sx, y += steps.sy;
+    const int64_t a1 = (y >> 16) * kRowPixels + (x >> 16);
+    x += steps.sx, y += steps.sy;
+    const int64_t a2 = (y >> 16) * kRowPixels + (x >> 16);
+    x += steps.sx, y += steps.sy;
+    const int64_t a3 = (y >> 16) * kRowPixels + (x >> 16);
+    x += steps.sx, y += steps.sy;
+    const __m128i q = Four(src[a0], src[a1], src[a2], src[a3]);
+    const __m128i t = Four(dst[a0], dst[a1], dst[a2], dst[a3]);
+    const __m128i qLow = _mm_unpacklo_epi8(q, zero), qHigh = _mm_unpackhi_epi8(q, zero);
+    __m128i dLow = _mm_srli_epi16(_mm_subs_epu16(qLow, fadeLow), 6);
+    __m128i dHigh = _mm_srli_epi16(_mm_subs_epu16(qHigh, fadeHigh), 6);
+    dLow = _mm_add_epi16(dLow, _mm_slli_si128(dLow, 8));
+    dHigh = _mm_add_epi16(_mm_add_epi16(dHigh, _mm_slli_si128(dHigh, 8)),
+                          _mm_shuffle_epi32(dLow, _MM_SHUFFLE(3, 2, 3, 2)));
+    const __m128i accLow = _mm_add_epi16(acc, dLow), accHigh = _mm_add_epi16(acc, dHigh);
+    acc = _mm_shuffle_epi32(accHigh, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m128i v = _mm_packus_epi16(_mm_add_epi16(qLow, accLow), _mm_add_epi16(qHigh, accHigh));
+    const __m128i out = _mm_or_si128(_mm_and_si128(colour, v), _mm_andnot_si128(colour, t));
+    dst[a0] = (uint32_t)_mm_cvtsi128_si32(out);
+    dst[a1] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 1));
+    dst[a2] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 2));
+    dst[a3] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 3));
+    fadeLow = _mm_add_epi16(fadeLow, eight);
+    fadeHigh = _mm_add_epi16(fadeHigh, eight);
+  }
+  fade = _mm_set1_epi16((int16_t)(2 * i));
   for (; i < growing; i++, x += steps.sx, y += steps.sy, fade = _mm_add_epi16(fade, two)) {
     const int64_t at = (y >> 16) * kRowPixels + (x >> 16);
     const __m128i q = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)src[at]), zero);
@@ -66,7 +101,6 @@ void RaySse2(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, cons
     dst[at] = (dst[at] & 0xFF000000u) | (v & 0x00FFFFFFu);
   }
   const __m128i add = _mm_shuffle_epi32(_mm_packus_epi16(acc, zero), 0);
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
   for (; i + 4 <= last + 1; i += 4) {
     const int64_t a0 = (y >> 16) * kRowPixels + (x >> 16);
     x += steps.sx, y += steps.sy;

@@ -72,6 +72,8 @@ struct ExportRun {
   const char* videoEncoder = nullptr;
   const char* audioEncoder = nullptr;
   bool serial = false;
+  const char* videoOption = nullptr;  // the first option given that only the video uses
+  bool audioRateGiven = false;
 
   EXPORT_Video* video = nullptr;
   MUSIC_Render* music = nullptr;
@@ -418,6 +420,7 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
   } else if (!strcmp(a, "--bilinear")) {
     o.bilinear = true;
   } else if (!strcmp(a, "--quality")) {
+    if (!X.videoOption) X.videoOption = "--quality";
     if (!(v = value("NAME"))) return -1;
     const Quality* q = nullptr;
     for (const Quality& k : kQualities)
@@ -429,6 +432,7 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
     X.quality = q->name;
     if (!X.crfGiven) X.crf = q->crf;
   } else if (!strcmp(a, "--crf")) {
+    if (!X.videoOption) X.videoOption = "--crf";
     if (!(v = value("Q"))) return -1;
     char* end = nullptr;
     errno = 0;
@@ -440,6 +444,7 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
     X.crf = q;
     X.crfGiven = true;
   } else if (!strcmp(a, "--audio-rate")) {
+    X.audioRateGiven = true;
     if (!(v = value("HZ"))) return -1;
     bool known = ParseInt(v, &n) && std::find(std::begin(kAacRates), std::end(kAacRates), n) != std::end(kAacRates);
     if (!known) {
@@ -449,10 +454,12 @@ int EXPORTRUN_ParseOption(int argc, char** argv, int* i) {
     }
     X.audioRate = (int32_t)n;
   } else if (!strcmp(a, "--threads")) {
+    if (!X.videoOption) X.videoOption = "--threads";
     if (!(v = value("N"))) return -1;
     if (!whole(v, "a count", 1, 64)) return -1;
     X.encoderThreads = (int32_t)n;
   } else if (!strcmp(a, "--preset")) {
+    if (!X.videoOption) X.videoOption = "--preset";
     static const char* kPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
                                      "medium", "slow", "slower", "veryslow"};
     if (!(v = value("NAME"))) return -1;
@@ -500,13 +507,20 @@ int EXPORTRUN_CheckOptions() {
     fprintf(stderr, "prismar: --video-encoder and --audio-encoder go with --export\n");
     return 2;
   }
-  if (!EXPORTRUN_Active()) {
-    if ((X.sizeGiven || o.bilinear) && !o.framesDir) {
-      fprintf(stderr, "prismar: --size, --scale and --bilinear go with --frames or --export\n");
-      return 2;
-    }
-    return -1;
+  // An option the run would not use is a mistake in the command, not something to ignore.
+  if (!o.exportFile && X.videoOption) {
+    fprintf(stderr, "prismar: %s goes with --export\n", X.videoOption);
+    return 2;
   }
+  if (!EXPORTRUN_Active() && X.audioRateGiven) {
+    fprintf(stderr, "prismar: --audio-rate goes with --export or --export-audio\n");
+    return 2;
+  }
+  if ((X.sizeGiven || o.bilinear) && !o.framesDir && !o.exportFile) {
+    fprintf(stderr, "prismar: --size, --scale and --bilinear go with --frames or --export\n");
+    return 2;
+  }
+  if (!EXPORTRUN_Active()) return -1;
 #ifdef __EMSCRIPTEN__
   // The exports' encoders and their worker threads are the desktop program's.
   fprintf(stderr, "prismar: --export and --export-audio are not in the browser build; use the desktop program\n");

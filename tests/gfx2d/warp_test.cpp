@@ -264,11 +264,12 @@ TEST(Gfx2dWarpSimd, FormsGiveThePlainPixels) {
   }
 }
 
-// In place, streaks whose sources lie about a pixel back (a pull or push of small strength)
-// walk rows side by side in the SSE2 form where that gives every pixel the same sources as the
-// row-by-row order. Both forms give the same pixels for such tables as they come from the
-// generators, and with entries sent a row or a few columns the wrong way here and there (which
-// the side-by-side walk must refuse for their rows) or anywhere at all.
+// In place, streaks whose sources lie about a pixel back (a pull or push of small strength) and
+// the zoom applier over tables whose sources lie near (a wave) walk rows side by side in the
+// SSE2 form where that gives every pixel the same sources as the row-by-row order. Both forms
+// give the same pixels for such tables as they come from the generators, and with entries sent
+// a row or a few columns the wrong way here and there (which the side-by-side walk must refuse
+// for their rows) or anywhere at all.
 TEST(Gfx2dWarpSimd, NearSourcesInPlaceGiveThePlainPixels) {
   std::mt19937 rng(23);
   struct Shape {
@@ -280,10 +281,10 @@ TEST(Gfx2dWarpSimd, NearSourcesInPlaceGiveThePlainPixels) {
     Guarded<uint32_t> src(n), a(n), b(n);
     src.Randomize(rng);
     std::vector<WARP_Entry> table(entries);
-    for (WARP_Generator gen : {WARP_GEN_PULL, WARP_GEN_PUSH})
-      for (double c : {0.3, 0.9, 1.7, 3.2})
+    for (WARP_Generator gen : {WARP_GEN_PULL, WARP_GEN_PUSH, WARP_GEN_WAVE})
+      for (double c : {0.3, 0.9, 1.7, 3.2, 80.0})
         for (int spoil = 0; spoil < 4; spoil++) {
-          WARP_FillPlain(table.data(), sh.w, sh.h, gen, cx, cy, c, 0);
+          WARP_FillPlain(table.data(), sh.w, sh.h, gen, cx, cy, c, 0.3 * spoil);
           for (WARP_Entry& e : table) {
             const uint32_t r = rng() % 1000;
             // A row further from the centre, a few columns to the right or left, anywhere.
@@ -301,6 +302,12 @@ TEST(Gfx2dWarpSimd, NearSourcesInPlaceGiveThePlainPixels) {
             ASSERT_EQ(a.Copy(), b.Copy()) << sh.w << "x" << sh.h << " generator " << gen << " c " << c
                                           << " spoilt " << spoil << " mode " << mode;
           }
+          std::memcpy(a.data(), src.data(), src.bytes());
+          std::memcpy(b.data(), src.data(), src.bytes());
+          WARP_ApplyPlain(table.data(), a.data(), a.data(), sh.w, sh.h);
+          WARP_ApplySse2(table.data(), b.data(), b.data(), sh.w, sh.h);
+          ASSERT_EQ(a.Copy(), b.Copy()) << sh.w << "x" << sh.h << " generator " << gen << " c " << c
+                                        << " spoilt " << spoil << " apply";
         }
     ASSERT_TRUE(src.GuardsIntact() && a.GuardsIntact() && b.GuardsIntact());
   }

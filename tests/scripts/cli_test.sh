@@ -87,6 +87,12 @@ table=$(cat <<'TABLE'
 2|--frames cannot go with --grab|--frames @W@/f --grab 1 @W@/g.png
 2|render headless, without --window or --fullscreen|--export @W@/v.mp4 --window
 2|render headless, without --window or --fullscreen|--export-audio @W@/a.wav --fullscreen
+2|--quality goes with --export|--frames @W@/f --quality share
+2|--crf goes with --export|--export-audio @W@/a.wav --crf 10
+2|--preset goes with --export|--bench --preset medium
+2|--threads goes with --export|--threads 2
+2|--audio-rate goes with --export or --export-audio|--frames @W@/f --audio-rate 44100
+2|--size, --scale and --bilinear go with --frames or --export|--export-audio @W@/a.wav --size 640x480
 1|--data @W@/nowhere: no such folder|--data @W@/nowhere --frames @W@/f
 1|--data @W@/file is a file, not a show folder|--data @W@/file --frames @W@/f
 1|--data @W@/empty holds no show (neither orvale.tdf nor orvale.it)|--data @W@/empty --frames @W@/f

@@ -19,8 +19,8 @@ root="$work/dest/opt/prismar-test"
 for f in bin/prismar bin/prismar-tool lib/prismar/libostrel.so lib/prismar/libprismar_export.so share/prismar/orvale.tdf share/prismar/orvale.it; do
   [ -f "$root/$f" ] || fail "the install has no $f"
 done
-# The programs and the library are installed stripped: no symbol table, no debug information.
-for f in bin/prismar bin/prismar-tool lib/prismar/libostrel.so; do
+# The programs and the libraries are installed stripped: no symbol table, no debug information.
+for f in bin/prismar bin/prismar-tool lib/prismar/libostrel.so lib/prismar/libprismar_export.so; do
   sections=$(readelf -S -W "$root/$f")
   ! grep -qE '\.(symtab|debug_info) ' <<< "$sections" || fail "$f is installed with its symbols or debug information"
 done
