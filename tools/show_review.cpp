@@ -273,7 +273,8 @@ bool IsDir(const std::string& p) {
 
 int Usage(FILE* out) {
   fprintf(out,
-          "usage: prismar-tool show review [--fps N] [--rate R] [--data DIR] [--script FILE] OUTDIR\n"
+          "usage: prismar-tool show review [--fps N] [--rate R] [--data DIR] [--script FILE]\n"
+          "                                [--timing FILE] OUTDIR\n"
           "Plays the whole show headless and writes into OUTDIR one contact sheet per base\n"
           "sequence (thumbnails N times a second of show time, default 4, labelled with the\n"
           "time and the base and layer sequences that drew them), index.html and summary.txt:\n"

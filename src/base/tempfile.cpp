@@ -126,7 +126,9 @@ bool TEMPFILE_Create(TEMPFILE_File* f, const char* path) {
     errno = ENOENT;
     return false;
   }
-  if (f->path.back() == '/') {
+  // A folder at the name would refuse the rename only at the end, after all the work.
+  struct stat at;
+  if (f->path.back() == '/' || (lstat(f->path.c_str(), &at) == 0 && S_ISDIR(at.st_mode))) {
     errno = EISDIR;
     return false;
   }

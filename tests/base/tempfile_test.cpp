@@ -143,7 +143,7 @@ TEST(TempFile, AFailureLeavesNothingAndTheOldFileAsItWas) {
       {"a missing folder", dir + "/missing/out", ENOENT, false},
       {"a name that is a folder", dir + "/folder/", EISDIR, false},
       {"an empty name", "", ENOENT, false},
-      {"a final name that is a folder", dir + "/folder", EISDIR, true},
+      {"a final name that is a folder", dir + "/folder", EISDIR, false},  // refused before any work
   };
   if (!root) cases.push_back({"a folder that cannot be written", dir + "/sealed/out", EACCES, false});
   for (const Case& c : cases) {
