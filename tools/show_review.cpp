@@ -96,6 +96,9 @@ void OnFrame() {
   ReviewState& s = g_review;
   if (!s.snapped) Snapshot();
   const int32_t t = GUIO_Clock;
+  // The run loop ends on the first frame at or past the show's end; no viewer sees that one
+  // (`--frames` and `--export` write none), so it is not measured either.
+  if (t >= GUIO_Cursor) return;
   // The base sequence that ran last this iteration drew the picture the layers went over.
   int base = -1;
   for (GUIO_Node* n = GUIO_BaseList.head; n; n = n->next) {

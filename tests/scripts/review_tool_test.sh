@@ -36,6 +36,8 @@ for share in "$black" "$white"; do
   v=${share%\%}
   [ "$v" -ge 8 ] && [ "$v" -le 16 ] || { cat "$work/out/summary.txt"; fail "black/white share $share is not about 12 %"; }
 done
+# Nothing past the show's end is measured: 60 frames at 20 a second, the last at 2.95 s.
+grep -q " 60 frames at 20 fps" "$work/stdout.txt" || { cat "$work/stdout.txt"; fail "the review counts frames past the end"; }
 # The sheet of two seconds at 2 thumbnails a second holds 4, with its title: wider than tall.
 size=$(identify -format '%w %h' "$work/out/001_NOTHING.png")
 [ "${size% *}" -gt "${size#* }" ] || fail "the sheet is $size"
