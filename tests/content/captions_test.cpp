@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "generated_show.h"
 #include "files/concat.h"
 #include "files/file.h"
 #include "gfx2d/font.h"
@@ -50,21 +51,12 @@ int CaptionOf(const std::string& name) {
 class ShowCaptions : public ::testing::Test {
  protected:
   void SetUp() override {
-    struct stat st;
-    if (stat((kShow + "/orvale.tdf").c_str(), &st) != 0) {
-      ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no generated show in " << kShow;
-      GTEST_SKIP() << "the content build is off: no generated show in " << kShow;
-    }
-    FILE_SetShowDir(kShow.c_str());
-    CONCAT_Init((kShow + "/orvale.tdf").c_str(), true);
-    ASSERT_TRUE(CONCAT_IsOpen());
+    ASSERT_NO_FATAL_FAILURE(CONTENT_OpenGeneratedShow(kShow));
+    if (IsSkipped()) return;
     view_ = VIEW_Create(320, 240, 160, 120, 320, nullptr);
     ASSERT_TRUE(view_);
     VIEW_Set(view_);
-    GUIO_Close();
-    GUIO_Init();
-    DEMO_RegisterAll();
-    ASSERT_TRUE(GUIO_Load("prismar.tgf"));
+    ASSERT_NO_FATAL_FAILURE(CONTENT_LoadShowScript());
     for (GUIO_Node* n = GUIO_BaseList.head; n; n = n->next) {
       const GUIO_Entry* e = (const GUIO_Entry*)n->Payload();
       bases_.push_back({GUIO_NameOf(e->Function), e->Start + e->Delay, e->End});

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "generated_show.h"
 #include "files/concat.h"
 #include "files/file.h"
 #include "gfx2d/gfx.h"
@@ -35,21 +36,12 @@ struct Entry {
 class ShowGlows : public ::testing::Test {
  protected:
   void SetUp() override {
-    struct stat st;
-    if (stat((kShow + "/orvale.tdf").c_str(), &st) != 0) {
-      ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no generated show in " << kShow;
-      GTEST_SKIP() << "the content build is off: no generated show in " << kShow;
-    }
-    FILE_SetShowDir(kShow.c_str());
-    CONCAT_Init((kShow + "/orvale.tdf").c_str(), true);
-    ASSERT_TRUE(CONCAT_IsOpen());
+    ASSERT_NO_FATAL_FAILURE(CONTENT_OpenGeneratedShow(kShow));
+    if (IsSkipped()) return;
     view_ = VIEW_Create(320, 240, 160, 120, 320, nullptr);
     ASSERT_TRUE(view_);
     VIEW_Set(view_);
-    GUIO_Close();
-    GUIO_Init();
-    DEMO_RegisterAll();
-    ASSERT_TRUE(GUIO_Load("prismar.tgf"));
+    ASSERT_NO_FATAL_FAILURE(CONTENT_LoadShowScript());
     auto take = [this](const GUIO_Entry* e) {
       entries_.push_back({GUIO_NameOf(e->Function), e->Start, e->Delay, e->Duration, e->Length});
     };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "generated_show.h"
 #include "files/concat.h"
 #include "files/file.h"
 #include "gfx2d/font.h"
@@ -66,14 +67,8 @@ std::vector<Line> ShowLines() {
 class Lettering : public ::testing::Test {
  protected:
   void SetUp() override {
-    struct stat st;
-    if (stat((kShow + "/orvale.tdf").c_str(), &st) != 0) {
-      ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no generated show in " << kShow;
-      GTEST_SKIP() << "the content build is off: no generated show in " << kShow;
-    }
-    FILE_SetShowDir(kShow.c_str());
-    CONCAT_Init((kShow + "/orvale.tdf").c_str(), true);
-    ASSERT_TRUE(CONCAT_IsOpen());
+    ASSERT_NO_FATAL_FAILURE(CONTENT_OpenGeneratedShow(kShow));
+    if (IsSkipped()) return;
     view_ = VIEW_Create(kW, kH, kW / 2, kH / 2, kW, nullptr);
     ASSERT_TRUE(view_);
     VIEW_Set(view_);
