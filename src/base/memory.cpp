@@ -249,6 +249,7 @@ void SYSWIN_Trace(const char* format, ...) {
 void SYSWIN_Exit(int code) {
   if (g_exitHook) g_exitHook(code);
   TEMPFILE_DiscardAll();
+  if (code != 0) TEMPFILE_RemoveMadeFolders();
   fflush(stdout);
   fflush(stderr);
   std::_Exit(code);

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace {
 std::atomic<unsigned> g_serial{0};
@@ -96,6 +97,22 @@ void TEMPFILE_DiscardAll() {
   std::lock_guard<std::mutex> g(g_liveLock);
   for (const std::string& t : g_live) unlink(t.c_str());
   g_live.clear();
+}
+
+namespace {
+std::vector<std::string> g_madeFolders;  // guarded by g_liveLock
+}  // namespace
+
+void TEMPFILE_FolderMade(const std::string& dir) {
+  std::lock_guard<std::mutex> g(g_liveLock);
+  g_madeFolders.push_back(dir);
+}
+
+void TEMPFILE_RemoveMadeFolders() {
+  std::lock_guard<std::mutex> g(g_liveLock);
+  // rmdir takes only an empty folder: one that holds a frame, or anything else, stays.
+  for (const std::string& d : g_madeFolders) rmdir(d.c_str());
+  g_madeFolders.clear();
 }
 
 namespace {

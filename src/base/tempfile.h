@@ -45,6 +45,13 @@ int TEMPFILE_RemoveStale(const std::string& dir, std::string* removed);
 // process that ends at once (a fatal report): nothing it was writing is left behind.
 void TEMPFILE_DiscardAll();
 
+// A folder this run made for what it writes (the --frames folder): a run that fails takes it
+// away again with TEMPFILE_RemoveMadeFolders when nothing was written into it, so no empty
+// folder is left under a name the user asked for. A folder that was there before is never
+// registered, so never removed.
+void TEMPFILE_FolderMade(const std::string& dir);
+void TEMPFILE_RemoveMadeFolders();
+
 // The temporary name the try numbered serial takes for path in this process (tests).
 std::string TEMPFILE_Name(const std::string& path, unsigned serial);
 // The serial the next try will take (tests: to plant something at the coming names).

@@ -128,6 +128,7 @@ void ReportScriptFault(const char* outcome) {
 // The parser ends the process at a malformed command, as written; the process status says so.
 [[noreturn]] void ScriptParseExit(int) {
   TEMPFILE_DiscardAll();  // an export's or a frame's temporary, half written
+  TEMPFILE_RemoveMadeFolders();
   ReportScriptFault("the show ends");
   std::_Exit(SYSWIN_EXIT_FAILURE);
 }

@@ -21,6 +21,7 @@
 #include "base/profile.h"
 #include "base/span.h"
 #include "base/syswin.h"
+#include "base/tempfile.h"
 #include "files/file.h"
 #include "guio/guio.h"
 #include "music/music.h"
@@ -431,7 +432,9 @@ bool FindShowDir(std::string* show) {
 // --frames DIR: made when missing; the frames of an earlier run are never overwritten
 // silently. With --overwrite only the names a render writes (frame_NNNNNN.png) are removed.
 bool PrepareFramesDir(const char* dir) {
-  if (mkdir(dir, 0755) != 0 && errno != EEXIST) {
+  if (mkdir(dir, 0755) == 0) {
+    TEMPFILE_FolderMade(dir);  // a run that fails before any frame takes it away again
+  } else if (errno != EEXIST) {
     fprintf(stderr, "prismar: can't create the frames folder %s: %s\n", dir, strerror(errno));
     return false;
   }
@@ -577,7 +580,9 @@ int RunHeadless(const std::string& show) {
             g_errors == 1 ? "" : "s");
     SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
   }
-  return StopStatus(SYSWIN_ExitCode);
+  const int status = StopStatus(SYSWIN_ExitCode);
+  if (status != SYSWIN_EXIT_OK) TEMPFILE_RemoveMadeFolders();
+  return status;
 }
 
 // The display, the choices (the setup dialog, or the defaults and the command line) and the

@@ -136,8 +136,16 @@ while IFS='|' read -r want text args; do
   out=$("$prismar" $args 2>&1) || rc=$?
   [ $rc -eq "$want" ] || fail "prismar $args gave exit status $rc, want $want: $out"
   [[ "$out" == *"$text"* ]] || fail "prismar $args did not say '$text': $out"
+  # A failed run leaves no empty frames folder it made under the name asked for.
+  if [ "$want" != 0 ] && [ -d "$work/f" ] && [ -z "$(ls -A "$work/f")" ]; then
+    fail "prismar $args failed and left the empty folder $work/f"
+  fi
   cases=$((cases + 1))
 done <<< "$table"
+# A folder that was there before the failed run stays.
+rc=0
+"$prismar" --data "$show" --script "$work/bad.tgf" --frames "$work/empty" > /dev/null 2>&1 || rc=$?
+[ $rc -eq 1 ] && [ -d "$work/empty" ] || fail "a failed run into an existing folder gave $rc or took the folder"
 
 # A script that cannot be parsed ends an export with nothing left in the folder: neither the
 # file nor its temporary.
