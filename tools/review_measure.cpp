@@ -61,7 +61,6 @@ struct REVIEW_Meter::State {
   REVIEW_Measures m;
   std::vector<uint8_t> previous, luma;  // the luma of the frame before and of this one
   bool hasPrevious = false;
-  int32_t previousT = 0;
   // Moments being measured: their reference picture (the frame before them) and until when.
   struct Active {
     size_t moment;
@@ -279,7 +278,6 @@ void REVIEW_Meter::Frame(const uint32_t* frame, int32_t pitch, int32_t t, int ba
 
   s.previous.swap(s.luma);
   s.hasPrevious = true;
-  s.previousT = t;
   s.last.resize(320 * 240);
   for (int y = 0; y < 240; y++) memcpy(&s.last[(size_t)y * 320], frame + (size_t)y * pitch, 320 * 4);
   s.lastT = t;

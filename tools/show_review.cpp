@@ -111,7 +111,6 @@ void OnFrame() {
   int32_t area[4];
   if (frame && VIDEO_HeadlessArea(area)) {
     // The window swells or shrinks: measure and show what it shows in its old place.
-    if (area[2] <= 0 || area[3] <= 0) area[0] = 320, area[1] = 240, area[2] = area[3] = 1;
     if (memcmp(area, s.boomArea, sizeof area) != 0 || s.boomScaler.srcW == 0) {
       EXPORT_ScalerSetup(&s.boomScaler, 320, 240, 320, 240, area[0], area[1], area[2], area[3], false);
       memcpy(s.boomArea, area, sizeof area);

@@ -118,10 +118,8 @@ bool Convert(EXPORT_Video* v, int worker, Slot* slot) {
   if (slot->ownArea) {
     AreaScaler& a = v->areaScalers[(size_t)worker];
     if (!a.ready || memcmp(a.area, slot->area, sizeof a.area) != 0) {
-      int32_t x = slot->area[0], y = slot->area[1], w = slot->area[2], h = slot->area[3];
-      if (w <= 0 || h <= 0) x = v->s.width, y = v->s.height, w = h = 1;  // nothing shows: black
-      if (!EXPORT_ScalerSetup(&a.scaler, v->scaler.srcW, v->scaler.srcH, v->s.width, v->s.height, x, y, w, h,
-                              v->s.bilinear))
+      if (!EXPORT_ScalerSetup(&a.scaler, v->scaler.srcW, v->scaler.srcH, v->s.width, v->s.height, slot->area[0],
+                              slot->area[1], slot->area[2], slot->area[3], v->s.bilinear))
         return false;
       memcpy(a.area, slot->area, sizeof a.area);
       a.ready = true;

@@ -53,8 +53,8 @@ const char* EXPORT_VideoEncoders(const EXPORT_Video* v);
 // Hands over the next frame (the 320 x 240 view, 32-bit pixels, pitch in pixels; another size
 // is cut or padded to it); it is copied. area (x, y, width, height), when given, is where the
 // view lands in the picture for this frame instead of the settings' area: it may reach past
-// the picture, and one with no size leaves the picture black. False once the export has
-// failed (the report is made): the caller stops.
+// the picture or lie wholly outside it (a black picture), but it has a size. False once the
+// export has failed (the report is made): the caller stops.
 bool EXPORT_VideoFrame(EXPORT_Video* v, const uint32_t* view, int32_t width, int32_t height,
                        int32_t pitch, const int32_t* area = nullptr);
 // Finishes the file and renames it (keep) or throws it away; frees everything. True when a

@@ -111,8 +111,6 @@ void WriteFrame() {
   if ((o.outWidth > 0 && o.outHeight > 0) || boomed) {
     const int32_t ow = o.outWidth > 0 ? o.outWidth : w, oh = o.outHeight > 0 ? o.outHeight : h;
     if (!boomed) VIDEO_Viewport(ow, oh, true, &area[0], &area[1], &area[2], &area[3]);
-    // A window shrunk to nothing shows no picture: an area wholly outside gives black.
-    if (area[2] <= 0 || area[3] <= 0) area[0] = ow, area[1] = oh, area[2] = area[3] = 1;
     const int32_t* was = g_frameArea;
     if (g_frameScaler.srcW != w || g_frameScaler.srcH != h || was[0] != area[0] || was[1] != area[1] ||
         was[2] != area[2] || was[3] != area[3]) {
@@ -349,7 +347,10 @@ bool VIDEO_HeadlessArea(int32_t area[4]) {
   // The window's client area is the whole window (no frame), its picture the 4:3 viewport.
   const int64_t w = (int64_t)g_headless[2] - g_headless[0], h = (int64_t)g_headless[3] - g_headless[1];
   if (w <= 0 || h <= 0 || w > INT32_MAX / 2 || h > INT32_MAX / 2) {
-    area[0] = area[1] = area[2] = area[3] = 0;
+    // Shrunk to nothing: a pixel's area past the picture's corner, so the picture is black.
+    area[0] = g_restW;
+    area[1] = g_restH;
+    area[2] = area[3] = 1;
     return true;
   }
   VIDEO_Viewport((int32_t)w, (int32_t)h, true, &area[0], &area[1], &area[2], &area[3]);

@@ -23,8 +23,9 @@ void VIDEO_Boom(float t);
 // VIDEO_Boom it reaches past the picture, shrunk it leaves black around. Set before the run.
 void VIDEO_SetHeadlessWindow(int32_t w, int32_t h);
 // Where the view lands this frame in a picture of the headless window's size (x, y, width,
-// height; it may reach past the picture, or have no size at all when the window shrank to
-// nothing). False while the window stands at rest: the picture's own 4:3 viewport applies.
+// height; it may reach past the picture, and lies wholly outside it, so the picture is black,
+// when the window shrank to nothing). False while the window stands at rest: the picture's own
+// 4:3 viewport applies.
 bool VIDEO_HeadlessArea(int32_t area[4]);
 
 // The viewport for a client area of w x h: stretched, or 4:3 with bars when keepRatio.

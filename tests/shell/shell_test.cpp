@@ -173,9 +173,11 @@ TEST(Presenter, HeadlessWindowPlacesThePictureAsTheWindowWouldShowIt) {
   ASSERT_TRUE(VIDEO_HeadlessArea(a));
   EXPECT_EQ(a[0], -32);
   EXPECT_LE(a[2], 64);
-  VIDEO_Boom(0.75f);  // a window of negative size shows nothing
+  VIDEO_Boom(0.75f);  // a window of negative size shows nothing: an area past the picture
   ASSERT_TRUE(VIDEO_HeadlessArea(a));
-  EXPECT_TRUE(a[2] <= 0 || a[3] <= 0);
+  EXPECT_GT(a[2], 0);
+  EXPECT_GT(a[3], 0);
+  EXPECT_TRUE(a[0] >= 320 || a[1] >= 240);
   VIDEO_SetHeadlessWindow(320, 240);
   SYSWIN_Options.headless = headless;
 }
