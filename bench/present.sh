@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Presenting in a window where OpenGL draws on the CPU, side by side in one run: 20 s of the
-# show in a 1280x960 window (Xvfb), the program held to two processors; through OpenGL (Mesa's
-# llvmpipe) with the raster threads the program asks for (two here) and with none
-# (LP_NUM_THREADS=0: the quad drawn on the presenting thread), and through the window's own
-# surface filled by the program's scaler (PRISMAR_PRESENT=surface), bilinear and nearest (the
-# setup dialog's filter); each alone and beside a
-# busy process on the same two processors. Reports the program's processor time as a share of
+# show in a 1280x960 window (Xvfb), the program and the X server held to two processors;
+# through OpenGL (Mesa's llvmpipe) with the raster threads the program asks for (two here) and
+# with none (LP_NUM_THREADS=0: the quad drawn on the presenting thread), and through the
+# window's own surface filled by the program's scaler (PRISMAR_PRESENT=surface), bilinear and
+# nearest (the setup dialog's filter); each alone and beside a busy process on the same two
+# processors. Reports the program's processor time as a share of
 # one processor while it plays (from the first paced present to the end, every thread, from
 # --trace), the same over the whole process (loading and the run-up to the start time
 # included), the X server's (which copies the surface or the rasteriser's picture to its
@@ -20,9 +20,16 @@ show="$build/show"
 work="$(mktemp -d /tmp/prismar-present-bench-XXXXXX)"
 busy=""
 trap '[ -n "$busy" ] && kill "$busy" 2>/dev/null; rm -rf "$work"' EXIT
-cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | sed 's/-.*//' | head -1)
-two="$cpus,$((cpus + 1))"
-echo "machine: $(nproc) processors, the program on $two; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The two processors of this shell's set that were the most idle over a second (on a shared
+# machine the others' work lands anywhere); the program, the X server and the busy loop all run
+# on them, as on a machine of two processors.
+idle() { awk '/^cpu[0-9]/ { print substr($1, 4), $5 + $6 }' /proc/stat; }
+allowed=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) printf "%d ", c }')
+before=$(idle); sleep 1; after=$(idle)
+two=$(join <(sort <<<"$before") <(sort <<<"$after") | awk -v ok=" $allowed " 'index(ok, " " $1 " ") { print $3 - $2, $1 }' \
+  | sort -rn | head -2 | awk '{ print $2 }' | sort -n | paste -sd,)
+[[ "$two" == *,* ]] || { echo "present.sh: needs two processors, has $allowed" >&2; exit 1; }
+echo "machine: $(nproc) processors, the program and the X server on $two (the most idle); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-40s %8s %8s %9s %9s %6s %14s\n' run playing process "X server" presents late "first picture"
 run() {  # run NAME PATH THREADS BUSY [nearest] ("" THREADS: the program's choice)
   local name=$1 path=$2 threads=$3 withBusy=$4 filter=${5:-bilinear}
@@ -35,7 +42,7 @@ run() {  # run NAME PATH THREADS BUSY [nearest] ("" THREADS: the program's choic
   # The default choices filter bilinear; nearest through the setup dialog, driven by its script.
   local setup=(--no-setup) dialog=(); [ "$filter" = nearest ] && setup=() && dialog=(OSTREL_SCRIPT="bilinear run")
   # The X server's processor time (user + system ticks in /proc) around the program's run.
-  env SDL_AUDIODRIVER=dummy PRISMAR_PRESENT="$path" X_TIME="$work/$name.xtime" "${lp[@]}" "${dialog[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
+  env SDL_AUDIODRIVER=dummy PRISMAR_PRESENT="$path" X_TIME="$work/$name.xtime" "${lp[@]}" "${dialog[@]}" taskset -c "$two" xvfb-run -a -s "-screen 0 1280x1024x24" \
     sh -c 'x=$(pgrep -o -f "^Xvfb $DISPLAY( |\$)"); ticks() { awk "{ print \$14 + \$15 }" /proc/$x/stat; }
       before=$(ticks); "$@"; status=$?; echo "$(( $(ticks) - before )) $(getconf CLK_TCK)" > "$X_TIME"; exit $status' \
     sh /usr/bin/time -f "%U %S %e" -o "$work/$name.time" taskset -c "$two" "$prismar" --data "$show" "${setup[@]}" \

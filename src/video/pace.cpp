@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/memory.h"
+#include "base/syswin.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -86,7 +87,9 @@ bool VIDEO_PaceProcessorTime(double* processorSeconds, double* realSeconds) {
 }
 
 void VIDEO_Pace() {
-  if (!g_paced || PLATFORM_VirtualClock()) return;
+  // The present that ends the run (ESC, the grab that was asked for, whose picture is written
+  // before it is shown) is not waited on by any refresh.
+  if (!g_paced || PLATFORM_VirtualClock() || SYSWIN_Quit) return;
   const int64_t now = PLATFORM_GetCounter();
   if (!g_first) {
     g_first = true;
