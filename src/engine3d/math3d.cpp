@@ -43,23 +43,24 @@ TW3D_Matrix* MATRIX_Rotate(TW3D_Matrix* out, float ax, float ay, float az) {
 TW3D_Matrix* MATRIX_LookAt(TW3D_Matrix* out, float ex, float ey, float ez, float tx, float ty,
                            float tz, float roll) {
   TW3D_Vector d = {tx - ex, ty - ey, tz - ez};
-  float len = VECTOR_Length(&d);
-  // The yaw's and the pitch's sines and cosines come from the direction itself (the yaw is
-  // atan2(x, z), the pitch asin(y / length)), in double precision: square roots and quotients
-  // round the same on every machine, where the C libraries' atan2, asin, sin and cos do not.
-  // Straight up or down the yaw is 0; eye on the target: no direction, pitch 0.
-  const double across = std::sqrt((double)d.x * d.x + (double)d.z * d.z);
+  // The yaw is atan2(x, z) and the pitch asin(y / length) of the direction; their sines and
+  // cosines are taken from its coordinates themselves, in double precision: squares, square
+  // roots and quotients round the same on every machine, where the C libraries' atan2, asin,
+  // sin and cos do not. Straight up or down the yaw is 0; eye on the target: pitch 0 too.
+  const double x = d.x, y = d.y, z = d.z;
+  const double across = std::sqrt(x * x + z * z), length = std::sqrt(x * x + y * y + z * z);
   float sy = 0.0f, cy = 1.0f;  // of minus the yaw
+  float sp = 0.0f, cp = 1.0f;
   if (across > 0.0) {
-    sy = (float)(-d.x / across);
-    cy = (float)(d.z / across);
-  } else if (!(across == 0.0)) {
-    sy = cy = NAN;  // a direction that is not a number stays one
+    sy = (float)(-x / across);
+    cy = (float)(z / across);
   }
-  float s = len > 0.0f ? d.y / len : 0.0f;
-  if (!(s >= -1.0f)) s = -1.0f;  // rounding (or NaN) outside [-1, 1]
-  if (s > 1.0f) s = 1.0f;
-  const float sp = s, cp = (float)std::sqrt(1.0 - (double)s * s);
+  if (length > 0.0) {
+    sp = (float)(y / length);
+    cp = (float)(across / length);
+  } else if (!(length == 0.0)) {
+    sy = cy = sp = cp = NAN;  // a direction that is not a number stays one
+  }
   float r = Radians(-roll);
   float sr = TRIG_Sinf(r), cr = TRIG_Cosf(r);
   float* m = out->m;
