@@ -637,8 +637,8 @@ void AbandonWindow() {
 }
 
 // The choices are known before the display is (no setup dialog): the demo thread starts now
-// and loads the show while the window is made. False when no thread could be had (the
-// thread then starts with the window, as with the dialog).
+// and loads the show while the window is made. When no thread can be had now, it starts with
+// the window, as with the dialog.
 void StartBeforeWindow(const ParseState* st) {
   if (!BASE_HasThreads || !st->noSetup || g_demo.joinable()) return;
   SYSWIN_UseMMX = SetupChoices.MMX;
