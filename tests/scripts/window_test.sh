@@ -122,6 +122,27 @@ bw=${size% *} bh=${size#* }
 [ "$(pixel "$work/boom.png" $((bw / 2)) 20)" = "255,255,255" ] || fail "shaken window: the picture's top is not white"
 [ "$(pixel "$work/boom.png" $((bw / 2)) $((bh - 20)))" = "0,0,0" ] || fail "shaken window: the picture's bottom is not black"
 echo "shaken window ok ($PRISMAR_PRESENT, ${bw}x${bh})"
+
+# 3c. The window resized while it plays, wider than 4:3 (1000x700: the picture is 933 wide,
+# from column 33): the grab has the new size, and its top and bottom rows are the picture's own
+# (white at the top, black at the bottom), with nothing of the opposite edge filtered in.
+cat > "$work/show/prismar.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(NOTHING,4,0,0);
+GUIO_End(0);
+TGF
+"$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window 640x480 --grab 2.0 "$work/resized.png" 2>"$work/resized.log" &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 | head -n1) || { kill $pid; fail "window never appeared"; }
+xdotool windowsize --sync "$wid" 1000 700 2>/dev/null || xdotool windowsize "$wid" 1000 700
+wait $pid || { cat "$work/resized.log"; fail "resized window run failed"; }
+[ "$(identify -format "%wx%h" "$work/resized.png")" = 1000x700 ] || fail "resized window grabbed at $(identify -format "%wx%h" "$work/resized.png")"
+row() {  # prints the least and the greatest red value of the picture's columns in row $1
+  convert "$work/resized.png" -crop 933x1+33+"$1" +repage -format "%[fx:int(255*minima.r)] %[fx:int(255*maxima.r)]" info:
+}
+for y in 0 1; do [ "$(row $y)" = "255 255" ] || fail "resized window: row $y is $(row $y), not all white"; done
+for y in 698 699; do [ "$(row $y)" = "0 0" ] || fail "resized window: row $y is $(row $y), not all black"; done
+echo "resized window ok ($PRISMAR_PRESENT)"
 }
 for path in gl surface; do
   export PRISMAR_PRESENT=$path
