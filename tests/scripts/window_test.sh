@@ -286,3 +286,22 @@ for bad in GL opengl "surface " 1; do
   grep -q "PRISMAR_PRESENT must be gl, surface or auto, not '$bad'" "$work/bad.log" || { cat "$work/bad.log"; fail "no message for PRISMAR_PRESENT='$bad'"; }
 done
 echo "path choice ok"
+
+# 7. Without the setup dialog the show loads while the window is made: a loading step that
+# fails (a late part's picture cut short) still ends the run by itself with status 1 and the
+# part named, on both paths, and a display that cannot be opened stops the loading begun
+# beside it (status 1, the way to render headless named).
+"$build/tools/prismar-tool" tdf extract "$show/orvale.tdf" "$work/loose" > /dev/null
+cp "$show/orvale.it" "$work/loose/"
+head -c 20 "$work/loose/data/tesfin.gif" > "$work/cut.gif" && mv "$work/cut.gif" "$work/loose/data/tesfin.gif"
+for path in surface gl; do
+  rc=0
+  PRISMAR_PRESENT=$path timeout 60 "$prismar" --data "$work/loose" --no-setup --window --mute 2>"$work/late_$path.log" || rc=$?
+  [ $rc -eq 1 ] || { cat "$work/late_$path.log"; fail "$path: a damaged late picture gave status $rc, want 1"; }
+  grep -q "loading ESTEL failed, the show ends" "$work/late_$path.log" || { cat "$work/late_$path.log"; fail "$path: the failed part is not named"; }
+done
+rc=0
+DISPLAY=:9999 PRISMAR_PRESENT=surface timeout 60 "$prismar" --data "$show" --no-setup --window 2>"$work/nodisplay.log" || rc=$?
+[ $rc -eq 1 ] || { cat "$work/nodisplay.log"; fail "no display: status $rc, want 1"; }
+grep -q "cannot open a window" "$work/nodisplay.log" || { cat "$work/nodisplay.log"; fail "no display: no message"; }
+echo "loading beside the window ok"
