@@ -383,46 +383,44 @@ bool RowKeepsOrder(const Block& b, int32_t y, int32_t i, int32_t n, int32_t xLow
 
 // The view's limits, in every lane.
 struct Limits4 {
-  __m128i beforeLastCol, beforeLastRow, lastCol, width, byte, fullWeight, colour;
+  __m128i beforeLast, widthAndOne, byte, fullWeight, colour;
   Limits4(int32_t w, int32_t h)
-      : beforeLastCol(_mm_set1_epi32(w - 2)),
-        beforeLastRow(_mm_set1_epi32(h - 2)),
-        lastCol(_mm_set1_epi32(w - 1)),
-        width(_mm_set1_epi32(w)),
+      : beforeLast(_mm_setr_epi16((int16_t)(w - 2), (int16_t)(w - 2), (int16_t)(w - 2), (int16_t)(w - 2),
+                                  (int16_t)(h - 2), (int16_t)(h - 2), (int16_t)(h - 2), (int16_t)(h - 2))),
+        widthAndOne(_mm_set1_epi32((1 << 16) | w)),
         byte(_mm_set1_epi32(255)),
-        fullWeight(_mm_set1_epi32(512)),
+        fullWeight(_mm_set1_epi16(512)),
         colour(_mm_set1_epi32(0x00FFFFFF)) {}
 };
 
 // The records of row y of the block into at and weight (walking column 0 first). True when its
 // sources pass the quick test of the four-row order: at most four columns back and three ahead
 // (c - u in -4 .. 3, which agrees whatever their rows and is what the show's streaks and lens
-// need) or off the block's columns.
+// need), or in the last column, which no block draws. In 8-bit fixed point, with d = X - 256 x:
+// the source columns are floor(d / 256) and ceil(d / 256) from x.
 template <int SX>
 bool RecordRow(const Block& b, const Limits4& g, int32_t y, int32_t* at, int32_t* weight) {
-  const int32_t xLow = b.XLow(), xHigh = xLow + b.len - 1, len = b.len;
-  const WARP_Entry* row = b.table + (int64_t)(y - 1) * (b.w - 2) + (xLow - 1);
-  const __m128i lowest = _mm_set1_epi32(xLow - 1), highest = _mm_set1_epi32(xHigh);
-  const __m128i back = _mm_set1_epi32(-kLag - 1), ahead = _mm_set1_epi32(kLag);
-  const __m128i four = _mm_set1_epi32(4);
-  __m128i vx = _mm_setr_epi32(xLow, xLow + 1, xLow + 2, xLow + 3);
-  __m128i bad = _mm_setzero_si128();
+  const int32_t xLow = b.XLow(), len = b.len, w = b.w, h = b.h;
+  const WARP_Entry* row = b.table + (int64_t)(y - 1) * (w - 2) + (xLow - 1);
+  // Walking forward d may be -1024 .. 768, backward -768 .. 1024.
+  const __m128i nearLow = _mm_set1_epi32(SX > 0 ? -1025 : -769), nearHigh = _mm_set1_epi32(SX > 0 ? 769 : 1025);
+  const __m128i step = _mm_set1_epi32(4 * 256);
+  __m128i x256 = _mm_setr_epi32(xLow * 256, (xLow + 1) * 256, (xLow + 2) * 256, (xLow + 3) * 256);
+  __m128i near = _mm_set1_epi32(-1);
   int32_t k = 0;
-  for (; k + 4 <= len; k += 4, vx = _mm_add_epi32(vx, four)) {
+  for (; k + 4 <= len; k += 4, x256 = _mm_add_epi32(x256, step)) {
     __m128i X, Y;
     LoadEntries(row + k, &X, &Y);
-    const __m128i col = _mm_srli_epi32(X, 8), line = _mm_srli_epi32(Y, 8);
-    const __m128i atLastCol = _mm_cmpgt_epi32(col, g.beforeLastCol);
-    const __m128i atLastRow = _mm_cmpgt_epi32(line, g.beforeLastRow);
-    const __m128i left = _mm_or_si128(_mm_and_si128(atLastCol, g.beforeLastCol), _mm_andnot_si128(atLastCol, col));
-    const __m128i top = _mm_or_si128(_mm_and_si128(atLastRow, g.beforeLastRow), _mm_andnot_si128(atLastRow, line));
-    const __m128i fx0 = _mm_and_si128(X, g.byte);
-    const __m128i fx = _mm_or_si128(_mm_and_si128(atLastCol, g.fullWeight), _mm_andnot_si128(atLastCol, _mm_slli_epi32(fx0, 1)));
-    const __m128i fy = _mm_or_si128(_mm_and_si128(atLastRow, g.fullWeight),
-                                    _mm_andnot_si128(atLastRow, _mm_slli_epi32(_mm_and_si128(Y, g.byte), 1)));
-    // row * w in 32 bits from 16-bit lanes (both below 32768, checked by the caller).
-    __m128i offset = _mm_add_epi32(_mm_madd_epi16(top, g.width), left);
-    __m128i weights = _mm_or_si128(fx, _mm_slli_epi32(fy, 16));
+    // Columns and rows saturated to 16 bits, then the upper-left source pixel (the pixel before
+    // the last column or row at most): offset = top * w + left in one multiply-add.
+    const __m128i where = _mm_packs_epi32(_mm_srli_epi32(X, 8), _mm_srli_epi32(Y, 8));
+    const __m128i atLast = _mm_cmpgt_epi16(where, g.beforeLast);
+    const __m128i corner = _mm_min_epi16(where, g.beforeLast);
+    __m128i offset = _mm_madd_epi16(_mm_unpacklo_epi16(_mm_srli_si128(corner, 8), corner), g.widthAndOne);
+    // Doubled weights, full at the last column or row; fx in the low and fy in the high half.
+    __m128i f = _mm_slli_epi16(_mm_packs_epi32(_mm_and_si128(X, g.byte), _mm_and_si128(Y, g.byte)), 1);
+    f = _mm_or_si128(_mm_and_si128(atLast, g.fullWeight), _mm_andnot_si128(atLast, f));
+    __m128i weights = _mm_unpacklo_epi16(f, _mm_srli_si128(f, 8));
     if (SX > 0) {
       _mm_storeu_si128((__m128i*)(at + k), offset);
       _mm_storeu_si128((__m128i*)(weight + k), weights);
@@ -432,20 +430,13 @@ bool RecordRow(const Block& b, const Limits4& g, int32_t y, int32_t* at, int32_t
       _mm_storeu_si128((__m128i*)(at + len - 4 - k), offset);
       _mm_storeu_si128((__m128i*)(weight + len - 4 - k), weights);
     }
-    // The quick test on the source columns as the fetch reads them.
-    const __m128i over = _mm_cmpgt_epi32(col, g.lastCol);
-    const __m128i col0 = _mm_or_si128(_mm_and_si128(over, g.lastCol), _mm_andnot_si128(over, col));
-    const __m128i right =
-        _mm_andnot_si128(_mm_cmpeq_epi32(fx0, _mm_setzero_si128()), _mm_cmplt_epi32(col0, g.lastCol));
-    const __m128i col1 = _mm_sub_epi32(col0, right);
-    const __m128i low = SX > 0 ? _mm_sub_epi32(col0, vx) : _mm_sub_epi32(vx, col1);
-    const __m128i high = SX > 0 ? _mm_sub_epi32(col1, vx) : _mm_sub_epi32(vx, col0);
-    const __m128i near = _mm_and_si128(_mm_cmpgt_epi32(low, back), _mm_cmplt_epi32(high, ahead));
-    const __m128i off = _mm_or_si128(_mm_cmpgt_epi32(col0, highest), _mm_cmpgt_epi32(lowest, col1));
-    bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(near, off), _mm_set1_epi32(-1)));
+    // The quick test (d is a fair signed number wherever the column is not the last).
+    const __m128i d = _mm_sub_epi32(X, x256);
+    const __m128i lastCol = _mm_unpacklo_epi16(atLast, atLast);
+    near = _mm_and_si128(near, _mm_or_si128(lastCol, _mm_and_si128(_mm_cmpgt_epi32(d, nearLow),
+                                                                    _mm_cmplt_epi32(d, nearHigh))));
   }
-  bool keeps = _mm_movemask_epi8(bad) == 0;
-  const int32_t w = b.w, h = b.h;
+  bool keeps = _mm_movemask_epi8(near) == 0xFFFF;
   for (; k < len; k++) {
     const WARP_Entry& e = row[k];
     const int32_t x = xLow + k;
@@ -455,9 +446,9 @@ bool RecordRow(const Block& b, const Limits4& g, int32_t y, int32_t* at, int32_t
     const int32_t u = SX > 0 ? k : len - 1 - k;
     at[u] = top * w + left;
     weight[u] = (col > w - 2 ? 512 : fx * 2) | (line > h - 2 ? 512 : fy * 2) << 16;
-    const int32_t col0 = col > w - 1 ? w - 1 : col, col1 = col0 + (fx && col0 < w - 1 ? 1 : 0);
-    const int32_t low = SX > 0 ? col0 - x : x - col1, high = SX > 0 ? col1 - x : x - col0;
-    if (!(low >= -kLag && high <= kLag - 1) && !(col0 > xHigh || col1 < xLow)) keeps = false;
+    if (col > w - 2) continue;
+    const int32_t d = (int32_t)e.X - x * 256;
+    if (SX > 0 ? !(d >= -1024 && d <= 768) : !(d >= -768 && d <= 1024)) keeps = false;
   }
   return keeps;
 }
