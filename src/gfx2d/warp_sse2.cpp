@@ -484,9 +484,7 @@ inline __m128i Two(uint32_t a, uint32_t b) {
 
 // The source pixel and the one right of it for two pixels: c | c' | right | right' (bytes).
 inline __m128i Pairs(const uint32_t* p, const uint32_t* q) {
-  return _mm_shuffle_epi32(
-      _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)p), _mm_loadl_epi64((const __m128i*)q)),
-      _MM_SHUFFLE(3, 1, 2, 0));
+  return _mm_unpacklo_epi64(Two(p[0], q[0]), Two(p[1], q[1]));
 }
 
 // The bilinear blend of two pixels: top and bottom hold c00 | c00' | c10 | c10' and
@@ -500,13 +498,13 @@ inline __m128i Blend2(__m128i top, __m128i bottom, __m128i fx, __m128i fy) {
   return _mm_add_epi16(t, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, t), 7), fy));
 }
 
-// Four fetches (warp.h) from their records, the fourth bytes 0. The two source pixels of a row
-// are read in one load: in place one of them may have been stored a moment ago, which costs a
-// little waiting but less than two loads.
-inline __m128i Fetch4(const uint32_t* src, int32_t w, const Limits4& g, int32_t a0, int32_t a1,
-                      int32_t a2, int32_t a3, __m128i weights) {
-  const __m128i top01 = Pairs(src + a0, src + a1), bottom01 = Pairs(src + a0 + w, src + a1 + w);
-  const __m128i top23 = Pairs(src + a2, src + a3), bottom23 = Pairs(src + a2 + w, src + a3 + w);
+// Four fetches (warp.h) from their records, the fourth bytes 0; below is src one row on. The
+// source pixels are read one by one: in place one of them was stored a moment ago, and a wider
+// load spanning it could not be forwarded from that store.
+inline __m128i Fetch4(const uint32_t* src, const uint32_t* below, const Limits4& g, int32_t a0,
+                      int32_t a1, int32_t a2, int32_t a3, __m128i weights) {
+  const __m128i top01 = Pairs(src + a0, src + a1), bottom01 = Pairs(below + a0, below + a1);
+  const __m128i top23 = Pairs(src + a2, src + a3), bottom23 = Pairs(below + a2, below + a3);
   // Each lane's weights in the four 16-bit lanes of its pixel.
   const __m128i fxLow = _mm_shufflelo_epi16(weights, _MM_SHUFFLE(2, 2, 0, 0));
   const __m128i fyLow = _mm_shufflelo_epi16(weights, _MM_SHUFFLE(3, 3, 1, 1));
@@ -542,48 +540,51 @@ struct Average4 {
   }
 };
 
-// Step s of a group: lane i's record at kPad + s - i * kLag, its pixel at o[i].
+// Step s of a group: lane i's record at kPad + s - i * kLag, its pixel at o0 .. o3.
 template <typename Op4>
-inline void Step4(const uint32_t* src, int32_t w, const Limits4& g, const Records& r, int32_t s,
-                  uint32_t* const* o, const Op4& op) {
+inline void Step4(const uint32_t* src, const uint32_t* below, const Limits4& g, const Records& r,
+                  int32_t s, uint32_t* o0, uint32_t* o1, uint32_t* o2, uint32_t* o3, const Op4& op) {
   const int32_t k = kPad + s;
   const __m128i weights = _mm_unpacklo_epi64(Two((uint32_t)r.weight[0][k], (uint32_t)r.weight[1][k - kLag]),
                                              Two((uint32_t)r.weight[2][k - 2 * kLag], (uint32_t)r.weight[3][k - 3 * kLag]));
-  const __m128i v = Fetch4(src, w, g, r.at[0][k], r.at[1][k - kLag], r.at[2][k - 2 * kLag], r.at[3][k - 3 * kLag], weights);
-  const __m128i t = Op4::kReadsDestination ? Four(o[0], o[1], o[2], o[3]) : _mm_setzero_si128();
+  const __m128i v = Fetch4(src, below, g, r.at[0][k], r.at[1][k - kLag], r.at[2][k - 2 * kLag],
+                           r.at[3][k - 3 * kLag], weights);
+  const __m128i t = Op4::kReadsDestination ? Four(o0, o1, o2, o3) : _mm_setzero_si128();
   const __m128i out = op(v, t);
-  *o[0] = (uint32_t)_mm_cvtsi128_si32(out);
-  *o[1] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 1));
-  *o[2] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 2));
-  *o[3] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 3));
+  *o0 = (uint32_t)_mm_cvtsi128_si32(out);
+  *o1 = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 1));
+  *o2 = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 2));
+  *o3 = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 3));
 }
 
 // Rows y0, y0 + sy, ... (n of them, at most four) four at a time, from their records.
 template <typename Op4>
 void WalkGroup(const Block& b, const uint32_t* src, const Limits4& g, const Records& r, int32_t y0,
                int32_t n, const Op4& op) {
+  const uint32_t* below = src + b.w;
   // Lanes without a pixel at a step write aside.
   uint32_t aside[kLanes] = {0, 0, 0, 0};
   uint32_t* rowPixel[kLanes];
   for (int32_t i = 0; i < kLanes; i++) rowPixel[i] = b.Pixel(i < n ? y0 + i * b.sy : y0, 0);
   const int32_t steps = b.len + (kLanes - 1) * kLag;
-  uint32_t* o[kLanes];
   auto partial = [&](int32_t s) {
+    uint32_t* o[kLanes];
     for (int32_t i = 0; i < kLanes; i++) {
       const int32_t u = s - i * kLag;
       o[i] = i < n && u >= 0 && u < b.len ? rowPixel[i] + u * b.sx : &aside[i];
     }
-    Step4(src, b.w, g, r, s, o, op);
+    Step4(src, below, g, r, s, o[0], o[1], o[2], o[3], op);
   };
   int32_t s = 0;
   const int32_t fullFrom = (kLanes - 1) * kLag, fullTo = n == kLanes ? b.len : 0;
   for (; s < fullFrom && s < steps; s++) partial(s);
   if (s < fullTo) {
-    for (int32_t i = 0; i < kLanes; i++) o[i] = rowPixel[i] + (s - i * kLag) * b.sx;
-    for (; s < fullTo; s++) {
-      Step4(src, b.w, g, r, s, o, op);
-      for (int32_t i = 0; i < kLanes; i++) o[i] += b.sx;
-    }
+    // Every lane's pixel from the first lane's: the rows lie fixed distances apart.
+    uint32_t* p = rowPixel[0] + s * b.sx;
+    const ptrdiff_t d1 = rowPixel[1] - kLag * b.sx - rowPixel[0];
+    const ptrdiff_t d2 = rowPixel[2] - 2 * kLag * b.sx - rowPixel[0];
+    const ptrdiff_t d3 = rowPixel[3] - 3 * kLag * b.sx - rowPixel[0];
+    for (; s < fullTo; s++, p += b.sx) Step4(src, below, g, r, s, p, p + d1, p + d2, p + d3, op);
   }
   for (; s < steps; s++) partial(s);
 }
