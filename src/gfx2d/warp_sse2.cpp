@@ -1,7 +1,8 @@
-// The warp appliers, SSE2 forms: one pixel's four neighbours in 16-bit lanes, the two
-// horizontal steps in one register and the vertical step in the next, then the streak combine
-// with saturating byte operations. The products are exactly the plain form's:
-// (d << 7) * (f << 1) >> 16 = (d * f) >> 8, floored, for |d| <= 255 and f <= 255.
+// The warp appliers, SSE2 forms: four rows of a block side by side, a pixel of each in a lane,
+// the colour bytes of two pixels' neighbours in 16-bit lanes, then the streak combine with
+// saturating byte operations; the rows the side-by-side walk cannot take in place, pixel by pixel
+// in row order. The products are exactly the plain form's:
+// (d << 7) * (f << 1) >> 16 = (d * f) >> 8, floored, for |d| <= 255 and f <= 256.
 #include "gfx2d/warp_simd.h"
 
 #if GFX_HAVE_SSE2
