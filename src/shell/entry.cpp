@@ -410,9 +410,21 @@ int ParseOptions(int argc, char** argv, ParseState* st) {
     fprintf(stderr, "prismar: --to (%g s) must come after --from (%g s) by a millisecond at least\n", o.to, o.from);
     return SYSWIN_EXIT_USAGE;
   }
-  if (o.live && o.liveScript && (!IsFile(o.liveScript) || access(o.liveScript, R_OK) != 0)) {
-    fprintf(stderr, "prismar: can't read the script %s\n", o.liveScript);
-    return SYSWIN_EXIT_FAILURE;
+  if (o.live && o.liveScript && !*o.liveScript) {
+    fprintf(stderr, "prismar: --live takes the name of a script, not an empty one\n");
+    return SYSWIN_EXIT_USAGE;
+  }
+  if (o.live && o.liveScript) {
+    struct stat st;
+    const char* why = stat(o.liveScript, &st) != 0 ? strerror(errno)
+                      : S_ISDIR(st.st_mode)         ? "it is a folder"
+                      : !S_ISREG(st.st_mode)        ? "it is no plain file (a device or a pipe)"
+                      : access(o.liveScript, R_OK) != 0 ? strerror(errno)
+                                                        : nullptr;
+    if (why) {
+      fprintf(stderr, "prismar: can't read the script %s: %s\n", o.liveScript, why);
+      return SYSWIN_EXIT_FAILURE;
+    }
   }
   return kGoOn;
 }
