@@ -309,9 +309,11 @@ void VIDEO_GLRelease() {
   }
   framesFailed = framesFailed || written < g_framesWritten;
   if (g_progressOn) {
-    PROGRESS_End(&g_progress, framesFailed                                                    ? "failed"
-                              : SYSWIN_Quit && SYSWIN_ExitCode == 0 && written < g_progress.total ? "stopped"
-                                                                                                  : "done");
+    // A run cut short by a failure (a part whose loading failed while the show ran) failed.
+    const bool short_ = SYSWIN_Quit && written < g_progress.total;
+    PROGRESS_End(&g_progress, framesFailed || (short_ && SYSWIN_ExitCode != 0) ? "failed"
+                              : short_                                           ? "stopped"
+                                                                                 : "done");
     g_progressOn = false;
   }
   if (SYSWIN_Options.framesDir) {
