@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/window.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web.h"
+#endif
 
 namespace {
 PLATFORM_PresentPath g_path = PLATFORM_PRESENT_GL;
@@ -64,9 +67,17 @@ bool PLATFORM_ChoosePresentPath(const char* asked, PLATFORM_PresentPath* path, c
     return false;
   }
 #ifdef __EMSCRIPTEN__
-  // The page's WebGL is the browser's own and draws on its GPU where there is one.
-  *path = PLATFORM_PRESENT_GL;
-  snprintf(reason, reasonSize, "the page draws through WebGL");
+  // The page's WebGL draws on the GPU where the browser has one; where it is the browser's
+  // own software renderer, the quad, and the copy back the browser makes of every such frame
+  // when it composes the page without a GPU, cost more than the program's copy into a 2D canvas.
+  char renderer[128];
+  if (PLATFORM_WebGLRenderer(renderer, sizeof renderer)) {
+    *path = PLATFORM_PRESENT_SURFACE;
+    snprintf(reason, reasonSize, "the page's WebGL draws on the CPU (%s)", renderer);
+  } else {
+    *path = PLATFORM_PRESENT_GL;
+    snprintf(reason, reasonSize, "the page draws through WebGL (%s)", renderer);
+  }
   return true;
 #endif
   const char* gallium = getenv("GALLIUM_DRIVER");

@@ -42,6 +42,33 @@ void OneFrame() {
 }
 }  // namespace
 
+bool PLATFORM_WebGLRenderer(char* name, int size) {
+  if (size <= 0) return false;
+  name[0] = 0;
+  // A canvas of its own, so the page's canvas keeps no context of the wrong kind; its context
+  // is let go at once.
+  // (Commas only inside parentheses: the block is a macro argument.)
+  const int software = EM_ASM_INT({
+    var text = "none";
+    var soft = 0;
+    try {
+      var c = document.createElement("canvas");
+      var gl = c.getContext("webgl") || c.getContext("experimental-webgl");
+      if (gl) {
+        var info = gl.getExtension("WEBGL_debug_renderer_info");
+        text = String((info && gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) || gl.getParameter(gl.RENDERER) || "unknown");
+        soft = (/swiftshader|llvmpipe|softpipe|software/i).test(text) ? 1 : 0;
+        var lose = gl.getExtension("WEBGL_lose_context");
+        if (lose) lose.loseContext();
+      }
+    } catch (e) {
+    }
+    stringToUTF8(text, $0, $1);
+    return soft;
+  }, name, size);
+  return software != 0;
+}
+
 void PLATFORM_RunFrames(bool (*frame)(), void (*done)(), PLATFORM_KeyHandler onKeyUp) {
   g_frame = frame;
   g_done = done;

@@ -7,3 +7,8 @@
 // go to onKeyUp as in PLATFORM_RunEventLoop), until frame() returns false; then done() runs
 // and the page is told the show ended. Returns at once: the browser drives the frames.
 void PLATFORM_RunFrames(bool (*frame)(), void (*done)(), PLATFORM_KeyHandler onKeyUp);
+
+// The name of the renderer behind the page's WebGL, as the browser gives it (at most size - 1
+// bytes, "unknown" when it keeps it to itself, "none" without WebGL); true when it names a
+// renderer that draws on the CPU (SwiftShader, llvmpipe, softpipe, a "software" one).
+bool PLATFORM_WebGLRenderer(char* name, int size);

@@ -115,6 +115,12 @@
   window.Module = {
     canvas: canvas,
     noInitialRun: true,
+    // page.html?present=gl|surface|auto picks how frames reach the canvas, as PRISMAR_PRESENT
+    // does on the desktop (auto: WebGL, but the 2D canvas where WebGL draws on the CPU).
+    preRun: [function () {
+      var present = new URLSearchParams(location.search).get("present");
+      if (present !== null) ENV.PRISMAR_PRESENT = present;
+    }],
     print: function (t) { console.log(t); },
     printErr: function (t) { console.log(t); },
     onRuntimeInitialized: function () { state.ready = true; askToStart(); },
