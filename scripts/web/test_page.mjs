@@ -127,36 +127,48 @@ html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
 #stage { position: fixed; inset: 0; display: flex; align-items: center; justify-content: center; }
 canvas { width: min(100vw, calc(100vh * 4 / 3)); height: min(100vh, calc(100vw * 3 / 4)); image-rendering: pixelated; display: block; }
 </style></head><body><div id="stage"><canvas id="canvas" width="640" height="480"></canvas></div><script>
-var state = window.prismarPage = { frames: 0, gaps: [], late: [], lastFrame: 0 };
+var state = window.prismarPage = { frames: 0, gaps: [], late: [], lastFrame: 0, beginGaps: [], skipped: [], lastBegin: 0 };
 var gl = document.getElementById("canvas").getContext("webgl", { alpha: false, antialias: false });
-function frame(now) {
-  now = performance.now();
+function frame(begin) {
+  var now = performance.now();
   gl.clearColor(0, 0, 0, 1);
   gl.clear(gl.COLOR_BUFFER_BIT);
-  if (state.lastFrame) { var gap = now - state.lastFrame; state.gaps.push(gap); if (gap > 25) state.late.push([0, gap]); }
+  if (state.lastFrame) {
+    var gap = now - state.lastFrame, beginGap = begin - state.lastBegin;
+    state.gaps.push(gap);
+    state.beginGaps.push(beginGap);
+    if (gap > 25) state.late.push([0, gap]);
+    if (beginGap > 25) state.skipped.push([0, beginGap]);
+  }
   state.lastFrame = now;
+  state.lastBegin = begin;
   state.frames++;
   requestAnimationFrame(frame);
 }
 requestAnimationFrame(frame);
 </script></body></html>`;
 
-// The gaps between the page's frames over the next `secs` seconds (those before are dropped).
+// The gaps between the page's frames over the next `secs` seconds (those before are dropped):
+// as each frame was drawn, and between the animation frames they were drawn in.
 async function measure(p, secs, isShow) {
   const from = await p.evaluate(([show]) => {
     const s = window.prismarPage;
-    s.gaps.length = 0;
-    s.late.length = 0;
+    for (const list of [s.gaps, s.late, s.beginGaps, s.skipped]) list.length = 0;
     return show ? Module._prismar_show_ms() : 0;
   }, [isShow]);
   await p.waitForTimeout(secs * 1000);
   const r = await p.evaluate(([show]) => {
-    const g = window.prismarPage.gaps.slice(10);  // past the start-up
-    const sorted = g.slice().sort((a, b) => a - b);
+    const s = window.prismarPage;
+    const g = s.gaps.slice(10), b = s.beginGaps.slice(10);  // past the start-up
+    const sorted = g.slice().sort((x, y) => x - y);
     const median = sorted[g.length >> 1];
+    // A begin gap of n refreshes skipped n - 1 of them.
+    const refresh = b.slice().sort((x, y) => x - y)[b.length >> 1];
     return { frames: g.length, median, p99: sorted[Math.floor(g.length * 0.99)], max: sorted[g.length - 1],
              over25: g.filter((x) => x > 25).length, late15: g.filter((x) => x > 1.5 * median).length,
-             late: window.prismarPage.late.slice(), showMs: show ? Module._prismar_show_ms() : 0 };
+             beginOver25: b.filter((x) => x > 25).length,
+             refreshesSkipped: b.reduce((n, x) => n + Math.max(0, Math.round(x / refresh) - 1), 0),
+             late: s.late.slice(), skipped: s.skipped.slice(), showMs: show ? Module._prismar_show_ms() : 0 };
   }, [isShow]);
   r.showFrom = from;
   return r;
@@ -239,11 +251,11 @@ try {
     await blankPage.waitForFunction(() => window.prismarPage.frames > 0, null, { timeout: 30000 });
     const blank = await measure(blankPage, seconds, false);
     blankServer.close();
-    const block = show.late.filter(([ms]) => ms >= rayBlock[0] && ms < rayBlock[1]).length;
+    const inBlock = (list) => list.filter(([ms]) => ms >= rayBlock[0] && ms < rayBlock[1]).length;
     const bySecond = new Map();
-    for (const [ms] of show.late) bySecond.set(Math.floor(ms / 1000), (bySecond.get(Math.floor(ms / 1000)) || 0) + 1);
+    for (const [ms] of show.skipped) bySecond.set(Math.floor(ms / 1000), (bySecond.get(Math.floor(ms / 1000)) || 0) + 1);
     const worst = [...bySecond.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12);
-    console.log("web bench: late frames (over 25 ms) by second of show: " + (worst.map(([s, n]) => s + " s: " + n).join(", ") || "none"));
+    console.log("web bench: animation frames over 25 ms after the one before, by second of show: " + (worst.map(([s, n]) => s + " s: " + n).join(", ") || "none"));
     let bytes = 0, gz = 0;
     for (const f of fs.readdirSync(pageDir)) {
       const b = fs.readFileSync(path.join(pageDir, f));
@@ -251,13 +263,14 @@ try {
       gz += zlib.gzipSync(b, { level: 9 }).length;
     }
     const line = (what, r) => `${what}: ${r.frames} frames, gap median ${r.median.toFixed(2)} ms, p99 ${r.p99.toFixed(2)} ms, ` +
-      `max ${r.max.toFixed(2)} ms, ${r.over25} gaps over 25 ms, ${r.late15} over 1.5 x the median`;
+      `max ${r.max.toFixed(2)} ms, ${r.over25} gaps over 25 ms (${r.late15} over 1.5 x the median); ` +
+      `between the animation frames drawn in: ${r.beginOver25} gaps over 25 ms, ${r.refreshesSkipped} refreshes skipped`;
     console.log(`web bench: first frame ${first.toFixed(0)} ms after the click; page ${(bytes / 1e6).toFixed(2)} MB, ${(gz / 1e6).toFixed(2)} MB gzip -9`);
     console.log(`web bench: the show presents through its ${how.kind} canvas (present=${present}; WebGL: ${how.renderer})`);
     console.log(`web bench: over ${seconds} s each, one after the other in one browser on ${os.availableParallelism?.() ?? os.cpus().length} processors:`);
     console.log("web bench:   " + line(`the show (${(show.showFrom / 1000).toFixed(1)}-${(show.showMs / 1000).toFixed(1)} s of show)`, show));
     console.log("web bench:   " + line(`a blank WebGL page (${size[1]}x${size[2]})`, blank));
-    console.log(`web bench:   the show's gaps over 25 ms in the ray-cast block (${rayBlock[0] / 1000}-${rayBlock[1] / 1000} s of show): ${block}`);
+    console.log(`web bench:   in the ray-cast block (${rayBlock[0] / 1000}-${rayBlock[1] / 1000} s of show), the show's gaps over 25 ms: ${inBlock(show.late)} as drawn, ${inBlock(show.skipped)} between animation frames`);
   } else {
     const { page, errors } = await startShow("");
     // Where the browser's WebGL draws on the CPU, the frames go to a 2D canvas (the quad and
