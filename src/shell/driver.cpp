@@ -354,8 +354,12 @@ void DEMO_RegisterAll() {
     if (p->enroll) p->enroll();
 }
 
-bool DEMO_VideoInit() {
-  if (!VIDEO_GLInit()) return false;
+namespace {
+bool (*g_windowWait)() = nullptr;
+
+// The services the parts' loading stands on, none of which needs the window: the main view
+// and camera, the engine's clipper and draw list, the archive and the texture pages.
+bool StartServices() {
   GBL_MainView = VIEW_Create(320, 240, 160, 120, 320, nullptr);
   if (!GBL_MainView) return false;
   g_mainCamera = CAMERA_New(318, 200, 160.0f, 120.0f, 10.0f, 10000.0f, 60.0f, 1.0f);
@@ -367,6 +371,16 @@ bool DEMO_VideoInit() {
   TW3D_SelectStartupInstances();
   VIEW_Set(GBL_MainView);
   CAMERA_Select(g_mainCamera);
+  const int64_t archiveBegan = PROFILE_Now();
+  CONCAT_Init("orvale.tdf", true);  // without the archive, files come from disk
+  PROFILE_Step("archive open", PROFILE_Now() - archiveBegan);
+  TEXTURE_Init(10);
+  return true;
+}
+
+// What needs the window: the presenter and the sound device.
+bool StartPresenter() {
+  if (!VIDEO_GLInit()) return false;
   // Headless runs have no sound device: the show runs silent (an export mixes offline).
   if (!SYSWIN_Options.headless) {
     if (!MUSIC_Init(SetupChoices.SoundQuality, SetupChoices.SoundFlags))
@@ -374,13 +388,14 @@ bool DEMO_VideoInit() {
     else if (SYSWIN_Options.mute)
       MUSIC_SetVolume(0);  // --mute: F9 brings the music in
   }
-  const int64_t archiveBegan = PROFILE_Now();
-  CONCAT_Init("orvale.tdf", true);  // without the archive, files come from disk
-  PROFILE_Step("archive open", PROFILE_Now() - archiveBegan);
   FRAME_TimerStart();
-  TEXTURE_Init(10);
   return true;
 }
+}  // namespace
+
+void DEMO_SetWindowWait(bool (*wait)()) { g_windowWait = wait; }
+
+bool DEMO_VideoInit() { return StartServices() && StartPresenter(); }
 
 void DEMO_Shutdown() {
   MUSIC_Free();
@@ -409,34 +424,55 @@ class StepTimer {
   const char* label_;
   int64_t began_;
 };
-// Opens the module on a thread of its own and closes it again: whether it can be played.
-// Every way out of the loading joins the thread.
-class HeadlessMusicCheck {
+// Opens the module on a thread of its own while the parts load: a play then takes it over, a
+// headless run (no sound) only learns whether it can be played. Every way out of the loading
+// joins the thread.
+class MusicBeside {
  public:
-  ~HeadlessMusicCheck() {
-    if (thread_.joinable()) thread_.join();
+  ~MusicBeside() {
+    Join();
+    MUSIC_RenderClose(render_);
   }
-  void Start(const std::string& path) {
-    auto check = [this, path] {
-      MUSIC_Render* render = MUSIC_RenderOpen(path.c_str());
-      ok_ = render != nullptr;
-      if (render) MUSIC_RenderClose(render);
+  void Start(const std::string& path, bool keep) {
+    auto open = [this, path, keep] {
+      const int64_t began = PROFILE_Now();
+      render_ = MUSIC_RenderOpen(path.c_str());
+      ok_ = render_ != nullptr;
+      if (!keep) {
+        MUSIC_RenderClose(render_);
+        render_ = nullptr;
+      }
+      ns_ = PROFILE_Now() - began;
     };
-    if (!BASE_HasThreads) return check();
+    if (!BASE_HasThreads) return open();
     try {
-      thread_ = std::thread(check);
+      thread_ = std::thread(open);
     } catch (...) {
-      check();  // no thread to be had: the check runs before the loading
+      open();  // no thread to be had: the module is opened before the loading
     }
   }
+  // Waits for the opening; whether the module opened.
   bool Passed() {
-    if (thread_.joinable()) thread_.join();
+    Join();
     return ok_;
   }
+  // The module opened (nullptr when it did not), now the caller's.
+  MUSIC_Render* Take() {
+    Join();
+    MUSIC_Render* r = render_;
+    render_ = nullptr;
+    return r;
+  }
+  int64_t Nanoseconds() const { return ns_; }
 
  private:
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
   std::thread thread_;
+  MUSIC_Render* render_ = nullptr;
   bool ok_ = false;
+  int64_t ns_ = 0;
 };
 }  // namespace
 
@@ -449,26 +485,19 @@ bool DEMO_Load() {
   GUIO_SetFrameHook(g_frameEnd);
   VIDEO_SetClock(&GUIO_Clock);
   {
-    StepTimer t("display and views");
-    if (!DEMO_VideoInit()) return false;
+    StepTimer t("views and archive");
+    if (!StartServices()) return false;
   }
-  // The music is a loose file beside the archive, opened by the player itself. A headless
-  // run plays no sound but reads and checks the module all the same; the check has its own
-  // module and runs beside the parts' loading, so start-up does not wait for it twice.
+  // The music is a loose file beside the archive, opened by the player itself. It is opened
+  // on a thread of its own beside the parts' loading, so start-up does not wait for it twice;
+  // a headless run plays no sound but reads and checks the module all the same.
   const std::string music = SYSWIN_Options.musicFile ? SYSWIN_Options.musicFile
                                                      : std::string(FILE_GetShowDir()) + "/orvale.it";
   // An export renders the module itself and opened it before the show: it is not opened again.
-  HeadlessMusicCheck musicCheck;
+  MusicBeside musicBeside;
+  const bool play = !SYSWIN_Options.headless;
   const bool checkMusic = SYSWIN_Options.headless && !g_musicHeld;
-  if (SYSWIN_Options.headless) {
-    if (checkMusic) musicCheck.Start(music);
-  } else {
-    StepTimer t("music");
-    if (!MUSIC_Load(music.c_str())) {
-      SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
-      return false;
-    }
-  }
+  if (play || checkMusic) musicBeside.Start(music, play);
   for (const PARTS_Part* p : kParts) {
     if (SYSWIN_Quit) return false;  // stopped while loading
     if (!p->load) continue;
@@ -482,10 +511,25 @@ bool DEMO_Load() {
     }
   }
   SYSWIN_Trace("Loading part steps done");
-  if (checkMusic) {
-    StepTimer t("music check (waited for)");
-    if (!musicCheck.Passed()) {
-      fprintf(stderr, "prismar: the music %s cannot be played, the show ends\n", music.c_str());
+  if (play || checkMusic) {
+    StepTimer t("music (waited for)");
+    musicBeside.Passed();
+  }
+  PROFILE_Step("music (beside the parts)", musicBeside.Nanoseconds());
+  if (checkMusic && !musicBeside.Passed()) {
+    fprintf(stderr, "prismar: the music %s cannot be played, the show ends\n", music.c_str());
+    SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+    return false;
+  }
+  // The loading may have begun before the window was made: the presenter waits for it.
+  if (g_windowWait && !g_windowWait()) return false;
+  {
+    StepTimer t("display and sound");
+    if (!StartPresenter()) return false;
+  }
+  if (play) {
+    SYSWIN_Trace("Loading module %s", music.c_str());
+    if (!MUSIC_LoadOpened(musicBeside.Take(), music.c_str())) {
       SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
       return false;
     }

@@ -269,11 +269,13 @@ void VIDEO_Present() {
     PLATFORM_GLSwap();
   }
   if (g_presented == 1 && SYSWIN_TraceEnabled()) {
-    const double loader = PROFILE_LoaderMs();
     const double sinceLaunch = (double)(PROFILE_Now() - PROFILE_LaunchTime()) / 1e6;
-    SYSWIN_Trace("First picture in the window %.1f ms after the process started (%.1f ms before launch, in the "
-                 "kernel's 10 ms ticks), %.1f ms after launch",
-                 loader >= 0 ? loader + sinceLaunch : -1.0, loader, sinceLaunch);
+    bool exact = false;
+    const double loader = PROFILE_LoaderMs(&exact);
+    SYSWIN_Trace("First picture in the window %.1f ms after the process started (%.1f ms before launch, %s), "
+                 "%.1f ms after launch",
+                 loader >= 0 ? loader + sinceLaunch : -1.0, loader,
+                 exact ? "the start from the kernel's task statistics" : "in the kernel's 10 ms ticks", sinceLaunch);
   }
 }
 
