@@ -1,5 +1,6 @@
 // The PNG frame writer on the show's own pictures: the whole show at two frames a second, as the
-// program writes them at 320 x 240 (and at one a second scaled to 1280 x 960), read back once.
+// program writes them at 320 x 240 (and at one a second scaled to 640 x 480 and 1280 x 960),
+// read back once.
 // Each run encodes every frame and reports the bytes a frame beside its time; "writer" is the
 // writers' own settings, the others change one thing against it: RGB alone (the writer's
 // former form, at level 2 and at 1), the palette's row filter, the RGB row filter, the level.
@@ -22,15 +23,18 @@ struct Picture {
   std::vector<uint32_t> bgrx;
 };
 
+// The sizes: the view's own, and scaled twice and four times (nearest, as --size writes them).
+const char* const kSizes[3] = {"320x240", "640x480", "1280x960"};
+
 // Frames of the show written by the program itself, read back once.
-const std::vector<Picture>& Frames(bool big) {
-  static std::vector<Picture> frames[2];
-  std::vector<Picture>& got = frames[big];
+const std::vector<Picture>& Frames(int size) {
+  static std::vector<Picture> frames[3];
+  std::vector<Picture>& got = frames[size];
   if (!got.empty()) return got;
   char dir[] = "/tmp/prismar-png-bench-XXXXXX";
   if (!mkdtemp(dir)) return got;
   std::string cmd = std::string("SDL_AUDIODRIVER=dummy '") + PRISMAR_BENCH_PROGRAM + "' --data '" +
-                    PRISMAR_BENCH_SHOW_DIR + "' --frames " + dir + (big ? " --fps 1 --size 1280x960" : " --fps 2") +
+                    PRISMAR_BENCH_SHOW_DIR + "' --frames " + dir + (size ? std::string(" --fps 1 --size ") + kSizes[size] : " --fps 2") +
                     " > /dev/null 2>&1";
   if (system(cmd.c_str()) != 0) fprintf(stderr, "the program did not write the frames\n");
   for (int k = 0;; k++) {
@@ -51,8 +55,8 @@ const std::vector<Picture>& Frames(bool big) {
   return got;
 }
 
-void Encode(benchmark::State& state, bool big, EXPORT_PngSettings settings) {
-  const std::vector<Picture>& frames = Frames(big);
+void Encode(benchmark::State& state, int size, EXPORT_PngSettings settings) {
+  const std::vector<Picture>& frames = Frames(size);
   if (frames.empty()) {
     state.SkipWithError("no frames");
     return;
@@ -76,39 +80,41 @@ void Encode(benchmark::State& state, bool big, EXPORT_PngSettings settings) {
 }
 
 void Register() {
+  const int kWriters = -1;  // the writers' level for the size
   struct Run {
     const char* name;
     EXPORT_RowFilter filter, indexFilter;
     int level;
     bool indexed;
-    bool big;  // also at 1280 x 960
+    bool big;  // also at the bigger sizes
   };
   const EXPORT_PngSettings w;
   const Run runs[] = {
-      {"writer", w.filter, w.indexFilter, w.level, w.indexed, true},
+      {"writer", w.filter, w.indexFilter, kWriters, w.indexed, true},
       {"rgb_paeth_level2(former_writer)", EXPORT_FILTER_PAETH, w.indexFilter, 2, false, true},
       {"rgb_paeth_level1", EXPORT_FILTER_PAETH, w.indexFilter, 1, false, true},
       {"stored", w.filter, w.indexFilter, 0, w.indexed, true},
-      {"palette_rows_none", w.filter, EXPORT_FILTER_NONE, w.level, true, false},
-      {"palette_rows_up", w.filter, EXPORT_FILTER_UP, w.level, true, false},
-      {"palette_rows_paeth", w.filter, EXPORT_FILTER_PAETH, w.level, true, false},
-      {"rgb_rows_sub", EXPORT_FILTER_SUB, w.indexFilter, w.level, true, false},
-      {"rgb_rows_up", EXPORT_FILTER_UP, w.indexFilter, w.level, true, false},
-      {"rgb_rows_average", EXPORT_FILTER_AVERAGE, w.indexFilter, w.level, true, false},
-      {"level2", w.filter, w.indexFilter, 2, w.indexed, false},
+      {"palette_rows_sub", w.filter, EXPORT_FILTER_SUB, kWriters, true, false},
+      {"palette_rows_up", w.filter, EXPORT_FILTER_UP, kWriters, true, false},
+      {"palette_rows_paeth", w.filter, EXPORT_FILTER_PAETH, kWriters, true, false},
+      {"rgb_rows_sub", EXPORT_FILTER_SUB, w.indexFilter, kWriters, true, false},
+      {"rgb_rows_up", EXPORT_FILTER_UP, w.indexFilter, kWriters, true, false},
+      {"rgb_rows_average", EXPORT_FILTER_AVERAGE, w.indexFilter, kWriters, true, false},
+      {"level1", w.filter, w.indexFilter, 1, w.indexed, true},
+      {"level2", w.filter, w.indexFilter, 2, w.indexed, true},
       {"level3", w.filter, w.indexFilter, 3, w.indexed, false},
       {"level6", w.filter, w.indexFilter, 6, w.indexed, false},
   };
-  for (bool big : {false, true})
+  for (int size = 0; size < 3; size++)
     for (const Run& r : runs) {
-      if (big && !r.big) continue;
-      EXPORT_PngSettings s;
+      if (size && !r.big) continue;
+      EXPORT_PngSettings s = EXPORT_FrameSettings(320 << size, 240 << size);
       s.filter = r.filter;
       s.indexFilter = r.indexFilter;
-      s.level = r.level;
+      if (r.level != kWriters) s.level = r.level;
       s.indexed = r.indexed;
-      const std::string name = std::string(big ? "1280x960/" : "320x240/") + r.name;
-      benchmark::RegisterBenchmark(name.c_str(), [big, s](benchmark::State& st) { Encode(st, big, s); })
+      const std::string name = std::string(kSizes[size]) + "/" + r.name;
+      benchmark::RegisterBenchmark(name.c_str(), [size, s](benchmark::State& st) { Encode(st, size, s); })
           ->Unit(benchmark::kMillisecond);
     }
 }

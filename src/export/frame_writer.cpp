@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -95,6 +96,12 @@ void PutAt(uint8_t* p, uint32_t x) {
   p[3] = (uint8_t)x;
 }
 }  // namespace
+
+EXPORT_PngSettings EXPORT_FrameSettings(int32_t width, int32_t height) {
+  EXPORT_PngSettings s;
+  s.level = (int64_t)width * height > 640 * 480 ? 2 : 1;
+  return s;
+}
 
 EXPORT_PngEncoder::EXPORT_PngEncoder(const EXPORT_PngSettings& settings) : z_(new Stream), settings_(settings) {
   const int level = settings.level < 0 ? 0 : settings.level > 12 ? 12 : settings.level;
@@ -237,6 +244,7 @@ struct Pool {
   std::vector<Job*> spare;  // buffers free for the next frame
   std::vector<Job> jobs;
   std::vector<std::thread> writers;
+  std::unique_ptr<EXPORT_PngEncoder> inPlace;  // the encoder of a pool without threads
   int32_t width = 0, height = 0;
   bool stopping = false;
   bool failed = false;
@@ -280,7 +288,7 @@ void WriteJob(EXPORT_PngEncoder* encoder, Job* job, bool ok) {
 }
 
 void Writer() {
-  EXPORT_PngEncoder encoder;
+  EXPORT_PngEncoder encoder(EXPORT_FrameSettings(g_pool.width, g_pool.height));
   for (;;) {
     Job* job;
     bool ok;
@@ -352,6 +360,7 @@ bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
   }
   if (!BASE_HasThreads) {
     // No threads: each frame is written as it is handed in.
+    g_pool.inPlace.reset(new EXPORT_PngEncoder(EXPORT_FrameSettings(width, height)));
     g_pool.running = true;
     return true;
   }
@@ -381,8 +390,7 @@ bool EXPORT_FramesSubmit(const char* path, const uint32_t* pixels, int32_t pitch
     memcpy(job->pixels.data() + (size_t)y * g_pool.width, pixels + (size_t)y * pitch,
            (size_t)g_pool.width * 4);
   if (!BASE_HasThreads) {
-    static EXPORT_PngEncoder encoder;
-    WriteJob(&encoder, job, !g_pool.failed);
+    WriteJob(g_pool.inPlace.get(), job, !g_pool.failed);
     return true;
   }
   {
@@ -406,5 +414,6 @@ bool EXPORT_FramesEnd() {
   g_pool.jobs.clear();
   g_pool.spare.clear();
   g_pool.queue.clear();
+  g_pool.inPlace.reset();
   return ok;
 }

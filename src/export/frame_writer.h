@@ -11,18 +11,24 @@
 // The row filters of PNG (types 0..4), one for every row of a picture.
 enum EXPORT_RowFilter { EXPORT_FILTER_NONE, EXPORT_FILTER_SUB, EXPORT_FILTER_UP, EXPORT_FILTER_AVERAGE, EXPORT_FILTER_PAETH };
 
-// How frames are written. The defaults are the writers' own. On the show's pictures
-// (bench/png.cpp, bench/png_frames.sh) about one frame in six has at most 256 colours; written
-// as palette indices it deflates in about a third of the time of its RGB rows and to two
-// thirds of their size. libdeflate's level 1 over Paeth rows takes about 0.7 times level 2's
-// time for RGB files about 4 % larger. Together the whole show's frames take about 3 % less
-// room than RGB at level 2, in about 0.7 times its processor time.
+// How a picture is written. On the show's pictures (bench/png.cpp, bench/png_frames.sh) about
+// one frame in six has at most 256 colours; written as palette indices it deflates in about a
+// third of the time of its RGB rows and to two thirds of their size. Rows of palette indices
+// deflate best unfiltered, RGB rows best after Paeth.
 struct EXPORT_PngSettings {
   EXPORT_RowFilter filter = EXPORT_FILTER_PAETH;       // rows of RGB pictures
   int level = 1;                                       // libdeflate's level, 0 (stored) to 12
   bool indexed = true;                                 // few colours as a palette
   EXPORT_RowFilter indexFilter = EXPORT_FILTER_NONE;   // rows of palette indices
 };
+
+// The writers' settings for frames of width x height: palettes where they fit, libdeflate's
+// level 1 up to 640 x 480 pixels and level 2 above. Level 1 takes about 0.7 times level 2's
+// time at the view's size for RGB files about 4 % larger, and the palettes more than make up
+// for that: the whole show's frames take about 3 % less room than RGB at level 2 in about 0.7
+// times its processor time. A picture scaled four times (1280 x 960) repeats itself in long
+// runs that level 2 finds in less time than level 1, to files 6 % smaller.
+EXPORT_PngSettings EXPORT_FrameSettings(int32_t width, int32_t height);
 
 // One writer's reusable encoder: encodes 32-bit pixels (bytes blue, green, red, x; the x byte
 // is not written) as a PNG into memory: RGB, or palette indices when the settings allow it
