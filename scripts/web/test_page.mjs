@@ -237,12 +237,16 @@ try {
     return { page, errors };
   }
   if (bench) {
-    const present = process.env.PRISMAR_WEB_BENCH_PRESENT || "auto";
-    const { page } = await startShow("present=" + encodeURIComponent(present) + (benchStart ? "&start=" + encodeURIComponent(benchStart) : ""));
-    const first = await page.evaluate(() => window.prismarPage.firstFrame);
-    const how = await presenting(page);
-    const show = await measure(page, seconds, true);
-    await page.close();
+    // Each way of presenting asked for (PRISMAR_WEB_BENCH_PRESENT, a comma list), one after
+    // the other, then the floor.
+    const shows = [];
+    for (const present of (process.env.PRISMAR_WEB_BENCH_PRESENT || "auto").split(",")) {
+      const { page } = await startShow("present=" + encodeURIComponent(present) + (benchStart ? "&start=" + encodeURIComponent(benchStart) : ""));
+      const first = await page.evaluate(() => window.prismarPage.firstFrame);
+      const how = await presenting(page);
+      shows.push({ present, first, how, r: await measure(page, seconds, true) });
+      await page.close();
+    }
     // The floor: a page that only clears its WebGL canvas (the show's canvas size) each
     // animation frame, in the same browser for as long, so what the browser drops by itself
     // is told apart from the show's.
@@ -255,10 +259,6 @@ try {
     const blank = await measure(blankPage, seconds, false);
     blankServer.close();
     const inBlock = (list) => list.filter(([ms]) => ms >= rayBlock[0] && ms < rayBlock[1]).length;
-    const bySecond = new Map();
-    for (const [ms] of show.skipped) bySecond.set(Math.floor(ms / 1000), (bySecond.get(Math.floor(ms / 1000)) || 0) + 1);
-    const worst = [...bySecond.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12);
-    console.log("web bench: animation frames over 25 ms after the one before, by second of show: " + (worst.map(([s, n]) => s + " s: " + n).join(", ") || "none"));
     let bytes = 0, gz = 0;
     for (const f of fs.readdirSync(pageDir)) {
       const b = fs.readFileSync(path.join(pageDir, f));
@@ -268,12 +268,17 @@ try {
     const line = (what, r) => `${what}: ${r.frames} frames, gap median ${r.median.toFixed(2)} ms, p99 ${r.p99.toFixed(2)} ms, ` +
       `max ${r.max.toFixed(2)} ms, ${r.over25} gaps over 25 ms (${r.late15} over 1.5 x the median); ` +
       `between the animation frames drawn in: ${r.beginOver25} gaps over 25 ms, ${r.refreshesSkipped} refreshes skipped`;
-    console.log(`web bench: first frame ${first.toFixed(0)} ms after the click; page ${(bytes / 1e6).toFixed(2)} MB, ${(gz / 1e6).toFixed(2)} MB gzip -9`);
-    console.log(`web bench: the show presents through its ${how.kind} canvas (present=${present}; WebGL: ${how.renderer})`);
-    console.log(`web bench: over ${seconds} s each, one after the other in one browser on ${os.availableParallelism?.() ?? os.cpus().length} processors:`);
-    console.log("web bench:   " + line(`the show (${(show.showFrom / 1000).toFixed(1)}-${(show.showMs / 1000).toFixed(1)} s of show)`, show));
+    console.log(`web bench: page ${(bytes / 1e6).toFixed(2)} MB, ${(gz / 1e6).toFixed(2)} MB gzip -9; over ${seconds} s each, one after the other in one browser on ${os.availableParallelism?.() ?? os.cpus().length} processors:`);
+    for (const { present, first, how, r } of shows) {
+      const bySecond = new Map();
+      for (const [ms] of r.skipped) bySecond.set(Math.floor(ms / 1000), (bySecond.get(Math.floor(ms / 1000)) || 0) + 1);
+      const worst = [...bySecond.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12);
+      console.log(`web bench:   the show, present=${present}, through its ${how.kind} canvas (WebGL: ${how.renderer}), first frame ${first.toFixed(0)} ms after the click`);
+      console.log("web bench:     " + line(`${(r.showFrom / 1000).toFixed(1)}-${(r.showMs / 1000).toFixed(1)} s of show`, r));
+      console.log(`web bench:     in the ray-cast block (${rayBlock[0] / 1000}-${rayBlock[1] / 1000} s of show), gaps over 25 ms: ${inBlock(r.late)} as drawn, ${inBlock(r.skipped)} between animation frames`);
+      console.log("web bench:     animation frames over 25 ms after the one before, by second of show: " + (worst.map(([s, n]) => s + " s: " + n).join(", ") || "none"));
+    }
     console.log("web bench:   " + line(`a blank WebGL page (${size[1]}x${size[2]})`, blank));
-    console.log(`web bench:   in the ray-cast block (${rayBlock[0] / 1000}-${rayBlock[1] / 1000} s of show), the show's gaps over 25 ms: ${inBlock(show.late)} as drawn, ${inBlock(show.skipped)} between animation frames`);
   } else {
     const { page, errors } = await startShow("");
     // Where the browser's WebGL draws on the CPU, the frames go to a 2D canvas (the quad and
