@@ -4,7 +4,8 @@
 # without the writing), of --frames with this build's writer and, when a second program is
 # given (a build of an earlier writer), with that one; each on every processor and held to
 # two (taskset -c 0,1). Writing = frames run - drawing; the ratio is writing / drawing.
-# Bytes are the whole span's frames on disk.
+# Bytes are the whole span's frames on disk. With --size, --scale or --bilinear the drawing
+# alone is the view's (--bench takes none of them), so the scaling counts as writing.
 # Usage: bench/png_frames.sh [BUILD_DIR] [EARLIER_PROGRAM|-] [REPEATS] [prismar options, e.g. --from 0 --to 60]
 # (default: the whole show at 60 fps, one run each; with REPEATS the least time of each is kept)
 set -euo pipefail
@@ -36,11 +37,21 @@ cpu() {
 }
 least() { awk 'NR == 1 || $1 < m { m = $1 } END { printf "%.2f", m }'; }
 
+# The options of the drawing alone: those of the frames but the picture's size.
+frames=("$@") drawing=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size|--scale) shift ;;
+    --bilinear) ;;
+    *) drawing+=("$1") ;;
+  esac
+  shift || true
+done
 printf '%-22s %-16s %9s %9s %8s %10s %7s\n' processors run "cpu s" "writing s" "x draw" MB frames
 for cpus in all 0,1; do
   prefix=()
   [ "$cpus" = all ] || prefix=(taskset -c "$cpus")
-  draw=$(for r in $(seq "$repeats"); do cpu "$prismar" "${prefix[@]}" -- --bench "$@"; echo; done | least)
+  draw=$(for r in $(seq "$repeats"); do cpu "$prismar" "${prefix[@]}" -- --bench "${drawing[@]}"; echo; done | least)
   printf '%-22s %-16s %9s %9s %8s %10s %7s\n' "$cpus" "drawing alone" "$draw" - - - -
   programs=("this writer:$prismar")
   [ "$earlier" = "-" ] || programs+=("earlier writer:$earlier")
@@ -50,7 +61,7 @@ for cpus in all 0,1; do
     best=""
     for r in $(seq "$repeats"); do
       rm -rf "$out/frames"
-      t=$(cpu "$program" "${prefix[@]}" -- --frames "$out/frames" "$@")
+      t=$(cpu "$program" "${prefix[@]}" -- --frames "$out/frames" "${frames[@]}")
       best=$(printf '%s\n%s\n' "$t" "${best:-$t}" | least)
     done
     bytes=$(find "$out/frames" -name 'frame_*.png' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')

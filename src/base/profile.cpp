@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 // The kernel's task statistics over generic netlink (Linux; not in the browser).
@@ -48,7 +49,8 @@ struct State {
   size_t lastBase = 0;
   PROFILE_StartupStep steps[kSteps];
   size_t stepCount = 0;
-  int64_t decodingNs = 0;
+  std::mutex stepLock;  // steps come from the parts' loading beside the show too
+  std::atomic<int64_t> decodingNs{0};
   int64_t firstFrameNs = -1;
   int64_t secondBegan = 0;
   std::atomic<bool> requested{false};
@@ -121,7 +123,10 @@ void PROFILE_Reset() {
   g.frames.last = {};
   g.bases.clear();
   g.lastBase = 0;
-  g.stepCount = 0;
+  {
+    std::lock_guard<std::mutex> hold(g.stepLock);
+    g.stepCount = 0;
+  }
   g.decodingNs = 0;
   g.firstFrameNs = -1;
 }
@@ -178,7 +183,9 @@ void PROFILE_Frame(int64_t ns, const void* base, int32_t baseStart) {
 }
 
 void PROFILE_Step(const char* label, int64_t ns) {
-  if (!PROFILE_Active || g.stepCount >= kSteps) return;
+  if (!PROFILE_Active) return;
+  std::lock_guard<std::mutex> hold(g.stepLock);
+  if (g.stepCount >= kSteps) return;
   g.steps[g.stepCount++] = PROFILE_StartupStep{label, (double)ns / 1e6};
 }
 
@@ -257,6 +264,7 @@ size_t PROFILE_BaseSequences(PROFILE_Row* rows, size_t max) {
 }
 
 size_t PROFILE_Startup(PROFILE_StartupStep* steps, size_t max) {
+  std::lock_guard<std::mutex> hold(g.stepLock);
   size_t n = std::min(max, g.stepCount);
   for (size_t i = 0; i < n; i++) steps[i] = g.steps[i];
   return n;
