@@ -30,7 +30,8 @@ if(TARGET PkgConfig::OPENMPT)
   target_include_directories(prismar_music_render PUBLIC ${PRISMAR_MUSIC_DIR})
   target_link_libraries(prismar_music_render PUBLIC PkgConfig::OPENMPT PkgConfig::EBUR128)
   add_executable(prismar-music-render ${PRISMAR_MUSIC_DIR}/render_main.cpp)
-  target_link_libraries(prismar-music-render PRIVATE prismar_music_render prismar_music_content)
+  # prismar_core: the program's check of a module's structure and its files written whole.
+  target_link_libraries(prismar-music-render PRIVATE prismar_music_render prismar_music_content prismar_core)
 endif()
 
 # prismar_add_music_module(DIR): a custom target `prismar_music_module` that writes

@@ -41,6 +41,11 @@ bool RENDER_Module(const std::vector<uint8_t>& bytes, const RENDER_Options& o, R
   }
   openmpt_free_string(message);
   openmpt_module* mod = openmpt_module_ext_get_module(ext);
+  // What the loader noticed but did not log (a pattern or sample cut short) comes as metadata.
+  if (const char* warnings = openmpt_module_get_metadata(mod, "warnings")) {
+    if (*warnings && (r->log.empty() || r->log.back() != warnings)) r->log.push_back(warnings);
+    openmpt_free_string(warnings);
+  }
   // Loading is over; later messages (there should be none) would not be load warnings.
   openmpt_module_set_log_func(mod, openmpt_log_func_silent, nullptr);
 
@@ -170,6 +175,12 @@ bool RENDER_Measure(const RENDER_Result& r, int rate, const std::vector<RENDER_S
     *error = "the render kept no audio";
     return false;
   }
+  // Silence has no loudness, stereo or mono: the figures would be infinities and their
+  // differences not numbers.
+  if (!std::isfinite(r.loudnessLufs) || !std::isfinite(r.monoLufs)) {
+    *error = "the render is silent: it has no loudness to measure";
+    return false;
+  }
   auto frameAt = [&](double ms) { return size_t(std::llround(ms * rate / 1000.0)); };
   for (const RENDER_Span& s : drops)
     if (s.fromMs < 5000.0 || s.toMs <= s.fromMs || frameAt(s.toMs) > frames) {
@@ -254,24 +265,22 @@ bool RENDER_Measure(const RENDER_Result& r, int rate, const std::vector<RENDER_S
   return true;
 }
 
-bool RENDER_WriteWav(const std::string& path, const std::vector<float>& stereo, int rate) {
-  const uint32_t dataBytes = uint32_t(stereo.size() * 4);
-  std::vector<uint8_t> h;
-  h.insert(h.end(), {'R', 'I', 'F', 'F'});
-  Put32(h, 36 + dataBytes);
-  h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(h, 16);
-  Put16(h, 3);  // IEEE float
-  Put16(h, 2);
-  Put32(h, uint32_t(rate));
-  Put32(h, uint32_t(rate) * 8);
-  Put16(h, 8);
-  Put16(h, 32);
-  h.insert(h.end(), {'d', 'a', 't', 'a'});
-  Put32(h, dataBytes);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size();
-  ok = ok && std::fwrite(stereo.data(), 4, stereo.size(), f) == stereo.size();  // little-endian host
-  return std::fclose(f) == 0 && ok;
+bool RENDER_WavHeader(size_t samples, int rate, std::vector<uint8_t>* h) {
+  // The RIFF length field counts the data and the 36 bytes of header after it.
+  if (samples > (0xFFFFFFFFu - 36u) / 4u) return false;
+  const uint32_t dataBytes = uint32_t(samples * 4);
+  h->clear();
+  h->insert(h->end(), {'R', 'I', 'F', 'F'});
+  Put32(*h, 36 + dataBytes);
+  h->insert(h->end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  Put32(*h, 16);
+  Put16(*h, 3);  // IEEE float
+  Put16(*h, 2);
+  Put32(*h, uint32_t(rate));
+  Put32(*h, uint32_t(rate) * 8);
+  Put16(*h, 8);
+  Put16(*h, 32);
+  h->insert(h->end(), {'d', 'a', 't', 'a'});
+  Put32(*h, dataBytes);
+  return true;
 }

@@ -63,7 +63,7 @@ struct RENDER_Figures {
 
 // Measures the figures. `drops` are the drops in order; the residual compares the first two
 // in steps of `orderMs` (they must be equally long). False with a message when the render was
-// not kept or a span lies outside it.
+// not kept, is silent or a span lies outside it.
 bool RENDER_Measure(const RENDER_Result& result, int rate, const std::vector<RENDER_Span>& drops, double orderMs,
                     RENDER_Figures* figures, std::string* error);
 
@@ -73,5 +73,6 @@ std::string RENDER_NoteName(int midi);
 bool RENDER_Module(const std::vector<uint8_t>& bytes, const RENDER_Options& options, RENDER_Result* result,
                    std::string* error);
 
-// Writes interleaved stereo floats as a 32-bit float WAV file.
-bool RENDER_WriteWav(const std::string& path, const std::vector<float>& stereo, int rate);
+// The 44-byte header of a 32-bit float stereo WAV file holding `samples` floats (interleaved,
+// little-endian). False when they would not fit the format's 4 GB.
+bool RENDER_WavHeader(size_t samples, int rate, std::vector<uint8_t>* header);

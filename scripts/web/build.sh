@@ -33,7 +33,7 @@ web_write_ninja() {
     while read -r f; do
       o="$obj/${f#"$here"/src/}"; o="${o%.cpp}.o"
       extra=""
-      case "$f" in */systemr/*) extra="-ffp-contract=off" ;; esac
+      case "$f" in */systemr/*|*/base/trig.cpp) extra="-ffp-contract=off" ;; esac
       echo "build $o: cxx $f"
       [ -n "$extra" ] && echo "  extra = $extra"
       objs+=("$o")

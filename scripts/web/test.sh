@@ -13,8 +13,14 @@ if ! "$here/web.sh" > "$here/build-web-obj/web.log" 2>&1; then
   exit 1
 fi
 echo "web: web.sh took $(( $(date +%s) - began )) s (libraries cached in build-web-deps/)"
-"$here/scripts/web/test_frames.sh" "$here/build/prismar" "$here/build-web-obj/node/prismar.js" "$here/build/show" \
-  "$here/build-web-obj/frames" 2 || status=1
+# The whole show at 2 fps; then other rates over the scenes whose pictures hang most on
+# floating-point detail: the metaballs at 7 fps, and at the show's own 60 fps the Bezier
+# surfaces, the sphere and the particles (whose simulation carries its state from frame to
+# frame, so a difference in one step would show in every frame after it).
+frames=("$here/build/prismar" "$here/build-web-obj/node/prismar.js" "$here/build/show")
+"$here/scripts/web/test_frames.sh" "${frames[@]}" "$here/build-web-obj/frames" 2 || status=1
+"$here/scripts/web/test_frames.sh" "${frames[@]}" "$here/build-web-obj/frames-metaballs" 7 60 100 || status=1
+"$here/scripts/web/test_frames.sh" "${frames[@]}" "$here/build-web-obj/frames-surfaces" 60 184 216 || status=1
 npm_dir="$here/build-web-obj/npm-test"
 mkdir -p "$npm_dir"
 cp -p "$here/scripts/web/npm/package.json" "$here/scripts/web/npm/package-lock.json" "$npm_dir/"

@@ -67,10 +67,10 @@ function check(ok, what) {
   else failures++;
 }
 
-// The PNG's pixels (8-bit RGB or RGBA, no interlace), for the comparison.
+// The PNG's pixels (8-bit RGB, RGBA or palette indices, no interlace), for the comparison.
 function readPng(file) {
   const buf = fs.readFileSync(file);
-  let at = 8, width = 0, height = 0, channels = 0;
+  let at = 8, width = 0, height = 0, channels = 0, palette = null;
   const idat = [];
   while (at < buf.length) {
     const len = buf.readUInt32BE(at), type = buf.toString("ascii", at + 4, at + 8);
@@ -78,8 +78,9 @@ function readPng(file) {
     if (type === "IHDR") {
       width = data.readUInt32BE(0);
       height = data.readUInt32BE(4);
-      channels = { 2: 3, 6: 4 }[data[9]];
-    } else if (type === "IDAT") idat.push(data);
+      channels = { 2: 3, 3: 1, 6: 4 }[data[9]];
+    } else if (type === "PLTE") palette = Buffer.from(data);
+    else if (type === "IDAT") idat.push(data);
     at += 12 + len;
   }
   const raw = zlib.inflateSync(Buffer.concat(idat));
@@ -99,7 +100,9 @@ function readPng(file) {
       }
       line[i] = (line[i] + p) & 255;
     }
-    for (let x = 0; x < width; x++) for (let k = 0; k < 3; k++) out[(y * width + x) * 3 + k] = line[x * channels + k];
+    for (let x = 0; x < width; x++)
+      for (let k = 0; k < 3; k++)
+        out[(y * width + x) * 3 + k] = palette ? palette[line[x] * 3 + k] : line[x * channels + k];
     prev = line;
   }
   return { width, height, rgb: out };

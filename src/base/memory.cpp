@@ -199,6 +199,21 @@ std::string BoxText(const std::string& message) {
 }
 }  // namespace
 
+namespace {
+// A capture of the calling thread's reports (SYSWIN_CaptureErrors), in place of the sink and
+// the quiet switch every thread shares.
+thread_local bool t_capturing = false;
+thread_local SYSWIN_ErrorSink t_sink = nullptr;
+thread_local bool t_quiet = false;
+}  // namespace
+
+void SYSWIN_CaptureErrors(SYSWIN_ErrorSink sink, bool quiet) {
+  t_capturing = true;
+  t_sink = sink;
+  t_quiet = quiet;
+}
+void SYSWIN_EndCapture() { t_capturing = false; }
+
 SYSWIN_ErrorSink SYSWIN_GetErrorSink() {
   std::lock_guard<std::mutex> g(g_reportLock);
   return g_errorSink;
@@ -223,6 +238,10 @@ void SYSWIN_Error(const char* format, ...) {
     quiet = g_quiet;
     showBox = g_mode == SYSWIN_REPORT_BOX;
     box_hook = g_boxHook;
+  }
+  if (t_capturing) {
+    sink = t_sink;
+    quiet = t_quiet;
   }
   if (sink) sink(message.c_str());
   if (!quiet) {

@@ -66,3 +66,8 @@ void SYSWIN_SetExitHook(SYSWIN_ExitHook hook);
 // Quiet stderr for errors (tests that expect many reports); the sink still receives them.
 void SYSWIN_SetErrorsQuiet(bool quiet);
 bool SYSWIN_GetErrorsQuiet();
+// The calling thread's error reports go to sink (nullptr: none) and, unless quiet, to stderr,
+// in place of the shared sink and switch, until SYSWIN_EndCapture: a reader that keeps its own
+// reports while other threads report as usual.
+void SYSWIN_CaptureErrors(SYSWIN_ErrorSink sink, bool quiet);
+void SYSWIN_EndCapture();

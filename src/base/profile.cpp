@@ -7,7 +7,21 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
+
+// The kernel's task statistics over generic netlink (Linux; not in the browser).
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && __has_include(<linux/taskstats.h>)
+#define PRISMAR_TASKSTATS 1
+#include <linux/genetlink.h>
+#include <linux/netlink.h>
+#include <linux/taskstats.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <cstddef>
+#else
+#define PRISMAR_TASKSTATS 0
+#endif
 
 bool PROFILE_Active = false;
 
@@ -35,7 +49,8 @@ struct State {
   size_t lastBase = 0;
   PROFILE_StartupStep steps[kSteps];
   size_t stepCount = 0;
-  int64_t decodingNs = 0;
+  std::mutex stepLock;  // steps come from the parts' loading beside the show too
+  std::atomic<int64_t> decodingNs{0};
   int64_t firstFrameNs = -1;
   int64_t secondBegan = 0;
   std::atomic<bool> requested{false};
@@ -108,7 +123,10 @@ void PROFILE_Reset() {
   g.frames.last = {};
   g.bases.clear();
   g.lastBase = 0;
-  g.stepCount = 0;
+  {
+    std::lock_guard<std::mutex> hold(g.stepLock);
+    g.stepCount = 0;
+  }
   g.decodingNs = 0;
   g.firstFrameNs = -1;
 }
@@ -165,7 +183,9 @@ void PROFILE_Frame(int64_t ns, const void* base, int32_t baseStart) {
 }
 
 void PROFILE_Step(const char* label, int64_t ns) {
-  if (!PROFILE_Active || g.stepCount >= kSteps) return;
+  if (!PROFILE_Active) return;
+  std::lock_guard<std::mutex> hold(g.stepLock);
+  if (g.stepCount >= kSteps) return;
   g.steps[g.stepCount++] = PROFILE_StartupStep{label, (double)ns / 1e6};
 }
 
@@ -244,6 +264,7 @@ size_t PROFILE_BaseSequences(PROFILE_Row* rows, size_t max) {
 }
 
 size_t PROFILE_Startup(PROFILE_StartupStep* steps, size_t max) {
+  std::lock_guard<std::mutex> hold(g.stepLock);
   size_t n = std::min(max, g.stepCount);
   for (size_t i = 0; i < n; i++) steps[i] = g.steps[i];
   return n;
@@ -253,7 +274,96 @@ double PROFILE_StartupTotal() {
   return g.firstFrameNs < 0 ? -1.0 : (double)(g.firstFrameNs - g_launch) / 1e6;
 }
 
-double PROFILE_LoaderMs() {
+namespace {
+#if PRISMAR_TASKSTATS
+// The process's age in microseconds as the kernel's task statistics give it (generic netlink
+// family TASKSTATS, asked about the main thread, whose start is the process's): exact to the
+// microsecond, where /proc/self/stat has whole ticks. -1 when the family cannot be asked.
+struct NetlinkSocket {
+  int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_GENERIC);
+  ~NetlinkSocket() {
+    if (fd >= 0) close(fd);
+  }
+};
+struct Request {
+  nlmsghdr header;
+  genlmsghdr genl;
+  char attrs[64];
+};
+// Sends one request with one attribute and reads the reply into reply; its length, or -1.
+ssize_t Ask(int fd, uint16_t family, uint8_t command, uint16_t attr, const void* value, uint16_t size,
+            uint32_t sequence, char* reply, size_t replySize) {
+  Request r = {};
+  nlattr* a = (nlattr*)r.attrs;
+  a->nla_type = attr;
+  a->nla_len = (uint16_t)(NLA_HDRLEN + size);
+  memcpy(r.attrs + NLA_HDRLEN, value, size);
+  r.header.nlmsg_len = (uint32_t)(NLMSG_LENGTH(GENL_HDRLEN) + NLA_ALIGN(a->nla_len));
+  r.header.nlmsg_type = family;
+  r.header.nlmsg_flags = NLM_F_REQUEST;
+  r.header.nlmsg_seq = sequence;
+  r.genl.cmd = command;
+  r.genl.version = 1;
+  if (send(fd, &r, r.header.nlmsg_len, 0) != (ssize_t)r.header.nlmsg_len) return -1;
+  const ssize_t n = recv(fd, reply, replySize, 0);
+  const nlmsghdr* h = (const nlmsghdr*)reply;
+  if (n < (ssize_t)NLMSG_LENGTH(GENL_HDRLEN) || !NLMSG_OK(h, (size_t)n) || h->nlmsg_type == NLMSG_ERROR) return -1;
+  return n;
+}
+// Calls found(type, payload, length) for each attribute of the reply from the offset given,
+// going into the nested ones.
+template <typename Found>
+void Walk(const char* p, size_t length, Found found) {
+  while (length >= NLA_HDRLEN) {
+    const nlattr* a = (const nlattr*)p;
+    if (a->nla_len < NLA_HDRLEN || a->nla_len > length) return;
+    const uint16_t type = a->nla_type & NLA_TYPE_MASK;
+    found(type, p + NLA_HDRLEN, (size_t)(a->nla_len - NLA_HDRLEN));
+    if (type == TASKSTATS_TYPE_AGGR_PID) Walk(p + NLA_HDRLEN, a->nla_len - NLA_HDRLEN, found);
+    const size_t step = NLA_ALIGN(a->nla_len);
+    if (step >= length) return;
+    p += step;
+    length -= step;
+  }
+}
+int64_t ProcessAgeUs() {
+  NetlinkSocket s;
+  if (s.fd < 0) return -1;
+  timeval wait = {0, 200000};  // a kernel that keeps no statistics gives no answer
+  setsockopt(s.fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  alignas(8) char reply[2048];
+  static const char kName[] = TASKSTATS_GENL_NAME;
+  ssize_t n = Ask(s.fd, GENL_ID_CTRL, CTRL_CMD_GETFAMILY, CTRL_ATTR_FAMILY_NAME, kName, sizeof kName, 1, reply,
+                  sizeof reply);
+  if (n < 0) return -1;
+  int family = -1;
+  const size_t head = NLMSG_LENGTH(GENL_HDRLEN);
+  Walk(reply + head, (size_t)n - head, [&](uint16_t type, const char* v, size_t len) {
+    if (type == CTRL_ATTR_FAMILY_ID && len >= 2) {
+      uint16_t id;
+      memcpy(&id, v, 2);
+      family = id;
+    }
+  });
+  if (family < 0) return -1;
+  const uint32_t pid = (uint32_t)getpid();
+  n = Ask(s.fd, (uint16_t)family, TASKSTATS_CMD_GET, TASKSTATS_CMD_ATTR_PID, &pid, sizeof pid, 2, reply,
+          sizeof reply);
+  if (n < 0) return -1;
+  int64_t age = -1;
+  Walk(reply + head, (size_t)n - head, [&](uint16_t type, const char* v, size_t len) {
+    if (type == TASKSTATS_TYPE_STATS && len >= offsetof(taskstats, ac_etime) + sizeof(uint64_t)) {
+      uint64_t etime;
+      memcpy(&etime, v + offsetof(taskstats, ac_etime), sizeof etime);
+      age = (int64_t)etime;
+    }
+  });
+  return age;
+}
+#endif
+
+// From /proc/self/stat (field 22, in whole ticks rounded down, so up to a tick too early).
+double LoaderMsFromStat() {
   // Field 22 of /proc/self/stat, after the command name in parentheses (which may hold spaces).
   FILE* f = fopen("/proc/self/stat", "r");
   if (!f) return -1;
@@ -274,6 +384,20 @@ double PROFILE_LoaderMs() {
   const double sinceLaunch = ((double)mono.tv_sec * 1e9 + mono.tv_nsec - (double)g_launch) / 1e6;
   const double ms = bootNow - sinceLaunch - (double)start * 1000.0 / (double)hz;
   return ms < 0 ? 0 : ms;
+}
+}  // namespace
+
+double PROFILE_LoaderMs(bool* exact) {
+  if (exact) *exact = false;
+#if PRISMAR_TASKSTATS
+  const int64_t age = ProcessAgeUs();
+  if (age >= 0) {
+    const double ms = (double)age / 1e3 - (double)(PROFILE_Now() - g_launch) / 1e6;
+    if (exact) *exact = true;
+    return ms < 0 ? 0 : ms;
+  }
+#endif
+  return LoaderMsFromStat();
 }
 
 double PROFILE_DecodingMs() { return (double)g.decodingNs / 1e6; }

@@ -77,10 +77,12 @@ struct PROFILE_StartupStep {
 size_t PROFILE_Startup(PROFILE_StartupStep* steps, size_t max);
 // Launch to the end of the first frame, and the member decoding within it, in ms.
 double PROFILE_StartupTotal();
-// From the process's start (the kernel's record of the exec, in its 10 ms ticks) to launch:
-// the dynamic loader mapping and binding the shared libraries, and the static set-up before
-// it, in ms; -1 when the system does not say.
-double PROFILE_LoaderMs();
+// From the process's start to launch: the dynamic loader mapping and binding the shared
+// libraries, and the static set-up before it, in ms; -1 when the system does not say. exact
+// (when given) tells whether the figure is the kernel's to the microsecond (its task
+// statistics) or from the record of the start in whole ticks (/proc/self/stat: up to a tick,
+// 10 ms, too much).
+double PROFILE_LoaderMs(bool* exact = nullptr);
 double PROFILE_DecodingMs();
 // Forgets every sample and step (tests).
 void PROFILE_Reset();

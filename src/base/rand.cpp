@@ -1,5 +1,9 @@
 #include "base/rand.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 // Unseeded, the generator stands where a seed of 1 puts it.
 struct Generator {
@@ -32,9 +36,42 @@ struct Generator {
   }
 };
 Generator g_rand;
+
+// The sequence lent to one thread: the others wait for it to come back before their next number.
+struct Loan {
+  std::atomic<bool> out{false};
+  std::atomic<void (*)()> wanted{nullptr};
+  std::mutex lock;
+  std::condition_variable back;
+} g_loan;
+thread_local bool t_borrower = false;
+
+void WaitForTheLoan() {
+  if (void (*wanted)() = g_loan.wanted.exchange(nullptr)) wanted();
+  std::unique_lock<std::mutex> hold(g_loan.lock);
+  g_loan.back.wait(hold, [] { return !g_loan.out.load(); });
+}
 }  // namespace
 
-int32_t RAND_Next() { return g_rand.Next(); }
+int32_t RAND_Next() {
+  if (g_loan.out.load(std::memory_order_acquire) && !t_borrower) WaitForTheLoan();
+  return g_rand.Next();
+}
+
+void RAND_Lend(void (*wanted)()) {
+  g_loan.wanted = wanted;
+  g_loan.out = true;
+}
+void RAND_Borrow() { t_borrower = true; }
+void RAND_GiveBack() {
+  t_borrower = false;
+  g_loan.wanted = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(g_loan.lock);
+    g_loan.out = false;
+  }
+  g_loan.back.notify_all();
+}
 void RAND_Seed(uint32_t seed) { g_rand.Seed(seed); }
 RandState RAND_Save() { return g_rand.s; }
 void RAND_Restore(const RandState& state) {

@@ -145,8 +145,15 @@ bool TEMPFILE_Create(TEMPFILE_File* f, const char* path) {
   }
   // A folder at the name would refuse the rename only at the end, after all the work.
   struct stat at;
-  if (f->path.back() == '/' || (lstat(f->path.c_str(), &at) == 0 && S_ISDIR(at.st_mode))) {
+  const bool there = lstat(f->path.c_str(), &at) == 0;
+  if (f->path.back() == '/' || (there && S_ISDIR(at.st_mode))) {
     errno = EISDIR;
+    return false;
+  }
+  // A device, a pipe or a socket is no file to finish and rename over: the rename would put a
+  // plain file in its place (as root, /dev/null itself).
+  if (there && !S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) {
+    errno = EPERM;
     return false;
   }
   SweepOnce(f->path);

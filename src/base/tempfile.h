@@ -20,7 +20,8 @@ struct TEMPFILE_File {
 
 // Creates the temporary beside path and opens it for writing. False, with errno set and
 // nothing made, when it cannot (a folder that is missing or cannot be written; a name that
-// ends in '/' or is a folder: EISDIR, before any work is spent on what would not be kept).
+// ends in '/' or is a folder: EISDIR, before any work is spent on what would not be kept; a
+// name that is a device, a pipe or a socket, which a rename would replace: EPERM).
 bool TEMPFILE_Create(TEMPFILE_File* f, const char* path);
 // Writes all size bytes at the end of the temporary. False (and f->error set) on any failure;
 // a later commit then fails too.

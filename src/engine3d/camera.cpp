@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/memory.h"
+#include "base/trig.h"
 
 namespace {
 // The current projection: a copy of the camera last selected.
@@ -24,7 +25,9 @@ void CAMERA_Set(TW3D_Camera* camera, uint32_t width, uint32_t height, float cx, 
   camera->cy = cy - 0.5f;
   camera->zFar = zFar;
   camera->zNear = zNear;
-  float t = std::tan(fov * TW3D_PI / 180.0f * 0.5f);
+  // The tangent as the quotient of the program's own sine and cosine, the same on every machine.
+  const float half = fov * TW3D_PI / 180.0f * 0.5f;
+  float t = (float)(TRIG_Sin(half) / TRIG_Cos(half));
   camera->fx = w / (2.0f * t);
   camera->fy = aspect * camera->fx;
   float u = zNear * t, a = u * (h / w) / aspect;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/trig.h"
+
 namespace {
 inline float Radians(float degrees) { return degrees * TW3D_PI / 180.0f; }
 }  // namespace
@@ -19,9 +21,9 @@ void MATRIX_Multiply(TW3D_Matrix* out, const TW3D_Matrix* a, const TW3D_Matrix* 
 
 TW3D_Matrix* MATRIX_Rotate(TW3D_Matrix* out, float ax, float ay, float az) {
   float a = Radians(ax), b = Radians(ay), c = Radians(az);
-  float sa = std::sin(a), ca = std::cos(a);
-  float sb = std::sin(b), cb = std::cos(b);
-  float sc = std::sin(c), cc = std::cos(c);
+  float sa = TRIG_Sinf(a), ca = TRIG_Cosf(a);
+  float sb = TRIG_Sinf(b), cb = TRIG_Cosf(b);
+  float sc = TRIG_Sinf(c), cc = TRIG_Cosf(c);
   float* m = out->m;
   m[0] = cb * cc;
   m[1] = sa * sb * cc - ca * sc;
@@ -41,17 +43,26 @@ TW3D_Matrix* MATRIX_Rotate(TW3D_Matrix* out, float ax, float ay, float az) {
 TW3D_Matrix* MATRIX_LookAt(TW3D_Matrix* out, float ex, float ey, float ez, float tx, float ty,
                            float tz, float roll) {
   TW3D_Vector d = {tx - ex, ty - ey, tz - ez};
-  float len = VECTOR_Length(&d);
-  // Straight up or down: atan2(0, 0) is 0. Eye on the target: no direction, pitch 0.
-  float yaw = std::atan2(d.x, d.z);
-  float s = len > 0.0f ? d.y / len : 0.0f;
-  if (!(s >= -1.0f)) s = -1.0f;  // rounding (or NaN) outside asin's domain
-  if (s > 1.0f) s = 1.0f;
-  float pitch = std::asin(s);
+  // The yaw is atan2(x, z) and the pitch asin(y / length) of the direction; their sines and
+  // cosines are taken from its coordinates themselves, in double precision: squares, square
+  // roots and quotients round the same on every machine, where the C libraries' atan2, asin,
+  // sin and cos do not. Straight up or down the yaw is 0; eye on the target: pitch 0 too.
+  const double x = d.x, y = d.y, z = d.z;
+  const double across = std::sqrt(x * x + z * z), length = std::sqrt(x * x + y * y + z * z);
+  float sy = 0.0f, cy = 1.0f;  // of minus the yaw
+  float sp = 0.0f, cp = 1.0f;
+  if (across > 0.0) {
+    sy = (float)(-x / across);
+    cy = (float)(z / across);
+  }
+  if (length > 0.0) {
+    sp = (float)(y / length);
+    cp = (float)(across / length);
+  } else if (!(length == 0.0)) {
+    sy = cy = sp = cp = NAN;  // a direction that is not a number stays one
+  }
   float r = Radians(-roll);
-  float sy = std::sin(-yaw), cy = std::cos(-yaw);
-  float sp = std::sin(pitch), cp = std::cos(pitch);
-  float sr = std::sin(r), cr = std::cos(r);
+  float sr = TRIG_Sinf(r), cr = TRIG_Cosf(r);
   float* m = out->m;
   m[0] = cy * cr + sr * sy * sp;
   m[1] = sr * cp;

@@ -198,8 +198,10 @@ void TW3D_SetStartupInstances(TW3D_TriangleClipper* clipper, TW3D_DrawList* list
 }
 
 void TW3D_SelectStartupInstances() {
-  E.current.clipper = E.startupClipper;
-  E.current.drawList = E.startupList;
+  // Written only when they change: a part's loading beside the show selects what the show
+  // draws through already, and leaves what the drawing reads untouched.
+  if (E.current.clipper != E.startupClipper) E.current.clipper = E.startupClipper;
+  if (E.current.drawList != E.startupList) E.current.drawList = E.startupList;
 }
 
 TW3D_Frustum* TW3D_CurrentFrustum() {

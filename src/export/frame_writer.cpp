@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,28 +55,57 @@ inline __m128i Paeth8(__m128i a, __m128i b, __m128i c) {
   return _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
 }
 
-// Paeth-filters a row of RGB bytes: r is the row, up the one above (zeros for the first).
-// The rows are independent of the output, so sixteen bytes go at a time.
-void PaethRow(const uint8_t* r, const uint8_t* up, uint8_t* f, size_t stride) {
+// Paeth-filters a row: r is the row, up the one above (zeros for the first), bpp the bytes
+// of a pixel. The predictor reads the rows, never the output, so sixteen bytes go at a time.
+void PaethRow(const uint8_t* r, const uint8_t* up, uint8_t* f, size_t stride, size_t bpp) {
   size_t i = 0;
-  for (; i < stride && i < 3; i++) f[i] = (uint8_t)(r[i] - Paeth(0, up[i], 0));
+  for (; i < stride && i < bpp; i++) f[i] = (uint8_t)(r[i] - Paeth(0, up[i], 0));
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= stride; i += 16) {
     const __m128i x = _mm_loadu_si128((const __m128i*)(r + i));
-    const __m128i a = _mm_loadu_si128((const __m128i*)(r + i - 3));
+    const __m128i a = _mm_loadu_si128((const __m128i*)(r + i - bpp));
     const __m128i b = _mm_loadu_si128((const __m128i*)(up + i));
-    const __m128i c = _mm_loadu_si128((const __m128i*)(up + i - 3));
+    const __m128i c = _mm_loadu_si128((const __m128i*)(up + i - bpp));
     const __m128i lo = Paeth8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
     const __m128i hi = Paeth8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
     _mm_storeu_si128((__m128i*)(f + i), _mm_sub_epi8(x, _mm_packus_epi16(lo, hi)));
   }
-  for (; i < stride; i++) f[i] = (uint8_t)(r[i] - Paeth(r[i - 3], up[i], up[i - 3]));
+  for (; i < stride; i++) f[i] = (uint8_t)(r[i] - Paeth(r[i - bpp], up[i], up[i - bpp]));
+}
+
+void FilterRow(EXPORT_RowFilter filter, const uint8_t* r, const uint8_t* up, uint8_t* f, size_t stride, size_t bpp) {
+  switch (filter) {
+    case EXPORT_FILTER_NONE: memcpy(f, r, stride); break;
+    case EXPORT_FILTER_SUB:
+      for (size_t i = 0; i < stride; i++) f[i] = (uint8_t)(r[i] - (i >= bpp ? r[i - bpp] : 0));
+      break;
+    case EXPORT_FILTER_UP:
+      for (size_t i = 0; i < stride; i++) f[i] = (uint8_t)(r[i] - up[i]);
+      break;
+    case EXPORT_FILTER_AVERAGE:
+      for (size_t i = 0; i < stride; i++) f[i] = (uint8_t)(r[i] - (((i >= bpp ? r[i - bpp] : 0) + up[i]) >> 1));
+      break;
+    case EXPORT_FILTER_PAETH: PaethRow(r, up, f, stride, bpp); break;
+  }
+}
+
+void PutAt(uint8_t* p, uint32_t x) {
+  p[0] = (uint8_t)(x >> 24);
+  p[1] = (uint8_t)(x >> 16);
+  p[2] = (uint8_t)(x >> 8);
+  p[3] = (uint8_t)x;
 }
 }  // namespace
 
-EXPORT_PngEncoder::EXPORT_PngEncoder(EXPORT_RowFilter filter, int level)
-    : z_(new Stream), filter_(filter) {
-  z_->deflate = libdeflate_alloc_compressor(level < 0 ? 0 : level > 12 ? 12 : level);
+EXPORT_PngSettings EXPORT_FrameSettings(int32_t width, int32_t height) {
+  EXPORT_PngSettings s;
+  s.level = (int64_t)width * height > 640 * 480 ? 2 : 1;
+  return s;
+}
+
+EXPORT_PngEncoder::EXPORT_PngEncoder(const EXPORT_PngSettings& settings) : z_(new Stream), settings_(settings) {
+  const int level = settings.level < 0 ? 0 : settings.level > 12 ? 12 : settings.level;
+  z_->deflate = libdeflate_alloc_compressor(level);
 }
 
 EXPORT_PngEncoder::~EXPORT_PngEncoder() {
@@ -92,55 +122,106 @@ void EXPORT_PngEncoder::Chunk(const char type[4], const uint8_t* data, size_t si
   Put32(&out_, crc);
 }
 
+// The picture as palette indices, when it has at most 256 colours: a small open hash from
+// colour to index, and a picture with more colours is given up at the first one too many.
+bool EXPORT_PngEncoder::Index(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch) {
+  const int kSlots = 1024;  // four times the colours kept: short probes
+  uint32_t keys[kSlots];    // colour | 1 << 24; 0 for a free slot
+  uint8_t index[kSlots];
+  memset(keys, 0, sizeof keys);
+  palette_.clear();
+  indices_.resize((size_t)width * height);
+  uint8_t* o = indices_.data();
+  uint32_t last = 0xFFFFFFFFu;  // no colour: the pixels' colours have 24 bits
+  uint8_t lastIndex = 0;
+  for (int32_t y = 0; y < height; y++) {
+    const uint32_t* src = pixels + (size_t)y * pitch;
+    for (int32_t x = 0; x < width; x++) {
+      const uint32_t c = src[x] & 0xFFFFFFu;
+      if (c != last) {
+        const uint32_t key = c | 1u << 24;
+        uint32_t h = (c * 0x9E3779B1u) >> 22;
+        while (keys[h] != key) {
+          if (!keys[h]) {
+            if (palette_.size() == 256) return false;
+            keys[h] = key;
+            index[h] = (uint8_t)palette_.size();
+            palette_.push_back(c);
+            break;
+          }
+          h = (h + 1) & (kSlots - 1);
+        }
+        last = c;
+        lastIndex = index[h];
+      }
+      *o++ = lastIndex;
+    }
+  }
+  return true;
+}
+
 bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch) {
   if (!z_->deflate || !pixels || width <= 0 || height <= 0 || pitch < width) return false;
-  const size_t stride = (size_t)width * 3;
+  indexed_ = settings_.indexed && Index(pixels, width, height, pitch);
+  const size_t bpp = indexed_ ? 1 : 3;
+  const size_t stride = (size_t)width * bpp;
+  const EXPORT_RowFilter filter = indexed_ ? settings_.indexFilter : settings_.filter;
   // The whole picture is filtered first and deflated in one call: libdeflate works on whole
   // buffers, and is several times faster than zlib for the same size.
   prior_.assign(stride, 0);
   row_.resize(stride);
   filtered_.resize((stride + 1) * (size_t)height);
   for (int32_t y = 0; y < height; y++) {
-    const uint32_t* src = pixels + (size_t)y * pitch;
-    uint8_t* r = row_.data();
-    for (int32_t x = 0; x < width; x++) {
-      r[3 * x] = (uint8_t)(src[x] >> 16);
-      r[3 * x + 1] = (uint8_t)(src[x] >> 8);
-      r[3 * x + 2] = (uint8_t)src[x];
+    const uint8_t* r;
+    const uint8_t* up;
+    if (indexed_) {
+      r = indices_.data() + stride * (size_t)y;
+      up = y ? r - stride : prior_.data();
+    } else {
+      const uint32_t* src = pixels + (size_t)y * pitch;
+      uint8_t* rgb = row_.data();
+      for (int32_t x = 0; x < width; x++) {
+        rgb[3 * x] = (uint8_t)(src[x] >> 16);
+        rgb[3 * x + 1] = (uint8_t)(src[x] >> 8);
+        rgb[3 * x + 2] = (uint8_t)src[x];
+      }
+      r = rgb;
+      up = prior_.data();
     }
-    const uint8_t* up = prior_.data();
     uint8_t* f = filtered_.data() + (stride + 1) * (size_t)y + 1;
-    f[-1] = (uint8_t)filter_;
-    switch (filter_) {
-      case EXPORT_FILTER_NONE: memcpy(f, r, stride); break;
-      case EXPORT_FILTER_SUB:
-        for (size_t i = 0; i < stride; i++) f[i] = (uint8_t)(r[i] - (i >= 3 ? r[i - 3] : 0));
-        break;
-      case EXPORT_FILTER_UP:
-        for (size_t i = 0; i < stride; i++) f[i] = (uint8_t)(r[i] - up[i]);
-        break;
-      case EXPORT_FILTER_AVERAGE:
-        for (size_t i = 0; i < stride; i++) f[i] = (uint8_t)(r[i] - (((i >= 3 ? r[i - 3] : 0) + up[i]) >> 1));
-        break;
-      case EXPORT_FILTER_PAETH: PaethRow(r, up, f, stride); break;
-    }
-    prior_.swap(row_);
+    f[-1] = (uint8_t)filter;
+    FilterRow(filter, r, up, f, stride, bpp);
+    if (!indexed_) prior_.swap(row_);
   }
-  idat_.resize(libdeflate_zlib_compress_bound(z_->deflate, filtered_.size()));
-  const size_t packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), filtered_.size(), idat_.data(), idat_.size());
-  if (packed == 0) return false;
 
   out_.clear();
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out_.insert(out_.end(), kSignature, kSignature + 8);
-  uint8_t ihdr[13];
   const uint32_t w = (uint32_t)width, h = (uint32_t)height;
-  const uint8_t head[13] = {(uint8_t)(w >> 24), (uint8_t)(w >> 16), (uint8_t)(w >> 8), (uint8_t)w,
+  // 8 bits, palette or RGB, deflate, adaptive filtering, no interlace
+  const uint8_t ihdr[13] = {(uint8_t)(w >> 24), (uint8_t)(w >> 16), (uint8_t)(w >> 8), (uint8_t)w,
                             (uint8_t)(h >> 24), (uint8_t)(h >> 16), (uint8_t)(h >> 8), (uint8_t)h,
-                            8, 2, 0, 0, 0};  // 8 bits, RGB, deflate, adaptive filtering, no interlace
-  memcpy(ihdr, head, sizeof ihdr);
+                            8, (uint8_t)(indexed_ ? 3 : 2), 0, 0, 0};
   Chunk("IHDR", ihdr, sizeof ihdr);
-  Chunk("IDAT", idat_.data(), packed);
+  if (indexed_) {
+    uint8_t plte[3 * 256];
+    for (size_t k = 0; k < palette_.size(); k++) {
+      plte[3 * k] = (uint8_t)(palette_[k] >> 16);
+      plte[3 * k + 1] = (uint8_t)(palette_[k] >> 8);
+      plte[3 * k + 2] = (uint8_t)palette_[k];
+    }
+    Chunk("PLTE", plte, 3 * palette_.size());
+  }
+  // The stream is deflated straight into the file's IDAT chunk.
+  const size_t at = out_.size();
+  const size_t bound = libdeflate_zlib_compress_bound(z_->deflate, filtered_.size());
+  out_.resize(at + 8 + bound);
+  const size_t packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), filtered_.size(), out_.data() + at + 8, bound);
+  if (packed == 0 || packed > 0x7FFFFFFFu) return false;
+  PutAt(out_.data() + at, (uint32_t)packed);
+  memcpy(out_.data() + at + 4, "IDAT", 4);
+  out_.resize(at + 8 + packed);
+  Put32(&out_, libdeflate_crc32(0, out_.data() + at + 4, packed + 4));
   Chunk("IEND", nullptr, 0);
   return true;
 }
@@ -163,6 +244,7 @@ struct Pool {
   std::vector<Job*> spare;  // buffers free for the next frame
   std::vector<Job> jobs;
   std::vector<std::thread> writers;
+  std::unique_ptr<EXPORT_PngEncoder> inPlace;  // the encoder of a pool without threads
   int32_t width = 0, height = 0;
   bool stopping = false;
   bool failed = false;
@@ -206,7 +288,7 @@ void WriteJob(EXPORT_PngEncoder* encoder, Job* job, bool ok) {
 }
 
 void Writer() {
-  EXPORT_PngEncoder encoder;
+  EXPORT_PngEncoder encoder(EXPORT_FrameSettings(g_pool.width, g_pool.height));
   for (;;) {
     Job* job;
     bool ok;
@@ -278,6 +360,7 @@ bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
   }
   if (!BASE_HasThreads) {
     // No threads: each frame is written as it is handed in.
+    g_pool.inPlace.reset(new EXPORT_PngEncoder(EXPORT_FrameSettings(width, height)));
     g_pool.running = true;
     return true;
   }
@@ -307,8 +390,7 @@ bool EXPORT_FramesSubmit(const char* path, const uint32_t* pixels, int32_t pitch
     memcpy(job->pixels.data() + (size_t)y * g_pool.width, pixels + (size_t)y * pitch,
            (size_t)g_pool.width * 4);
   if (!BASE_HasThreads) {
-    static EXPORT_PngEncoder encoder;
-    WriteJob(&encoder, job, !g_pool.failed);
+    WriteJob(g_pool.inPlace.get(), job, !g_pool.failed);
     return true;
   }
   {
@@ -332,5 +414,6 @@ bool EXPORT_FramesEnd() {
   g_pool.jobs.clear();
   g_pool.spare.clear();
   g_pool.queue.clear();
+  g_pool.inPlace.reset();
   return ok;
 }

@@ -8,31 +8,53 @@
 #include <cstdint>
 #include <vector>
 
-// The row filters of PNG (types 0..4). Frames use Paeth (sixteen bytes at a time) and
-// libdeflate at level 2: on the show's pictures (bench/png.cpp) that writes 8 % smaller files
-// than zlib at level 2 in about 0.7 times its processor time at the view's size (1.15 times at
-// 1280 x 960, 14 % smaller); Up and Average are as fast and larger, level 1 is faster and as
-// large as zlib's.
+// The row filters of PNG (types 0..4), one for every row of a picture.
 enum EXPORT_RowFilter { EXPORT_FILTER_NONE, EXPORT_FILTER_SUB, EXPORT_FILTER_UP, EXPORT_FILTER_AVERAGE, EXPORT_FILTER_PAETH };
 
-// One writer's reusable encoder: encodes 32-bit pixels (bytes blue, green, red, x) as an RGB
-// PNG into memory.
+// How a picture is written. On the show's pictures (bench/png.cpp, bench/png_frames.sh) about
+// one frame in six has at most 256 colours; written as palette indices it deflates in about a
+// third of the time of its RGB rows and to two thirds of their size. Rows of palette indices
+// deflate best unfiltered, RGB rows best after Paeth.
+struct EXPORT_PngSettings {
+  EXPORT_RowFilter filter = EXPORT_FILTER_PAETH;       // rows of RGB pictures
+  int level = 1;                                       // libdeflate's level, 0 (stored) to 12
+  bool indexed = true;                                 // few colours as a palette
+  EXPORT_RowFilter indexFilter = EXPORT_FILTER_NONE;   // rows of palette indices
+};
+
+// The writers' settings for frames of width x height: palettes where they fit, libdeflate's
+// level 1 up to 640 x 480 pixels and level 2 above. Level 1 takes about 0.7 times level 2's
+// time at the view's size for RGB files about 4 % larger, and the palettes more than make up
+// for that: the whole show's frames take about 3 % less room than RGB at level 2 in about 0.7
+// times its processor time. A picture scaled four times (1280 x 960) repeats itself in long
+// runs that level 2 finds in less time than level 1, to files 6 % smaller.
+EXPORT_PngSettings EXPORT_FrameSettings(int32_t width, int32_t height);
+
+// One writer's reusable encoder: encodes 32-bit pixels (bytes blue, green, red, x; the x byte
+// is not written) as a PNG into memory: RGB, or palette indices when the settings allow it
+// and the picture has at most 256 colours. Either decodes to the same pixels.
 class EXPORT_PngEncoder {
  public:
-  explicit EXPORT_PngEncoder(EXPORT_RowFilter filter = EXPORT_FILTER_PAETH, int level = 2);
+  explicit EXPORT_PngEncoder(const EXPORT_PngSettings& settings = EXPORT_PngSettings());
   ~EXPORT_PngEncoder();
   EXPORT_PngEncoder(const EXPORT_PngEncoder&) = delete;
   EXPORT_PngEncoder& operator=(const EXPORT_PngEncoder&) = delete;
   // The whole file in bytes(); false when the encoder failed.
   bool Encode(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);
   const std::vector<uint8_t>& bytes() const { return out_; }
+  // Whether the last picture went out as palette indices.
+  bool indexed() const { return indexed_; }
 
  private:
+  bool Index(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);
   void Chunk(const char type[4], const uint8_t* data, size_t size);
   struct Stream;
   Stream* z_;
-  EXPORT_RowFilter filter_;
-  std::vector<uint8_t> prior_, row_, filtered_, idat_, out_;
+  EXPORT_PngSettings settings_;
+  bool indexed_ = false;
+  std::vector<uint8_t> prior_, row_, filtered_, out_;
+  std::vector<uint8_t> indices_;  // the last picture's palette indices, row after row
+  std::vector<uint32_t> palette_;  // its colours, 0xRRGGBB, in the order they first came
 };
 
 // The memory the pool's frames may take: queued copies and the files the writers hold.

@@ -47,6 +47,23 @@ void LinearMap(int32_t src, int32_t area, int32_t first, int32_t count, std::vec
   }
 }
 
+// Weights that are all multiples of 2^shift, shift at least this, blend in 16-bit lanes.
+constexpr int32_t kCoarseShift = 4;
+
+// The largest shift (at most 8) that every weight is a multiple of 2^shift for, or 0 when it is
+// under kCoarseShift. A whole factor of 2, 4 or 8 (and 1, or a half) gives 6, 5, 4 (8, 7).
+int32_t WeightShift(const std::vector<uint16_t>& cols, const std::vector<uint16_t>& rows) {
+  uint32_t bits = 256;
+  for (uint16_t w : cols) bits |= w;
+  for (uint16_t w : rows) bits |= w;
+  int32_t shift = 0;
+  while (!(bits & 1)) {
+    bits >>= 1;
+    shift++;
+  }
+  return shift >= kCoarseShift ? shift : 0;
+}
+
 void ClearRow(uint32_t* row, int32_t from, int32_t to) {
   if (to > from) memset(row + from, 0, (size_t)(to - from) * 4);
 }
@@ -70,28 +87,33 @@ void RunNearest(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, u
   }
 }
 
-// One source row interpolated across: each channel value * 256 (exact, at most 65280), four
-// values a pixel (blue, green, red, and a zero that becomes the result's top byte).
-void LinearRow(const EXPORT_Scaler* s, const uint32_t* in, uint16_t* out) {
+// One source row interpolated across: four values a pixel (blue, green, red, and a zero that
+// becomes the result's top byte), each channel a * (256 - w) + b * w, at most 65280, exact. With
+// weights that are all multiples of 2^shift the same sums come out divided by 2^shift (the
+// weights are divided first), small enough for the rows' blend to stay in 16 bits too.
+void LinearRow(const EXPORT_Scaler* s, const uint32_t* in, int32_t shift, uint16_t* out) {
   const int32_t last = s->srcW - 1, areaW = s->areaW;
   const int32_t* index = s->colIndex.data();
   const uint16_t* weight = s->colWeight.data();
   int32_t x = 0;
 #ifdef __SSE2__
-  // Four pixels a step: both texels of each gathered, widened to 16-bit channels and weighed;
-  // a texel * weight and their sum stay within 65280, so 16-bit products are exact.
-  const __m128i zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(0x00FFFFFF), full = _mm_set1_epi16(256);
-  for (; x + 4 <= areaW; x += 4) {
-    uint32_t a[4], b[4];
-    for (int k = 0; k < 4; k++) {
-      const int32_t i0 = index[x + k];
-      a[k] = in[i0];
-      b[k] = in[std::min(i0 + 1, last)];
-    }
-    const __m128i va = _mm_and_si128(_mm_loadu_si128((const __m128i*)a), rgb);
-    const __m128i vb = _mm_and_si128(_mm_loadu_si128((const __m128i*)b), rgb);
-    const __m128i w4 = _mm_loadl_epi64((const __m128i*)(weight + x));  // w0 w1 w2 w3
-    const __m128i w2 = _mm_unpacklo_epi16(w4, w4);                    // w0 w0 w1 w1 ...
+  // Four pixels a step; each pixel's two texels are neighbours, read as one 8-byte load, so the
+  // columns whose left texel is the last one (clamped, weight 0) are left to the plain loop.
+  int32_t paired = areaW;
+  while (paired > 0 && index[paired - 1] >= last) paired--;
+  // A texel * weight and their sum stay within 65280, so 16-bit products are exact.
+  const __m128i zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i full = _mm_set1_epi16((int16_t)(256 >> shift)), by = _mm_cvtsi32_si128(shift);
+  for (; x + 4 <= paired; x += 4) {
+    const __m128i p01 = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)(in + index[x])),
+                                           _mm_loadl_epi64((const __m128i*)(in + index[x + 1])));
+    const __m128i p23 = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)(in + index[x + 2])),
+                                           _mm_loadl_epi64((const __m128i*)(in + index[x + 3])));
+    const __m128 f01 = _mm_castsi128_ps(p01), f23 = _mm_castsi128_ps(p23);
+    const __m128i va = _mm_and_si128(_mm_castps_si128(_mm_shuffle_ps(f01, f23, _MM_SHUFFLE(2, 0, 2, 0))), rgb);
+    const __m128i vb = _mm_and_si128(_mm_castps_si128(_mm_shuffle_ps(f01, f23, _MM_SHUFFLE(3, 1, 3, 1))), rgb);
+    const __m128i w4 = _mm_srl_epi16(_mm_loadl_epi64((const __m128i*)(weight + x)), by);  // w0 w1 w2 w3
+    const __m128i w2 = _mm_unpacklo_epi16(w4, w4);                                        // w0 w0 w1 w1 ...
     const __m128i wLo = _mm_unpacklo_epi32(w2, w2), wHi = _mm_unpackhi_epi32(w2, w2);
     const __m128i vLo = _mm_sub_epi16(full, wLo), vHi = _mm_sub_epi16(full, wHi);
     const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), vLo),
@@ -105,7 +127,7 @@ void LinearRow(const EXPORT_Scaler* s, const uint32_t* in, uint16_t* out) {
   for (; x < areaW; x++) {
     int32_t i0 = index[x];
     int32_t i1 = std::min(i0 + 1, last);
-    uint32_t w = weight[x], v = 256 - w;
+    uint32_t w = (uint32_t)weight[x] >> shift, v = (256u >> shift) - w;
     uint32_t a = in[i0], b = in[i1];
     out[4 * x] = (uint16_t)((a & 0xFF) * v + (b & 0xFF) * w);
     out[4 * x + 1] = (uint16_t)(((a >> 8) & 0xFF) * v + ((b >> 8) & 0xFF) * w);
@@ -147,6 +169,54 @@ void BlendRows(const uint16_t* __restrict r0, const uint16_t* __restrict r1, uin
   }
 }
 
+// The blend of rows made with every weight divided by 2^shift (4 <= shift <= 8): the sums are
+// the full ones divided by 2^(2 shift), at most 255 * 256 with the rounding's half, so it is
+// all 16-bit lanes and the rounding is at bit 16 - 2 shift. The same bytes as BlendRows. The
+// output rows that blend the same two rows (the rows of a whole factor) are made together, the
+// two rows read once: a row is r0 * n + (r1 - r0) * w, which wraps in 16 bits to the true sum.
+constexpr int32_t kGroupRows = 8;
+void BlendCoarseRows(const uint16_t* __restrict r0, const uint16_t* __restrict r1, const uint32_t* w,
+                     int32_t rows, int32_t shift, uint32_t* const* o, int32_t n) {
+  const int32_t down = 16 - 2 * shift, up = 8 - shift;
+  const uint32_t half = down > 0 ? 1u << (down - 1) : 0;
+  int32_t done = 0;
+#ifdef __SSE2__
+  const __m128i hv = _mm_set1_epi16((int16_t)half), byDown = _mm_cvtsi32_si128(down), byUp = _mm_cvtsi32_si128(up);
+  // Two rows at a time, four pixels a step.
+  for (int32_t j = 0; j < rows; j += 2) {
+    const bool two = j + 1 < rows;
+    const __m128i wa = _mm_set1_epi16((int16_t)w[j]), wb = _mm_set1_epi16((int16_t)w[two ? j + 1 : j]);
+    uint32_t* oa = o[j];
+    uint32_t* ob = o[two ? j + 1 : j];  // an odd row: made twice
+    int32_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+      const __m128i a0 = _mm_loadu_si128((const __m128i*)(r0 + 4 * x));
+      const __m128i a1 = _mm_loadu_si128((const __m128i*)(r0 + 4 * x + 8));
+      const __m128i d0 = _mm_sub_epi16(_mm_loadu_si128((const __m128i*)(r1 + 4 * x)), a0);
+      const __m128i d1 = _mm_sub_epi16(_mm_loadu_si128((const __m128i*)(r1 + 4 * x + 8)), a1);
+      const __m128i b0 = _mm_add_epi16(_mm_sll_epi16(a0, byUp), hv), b1 = _mm_add_epi16(_mm_sll_epi16(a1, byUp), hv);
+      const __m128i la = _mm_srl_epi16(_mm_add_epi16(b0, _mm_mullo_epi16(d0, wa)), byDown);
+      const __m128i ha = _mm_srl_epi16(_mm_add_epi16(b1, _mm_mullo_epi16(d1, wa)), byDown);
+      const __m128i lb = _mm_srl_epi16(_mm_add_epi16(b0, _mm_mullo_epi16(d0, wb)), byDown);
+      const __m128i hb = _mm_srl_epi16(_mm_add_epi16(b1, _mm_mullo_epi16(d1, wb)), byDown);
+      _mm_storeu_si128((__m128i*)(oa + x), _mm_packus_epi16(la, ha));  // 0 .. 255 each
+      _mm_storeu_si128((__m128i*)(ob + x), _mm_packus_epi16(lb, hb));
+    }
+    done = x;
+  }
+#endif
+  const uint32_t full = 256u >> shift;
+  for (int32_t j = 0; j < rows; j++) {
+    const uint32_t v = full - w[j];
+    for (int32_t i = done; i < n; i++) {
+      uint32_t b = (r0[4 * i] * v + r1[4 * i] * w[j] + half) >> down;
+      uint32_t g = (r0[4 * i + 1] * v + r1[4 * i + 1] * w[j] + half) >> down;
+      uint32_t r = (r0[4 * i + 2] * v + r1[4 * i + 2] * w[j] + half) >> down;
+      o[j][i] = b | (g << 8) | (r << 16);
+    }
+  }
+}
+
 void RunLinear(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint32_t* dst,
                int32_t dstPitch) {
   const size_t rowValues = (size_t)s->areaW * 4;
@@ -156,27 +226,51 @@ void RunLinear(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, ui
   if (rows.size() < rowValues * 2) rows.resize(rowValues * 2);
   uint16_t* cached[2] = {rows.data(), rows.data() + rowValues};
   int32_t cachedRow[2] = {-1, -1};
+  const int32_t shift = s->weightShift;
   auto rowOf = [&](int32_t sy) -> const uint16_t* {
     for (int k = 0; k < 2; k++)
       if (cachedRow[k] == sy) return cached[k];
     // Replace the entry that is not the other row wanted now (rows only move down).
     int k = cachedRow[0] < cachedRow[1] ? 0 : 1;
-    LinearRow(s, src + (size_t)sy * srcPitch, cached[k]);
+    LinearRow(s, src + (size_t)sy * srcPitch, shift, cached[k]);
     cachedRow[k] = sy;
     return cached[k];
   };
   const int32_t last = s->srcH - 1;
-  for (int32_t y = 0; y < s->areaH; y++) {
+  for (int32_t y = 0; y < s->areaH;) {
     uint32_t* out = dst + (size_t)(s->areaY + y) * dstPitch;
     int32_t y0 = s->rowIndex[(size_t)y];
     int32_t y1 = std::min(y0 + 1, last);
-    uint32_t w = s->rowWeight[(size_t)y], v = 256 - w;
+    const uint32_t w0 = s->rowWeight[(size_t)y];
+    if (y > 0 && y0 == s->rowIndex[(size_t)y - 1] && w0 == s->rowWeight[(size_t)y - 1]) {
+      memcpy(out, out - dstPitch, (size_t)s->dstW * 4);  // the clamped edge: the row above again
+      y++;
+      continue;
+    }
     const uint16_t* r0 = rowOf(y0);
     const uint16_t* r1 = rowOf(y1);
-    ClearRow(out, 0, s->areaX);
-    uint32_t* o = out + s->areaX;
-    BlendRows(r0, r1, v, w, o, s->areaW);
-    ClearRow(out, s->areaX + s->areaW, s->dstW);
+    if (shift >= kCoarseShift) {
+      // The following rows on the same two source rows, with weights of their own.
+      uint32_t* outs[kGroupRows];
+      uint32_t weights[kGroupRows];
+      int32_t count = 0;
+      while (count < kGroupRows && y + count < s->areaH && s->rowIndex[(size_t)(y + count)] == y0 &&
+             (count == 0 || s->rowWeight[(size_t)(y + count)] != s->rowWeight[(size_t)(y + count - 1)])) {
+        outs[count] = out + (size_t)count * dstPitch;
+        weights[count] = s->rowWeight[(size_t)(y + count)] >> shift;
+        ClearRow(outs[count], 0, s->areaX);
+        ClearRow(outs[count], s->areaX + s->areaW, s->dstW);
+        outs[count] += s->areaX;
+        count++;
+      }
+      BlendCoarseRows(r0, r1, weights, count, shift, outs, s->areaW);
+      y += count;
+    } else {
+      ClearRow(out, 0, s->areaX);
+      BlendRows(r0, r1, 256 - w0, w0, out + s->areaX, s->areaW);
+      ClearRow(out, s->areaX + s->areaW, s->dstW);
+      y++;
+    }
   }
 }
 }  // namespace
@@ -207,6 +301,7 @@ bool EXPORT_ScalerSetup(EXPORT_Scaler* s, int32_t srcW, int32_t srcH, int32_t ds
   if (bilinear) {
     LinearMap(srcW, areaW, x0 - areaX, s->areaW, &s->colIndex, &s->colWeight);
     LinearMap(srcH, areaH, y0 - areaY, s->areaH, &s->rowIndex, &s->rowWeight);
+    s->weightShift = WeightShift(s->colWeight, s->rowWeight);
   } else {
     NearestMap(srcW, areaW, x0 - areaX, s->areaW, &s->colIndex);
     NearestMap(srcH, areaH, y0 - areaY, s->areaH, &s->rowIndex);

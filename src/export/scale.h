@@ -16,6 +16,9 @@ struct EXPORT_Scaler {
   // Bilinear: the left/top source index, and the weight of the next one in 1/256.
   std::vector<int32_t> colIndex, rowIndex;
   std::vector<uint16_t> colWeight, rowWeight;
+  // Bilinear: every weight a multiple of 2^weightShift (0, or 4 to 8: the rows are then weighed
+  // in 16 bits throughout).
+  int32_t weightShift = 0;
   // Nearest: the source column / row of every picture column / row; the bars outside the area
   // point one past the view (srcW, srcH), where the YUV path keeps a black edge.
   std::vector<int32_t> colFull, rowFull;

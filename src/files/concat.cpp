@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/memory.h"
@@ -65,6 +66,9 @@ struct ConcatState {
   std::string label;
 };
 ConcatState g_concat;
+// One reader at a time: the parts' loading may run beside the show, whose own reads (the
+// script, the position table) then share the archive's stream, its scratch and its members.
+std::mutex g_lock;
 
 // The scratch buffer for one compressed chunk: taken once and reused, since the memory
 // blocks of the program are never given back.
@@ -348,6 +352,7 @@ void CONCAT_Free() {
 }
 
 void CONCAT_ListUsed() {
+  std::lock_guard<std::mutex> hold(g_lock);
   for (uint32_t i = 0; i < g_concat.count; ++i)
     if (g_concat.table[i].used) SYSWIN_Trace("copy %s c:\\mrofinal", g_concat.table[i].name);
 }
@@ -371,6 +376,7 @@ const char* CONCAT_PrintableName(const char* name, char* out, uint32_t outSize) 
 }
 
 FileHandle CONCAT_FOpen(const char* name) {
+  std::lock_guard<std::mutex> hold(g_lock);
   if (name) {
     for (uint32_t i = 0; i < g_concat.count; ++i)
       if (SameName(g_concat.table[i].name, name)) return LoadMember(&g_concat.table[i]);
@@ -380,11 +386,13 @@ FileHandle CONCAT_FOpen(const char* name) {
 }
 
 void CONCAT_FClose(FileHandle handle) {
+  std::lock_guard<std::mutex> hold(g_lock);
   CONCAT_Member* m = MemberOf(handle, "Closing");
   if (m) m->position = 0;
 }
 
 int32_t CONCAT_FRead(void* buffer, uint32_t count, FileHandle handle) {
+  std::lock_guard<std::mutex> hold(g_lock);
   CONCAT_Member* m = MemberOf(handle, "Reading from");
   if (!m) return 0;
   m->used = 1;
@@ -399,6 +407,7 @@ int32_t CONCAT_FRead(void* buffer, uint32_t count, FileHandle handle) {
 }
 
 int CONCAT_FGetChar(FileHandle handle) {
+  std::lock_guard<std::mutex> hold(g_lock);
   CONCAT_Member* m = MemberOf(handle, "Reading a character from");
   if (!m) return -1;
   m->used = 1;
@@ -407,6 +416,7 @@ int CONCAT_FGetChar(FileHandle handle) {
 }
 
 void CONCAT_FSeek(FileHandle handle, int32_t offset, int origin) {
+  std::lock_guard<std::mutex> hold(g_lock);
   CONCAT_Member* m = MemberOf(handle, "Seeking in");
   if (!m) return;
   int64_t to;
@@ -423,11 +433,13 @@ void CONCAT_FSeek(FileHandle handle, int32_t offset, int origin) {
 }
 
 int32_t CONCAT_FTell(FileHandle handle) {
+  std::lock_guard<std::mutex> hold(g_lock);
   CONCAT_Member* m = MemberOf(handle, "Telling");
   return m ? m->position : 0;
 }
 
 int32_t CONCAT_FSize(FileHandle handle) {
+  std::lock_guard<std::mutex> hold(g_lock);
   CONCAT_Member* m = MemberOf(handle, "Sizing");
   return m ? m->size : 0;
 }
@@ -439,11 +451,13 @@ const CONCAT_Member* CONCAT_GetMember(uint32_t index) {
 }
 
 FileHandle CONCAT_OpenIndex(uint32_t index) {
+  std::lock_guard<std::mutex> hold(g_lock);
   if (index >= g_concat.count) return nullptr;
   return LoadMember(&g_concat.table[index]);
 }
 
 bool CONCAT_InspectMember(uint32_t index, CONCAT_BlockInfo* info) {
+  std::lock_guard<std::mutex> hold(g_lock);
   if (index >= g_concat.count || !info) return false;
   *info = CONCAT_BlockInfo();
   const CONCAT_Member& m = g_concat.table[index];

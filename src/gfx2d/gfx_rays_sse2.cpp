@@ -5,7 +5,7 @@
 // accumulators as bytes added with saturation (q + min(255, acc) saturates where q + acc
 // does). A ray never visits a pixel twice (its longer axis moves one pixel a step), so the four
 // read before they write as the plain walk does even when the source is the destination.
-// The steps on the view are found first: each coordinate moves one way, so they are one run.
+// Only the steps on the view are walked (GFX_ClipRay).
 #include "gfx2d/gfx_simd.h"
 
 #if GFX_HAVE_SSE2
@@ -16,29 +16,6 @@ namespace {
 const int32_t kRowPixels = 320;
 const int64_t kGrowingSteps = 96;
 
-// a / b rounded down, b > 0.
-inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
-
-// Narrows [first, last] to the steps i with lo <= at + i * step <= hi.
-inline void Within(int64_t at, int64_t step, int64_t lo, int64_t hi, int64_t* first, int64_t* last) {
-  int64_t from, to;
-  if (step == 0) {
-    if (at >= lo && at <= hi) return;
-    *last = *first - 1;
-    return;
-  }
-  if (step > 0) {
-    from = CeilDiv(lo - at, step);
-    to = FloorDiv(hi - at, step);
-  } else {
-    from = CeilDiv(at - hi, -step);
-    to = FloorDiv(at - lo, -step);
-  }
-  if (from > *first) *first = from;
-  if (to < *last) *last = to;
-}
-
 inline __m128i Four(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   return _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)a), _mm_cvtsi32_si128((int)b)),
                             _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)c), _mm_cvtsi32_si128((int)d)));
@@ -48,10 +25,8 @@ void RaySse2(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, cons
              int32_t width, int32_t height, uint8_t seed) {
   GFX_RaySteps steps;
   if (!GFX_PlanRay(x0, y0, x1, y1, &steps)) return;
-  if (width <= 0 || height <= 0) return;
-  int64_t first = 0, last = steps.n - 1;
-  Within(steps.x, steps.sx, 0, (int64_t)width * 65536 - 1, &first, &last);
-  Within(steps.y, steps.sy, 0, (int64_t)height * 65536 - 1, &first, &last);
+  int64_t first, last;
+  GFX_ClipRay(steps, width, height, &first, &last);
   if (first > last) return;
   int64_t x = steps.x + first * steps.sx, y = steps.y + first * steps.sy;
   const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);

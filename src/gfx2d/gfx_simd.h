@@ -49,6 +49,11 @@ struct GFX_RaySteps {
   int64_t n, sx, sy, x, y;
 };
 bool GFX_PlanRay(int32_t x0, int32_t y0, int32_t x1, int32_t y1, GFX_RaySteps* steps);
+// The steps i of a planned ray whose pixel lies on a width x height view: first .. last (empty
+// when first > last). Each coordinate moves one way, so they are one run; the walks visit only
+// it, however far off the view the light is.
+void GFX_ClipRay(const GFX_RaySteps& steps, int32_t width, int32_t height, int64_t* first,
+                 int64_t* last);
 // Casts ray(x1, y1) from the light to every border pixel of a width x height view, in the order
 // both forms of GFX_Rays draw them: the top and bottom pixel of each column, then the left and
 // right pixel of each row.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -54,9 +55,12 @@ struct Kept {
   }
 };
 std::vector<std::unique_ptr<Kept>> g_kept;
+// The list grows from the parts' loading, which may run beside the show that reads it.
+std::mutex g_keptLock;
 
 void Make(WARP_Entry* table, WARP_Generator gen, double cx, double cy, double c, double phase) {
   if (!table || !warp_detail::InteriorFits()) return;
+  std::unique_lock<std::mutex> hold(g_keptLock);
   for (const std::unique_ptr<Kept>& k : g_kept)
     if (k->gen == gen && k->cx == cx && k->cy == cy && k->c == c && k->phase == phase &&
         k->w == GBL_Width && k->h == GBL_Height) {
@@ -64,6 +68,7 @@ void Make(WARP_Entry* table, WARP_Generator gen, double cx, double cy, double c,
       memcpy(table, k->entries.data(), k->entries.size() * sizeof(WARP_Entry));
       return;
     }
+  hold.unlock();
   Fill(table, gen, cx, cy, c, phase);
 }
 
@@ -82,6 +87,7 @@ void Keep(WARP_Generator gen, double cx, double cy, double c, double phase) {
       fill();
     }
   }
+  std::lock_guard<std::mutex> hold(g_keptLock);
   g_kept.push_back(std::move(k));
 }
 
@@ -108,6 +114,7 @@ void WARP_Free() {
   FreeMem(WARP_PullTable);
   FreeMem(WARP_PushTable);
   WARP_ZoomTable = WARP_PullTable = WARP_PushTable = nullptr;
+  std::lock_guard<std::mutex> hold(g_keptLock);
   for (std::unique_ptr<Kept>& k : g_kept)
     if (k->filler.joinable()) k->filler.join();
   g_kept.clear();

@@ -1,13 +1,15 @@
-// The warp appliers, SSE2 forms: one pixel's four neighbours in 16-bit lanes, the two
-// horizontal steps in one register and the vertical step in the next, then the streak combine
-// with saturating byte operations. The products are exactly the plain form's:
-// (d << 7) * (f << 1) >> 16 = (d * f) >> 8, floored, for |d| <= 255 and f <= 255.
+// The warp appliers, SSE2 forms: four rows of a block side by side, a pixel of each in a lane,
+// the colour bytes of two pixels' neighbours in 16-bit lanes, then the streak combine with
+// saturating byte operations; the rows the side-by-side walk cannot take in place, pixel by pixel
+// in row order. The products are exactly the plain form's:
+// (d << 7) * (f << 1) >> 16 = (d * f) >> 8, floored, for |d| <= 255 and f <= 256.
 #include "gfx2d/warp_simd.h"
 
 #if GFX_HAVE_SSE2
 #include <emmintrin.h>
 
 #include <cstddef>
+#include <initializer_list>
 
 namespace {
 
@@ -257,173 +259,389 @@ void WARP_FillSse2(WARP_Entry* table, int32_t w, int32_t h, WARP_Generator gen, 
   }
 }
 
-void WARP_ApplySse2(const WARP_Entry* table, const uint32_t* src, uint32_t* dst, int32_t w,
-                    int32_t h) {
-  warp_detail::VisitRows(table, dst, w, h, Copy{src, w, h});
-}
-
 namespace {
 
-// In place, a streak whose sources lie a pixel or so back along the row (a pull or push of
-// small strength) makes each pixel wait for the one before it. Such a block is walked four
-// rows at a time, each row kRowLag columns behind the one before it, so that four of those
-// chains run side by side -- but only where every pixel then finds each of its four source
-// pixels exactly as the row-by-row order leaves it: already drawn if that order has drawn it,
-// not yet drawn if not. The four rows are checked before they are walked so; rows that fail
-// the check, and every block whose sources lie further back, are walked row by row.
-constexpr int32_t kRowGroup = 4, kRowLag = 2;
+// The walk of a block (the whole interior for WARP_Apply, a quadrant for a streak): four rows at
+// a time, one pixel of each in a lane of the same registers, each row kLag columns behind the
+// row before it. Step s draws pixel u = s - i * kLag of lane (row) i, reading all its source
+// pixels before it writes any. In place, the rows of a group are walked so only when every
+// pixel then finds each source pixel that counts (a weight not 0) exactly as the row-by-row
+// order leaves it -- drawn if that order has drawn it, not yet drawn if not -- which is checked
+// before the group is drawn; a group that fails is drawn row by row. From another buffer any
+// order gives the same pixels.
+//
+// Before a group is walked its entries are turned, a row at a time and four at a time, into
+// what the walk needs per pixel: the offset of the upper-left source pixel and the two weights.
+// At the last column the pixel before it and a full weight stand in for the repeated edge pixel
+// (c + (256 * (c' - c) >> 8) is c' exactly), and at the last row the row above it and a full
+// weight, so every pixel reads its source pixel, the one right of it and the two below them.
+constexpr int32_t kLanes = 4, kLag = 4, kLagShift = 2;
+// The widest block walked so (the records live in a buffer of fixed size); wider ones go row
+// by row.
+constexpr int32_t kMaxLen = 512, kPad = (kLanes - 1) * kLag, kStride = kMaxLen + 2 * kPad;
 
-struct Corners {
-  int32_t row0, row1, col0, col1;
+// The block's rows y0, y0 + sy, ... and columns xFrom, xFrom + sx, ... (len of them).
+struct Block {
+  const WARP_Entry* table;
+  uint32_t* dst;
+  int32_t w, h, xFrom, sx, len, sy;
+  int32_t XLow() const { return sx > 0 ? xFrom : xFrom - (len - 1); }
+  uint32_t* Pixel(int32_t y, int32_t u) const { return dst + (int64_t)y * w + xFrom + u * sx; }
 };
-// The source pixels of an entry, as Fetch reads them.
-inline Corners CornersOf(const WARP_Entry& e, int32_t w, int32_t h) {
-  uint32_t col = e.X >> 8, row = e.Y >> 8;
-  if (col > (uint32_t)(w - 1)) col = (uint32_t)(w - 1);
-  if (row > (uint32_t)(h - 1)) row = (uint32_t)(h - 1);
-  return Corners{(int32_t)row, (int32_t)row + (row + 1 < (uint32_t)h ? 1 : 0), (int32_t)col,
-                 (int32_t)col + (col + 1 < (uint32_t)w ? 1 : 0)};
+
+// Per lane and walking column u (at kPad + u): the source offset and the weights, fx * 2 in the
+// low and fy * 2 in the high 16 bits. The pads hold a harmless record (offset 0, no weight) for
+// the steps where a lane has no pixel.
+struct Records {
+  alignas(16) int32_t at[kLanes][kStride];
+  alignas(16) int32_t weight[kLanes][kStride];
+};
+thread_local Records t_records;
+
+// The source columns of entries as the fetch reads them, four at a time: the column and the one
+// right of it, the latter only inside the view and with a weight (else the same column).
+struct Columns {
+  __m128i col0, col1;
+};
+inline Columns SourceColumns(__m128i X, __m128i lastCol) {
+  const __m128i byte = _mm_set1_epi32(255), zero = _mm_setzero_si128();
+  __m128i col0 = _mm_srli_epi32(X, 8);
+  const __m128i over = _mm_cmpgt_epi32(col0, lastCol);
+  col0 = _mm_or_si128(_mm_and_si128(over, lastCol), _mm_andnot_si128(over, col0));
+  const __m128i right = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(X, byte), zero), _mm_cmplt_epi32(col0, lastCol));
+  return Columns{col0, _mm_sub_epi32(col0, right)};
 }
 
-struct Interleaved {
+// X and Y of four entries from memory.
+inline void LoadEntries(const WARP_Entry* e, __m128i* X, __m128i* Y) {
+  const __m128 p = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)e));
+  const __m128 q = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)(e + 2)));
+  *X = _mm_castps_si128(_mm_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0)));
+  *Y = _mm_castps_si128(_mm_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Row y of a group: every pixel's source pixels in the group's other rows are found by the
+// four-row walk as the row-by-row order leaves them. A source pixel of row j (rd = j - i rows
+// from this one, lane i) at walking column c counts when it lies in the block's columns and has
+// a weight. The row-by-row order has drawn it before pixel u exactly when rd < 0; the four-row
+// walk exactly when c + j * kLag < u + i * kLag, i.e. (c - u) + rd * kLag < 0.
+//
+// First a quick sufficient test: sources at most four columns back and three ahead (c - u in
+// -4 .. 3) agree whatever their rows, which is what the show's streaks and lens need; then,
+// for a row that fails it, each source pixel in turn.
+template <int SX, int SY>
+bool RowKeepsOrder(const Block& b, int32_t y, int32_t i, int32_t n, int32_t xLow, int32_t xHigh) {
+  const int32_t w = b.w, h = b.h;
+  const WARP_Entry* row = b.table + (int64_t)(y - 1) * (w - 2) + (xLow - 1);
+  const __m128i lastCol = _mm_set1_epi32(w - 1), lastRow = _mm_set1_epi32(h - 1);
+  const __m128i lowest = _mm_set1_epi32(xLow - 1), highest = _mm_set1_epi32(xHigh + 1);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i vy = _mm_set1_epi32(y), four = _mm_set1_epi32(4);
+  // Rows of the group before this one: rd in -i .. -1; after it: 1 .. n - 1 - i.
+  const __m128i beforeFirst = _mm_set1_epi32(-i - 1), pastLast = _mm_set1_epi32(n - i);
+  __m128i vx = _mm_setr_epi32(xLow, xLow + 1, xLow + 2, xLow + 3);
+  __m128i bad = zero;
+  const int32_t len = xHigh - xLow + 1;
+  int32_t k = 0;
+  for (; k + 4 <= len; k += 4, vx = _mm_add_epi32(vx, four)) {
+    __m128i X, Y;
+    LoadEntries(row + k, &X, &Y);
+    const Columns c = SourceColumns(X, lastCol);
+    const Columns r = SourceColumns(Y, lastRow);  // rows alike
+    const __m128i cols[2] = {c.col0, c.col1}, rows[2] = {r.col0, r.col1};
+    for (const __m128i& rr : rows) {
+      const __m128i rd = SY > 0 ? _mm_sub_epi32(rr, vy) : _mm_sub_epi32(vy, rr);
+      const __m128i lag = _mm_slli_epi32(rd, kLagShift);
+      const __m128i before = _mm_and_si128(_mm_cmpgt_epi32(rd, beforeFirst), _mm_cmplt_epi32(rd, zero));
+      const __m128i after = _mm_and_si128(_mm_cmpgt_epi32(rd, zero), _mm_cmplt_epi32(rd, pastLast));
+      for (const __m128i& cc : cols) {
+        const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(cc, lowest), _mm_cmplt_epi32(cc, highest));
+        const __m128i t = _mm_add_epi32(SX > 0 ? _mm_sub_epi32(cc, vx) : _mm_sub_epi32(vx, cc), lag);
+        // Sign bits: a row after this one read where the four-row walk has drawn it already, or
+        // a row before it read where it has not drawn it yet.
+        bad = _mm_or_si128(bad, _mm_and_si128(in, _mm_or_si128(_mm_and_si128(after, t), _mm_andnot_si128(t, before))));
+      }
+    }
+  }
+  if (_mm_movemask_ps(_mm_castsi128_ps(bad))) return false;
+  for (; k < len; k++) {
+    const WARP_Entry& e = row[k];
+    const int32_t x = xLow + k;
+    int32_t col0 = (int32_t)(e.X >> 8), row0 = (int32_t)(e.Y >> 8);
+    if (col0 > w - 1) col0 = w - 1;
+    if (row0 > h - 1) row0 = h - 1;
+    const int32_t cols[2] = {col0, col0 + ((e.X & 255) && col0 < w - 1 ? 1 : 0)};
+    const int32_t rows[2] = {row0, row0 + ((e.Y & 255) && row0 < h - 1 ? 1 : 0)};
+    for (int32_t rr : rows)
+      for (int32_t cc : cols) {
+        if (cc < xLow || cc > xHigh) continue;
+        const int32_t rd = SY > 0 ? rr - y : y - rr, t = (SX > 0 ? cc - x : x - cc) + rd * kLag;
+        if ((rd >= -i && rd < 0 && t >= 0) || (rd > 0 && rd < n - i && t < 0)) return false;
+      }
+  }
+  return true;
+}
+
+// The view's limits, in every lane.
+struct Limits4 {
+  __m128i beforeLast, widthAndOne, byte, fullWeight, colour;
+  Limits4(int32_t w, int32_t h)
+      : beforeLast(_mm_setr_epi16((int16_t)(w - 2), (int16_t)(w - 2), (int16_t)(w - 2), (int16_t)(w - 2),
+                                  (int16_t)(h - 2), (int16_t)(h - 2), (int16_t)(h - 2), (int16_t)(h - 2))),
+        widthAndOne(_mm_set1_epi32((1 << 16) | w)),
+        byte(_mm_set1_epi32(255)),
+        fullWeight(_mm_set1_epi16(512)),
+        colour(_mm_set1_epi32(0x00FFFFFF)) {}
+};
+
+// The records of row y of the block into at and weight (walking column 0 first). True when its
+// sources pass the quick test of the four-row order: at most four columns back and three ahead
+// (c - u in -4 .. 3, which agrees whatever their rows and is what the show's streaks and lens
+// need), or in the last column, which no block draws. In 8-bit fixed point, with d = X - 256 x:
+// the source columns are floor(d / 256) and ceil(d / 256) from x.
+template <int SX>
+bool RecordRow(const Block& b, const Limits4& g, int32_t y, int32_t* at, int32_t* weight) {
+  const int32_t xLow = b.XLow(), len = b.len, w = b.w, h = b.h;
+  const WARP_Entry* row = b.table + (int64_t)(y - 1) * (w - 2) + (xLow - 1);
+  // Walking forward d may be -1024 .. 768, backward -768 .. 1024.
+  const __m128i nearLow = _mm_set1_epi32(SX > 0 ? -1025 : -769), nearHigh = _mm_set1_epi32(SX > 0 ? 769 : 1025);
+  const __m128i step = _mm_set1_epi32(4 * 256);
+  __m128i x256 = _mm_setr_epi32(xLow * 256, (xLow + 1) * 256, (xLow + 2) * 256, (xLow + 3) * 256);
+  __m128i near = _mm_set1_epi32(-1);
+  int32_t k = 0;
+  for (; k + 4 <= len; k += 4, x256 = _mm_add_epi32(x256, step)) {
+    __m128i X, Y;
+    LoadEntries(row + k, &X, &Y);
+    // Columns and rows saturated to 16 bits, then the upper-left source pixel (the pixel before
+    // the last column or row at most): offset = top * w + left in one multiply-add.
+    const __m128i where = _mm_packs_epi32(_mm_srli_epi32(X, 8), _mm_srli_epi32(Y, 8));
+    const __m128i atLast = _mm_cmpgt_epi16(where, g.beforeLast);
+    const __m128i corner = _mm_min_epi16(where, g.beforeLast);
+    __m128i offset = _mm_madd_epi16(_mm_unpacklo_epi16(_mm_srli_si128(corner, 8), corner), g.widthAndOne);
+    // Doubled weights, full at the last column or row; fx in the low and fy in the high half.
+    __m128i f = _mm_slli_epi16(_mm_packs_epi32(_mm_and_si128(X, g.byte), _mm_and_si128(Y, g.byte)), 1);
+    f = _mm_or_si128(_mm_and_si128(atLast, g.fullWeight), _mm_andnot_si128(atLast, f));
+    __m128i weights = _mm_unpacklo_epi16(f, _mm_srli_si128(f, 8));
+    if (SX > 0) {
+      _mm_storeu_si128((__m128i*)(at + k), offset);
+      _mm_storeu_si128((__m128i*)(weight + k), weights);
+    } else {
+      offset = _mm_shuffle_epi32(offset, _MM_SHUFFLE(0, 1, 2, 3));
+      weights = _mm_shuffle_epi32(weights, _MM_SHUFFLE(0, 1, 2, 3));
+      _mm_storeu_si128((__m128i*)(at + len - 4 - k), offset);
+      _mm_storeu_si128((__m128i*)(weight + len - 4 - k), weights);
+    }
+    // The quick test (d is a fair signed number wherever the column is not the last).
+    const __m128i d = _mm_sub_epi32(X, x256);
+    const __m128i lastCol = _mm_unpacklo_epi16(atLast, atLast);
+    near = _mm_and_si128(near, _mm_or_si128(lastCol, _mm_and_si128(_mm_cmpgt_epi32(d, nearLow),
+                                                                    _mm_cmplt_epi32(d, nearHigh))));
+  }
+  bool keeps = _mm_movemask_epi8(near) == 0xFFFF;
+  for (; k < len; k++) {
+    const WARP_Entry& e = row[k];
+    const int32_t x = xLow + k;
+    const int32_t col = (int32_t)(e.X >> 8), line = (int32_t)(e.Y >> 8);  // below 2^24
+    const int32_t fx = (int32_t)(e.X & 255), fy = (int32_t)(e.Y & 255);
+    const int32_t left = col > w - 2 ? w - 2 : col, top = line > h - 2 ? h - 2 : line;
+    const int32_t u = SX > 0 ? k : len - 1 - k;
+    at[u] = top * w + left;
+    weight[u] = (col > w - 2 ? 512 : fx * 2) | (line > h - 2 ? 512 : fy * 2) << 16;
+    if (col > w - 2) continue;
+    const int32_t d = (int32_t)e.X - x * 256;
+    if (SX > 0 ? !(d >= -1024 && d <= 768) : !(d >= -768 && d <= 1024)) keeps = false;
+  }
+  return keeps;
+}
+
+// The records of the group's rows y0, y0 + sy, ... (n of them); the lanes past n and the pads
+// hold the harmless record. True when the group may be walked four rows at a time in place.
+bool RecordGroup(const Block& b, const Limits4& g, int32_t y0, int32_t n, Records* r) {
+  bool keeps = true;
+  for (int32_t i = 0; i < kLanes; i++) {
+    int32_t* at = r->at[i];
+    int32_t* weight = r->weight[i];
+    for (int32_t k = 0; k < kPad; k++) at[k] = weight[k] = at[kPad + b.len + k] = weight[kPad + b.len + k] = 0;
+    if (i >= n) {
+      for (int32_t k = 0; k < b.len; k++) at[kPad + k] = weight[kPad + k] = 0;
+      continue;
+    }
+    const int32_t y = y0 + i * b.sy;
+    const bool near = b.sx > 0 ? RecordRow<1>(b, g, y, at + kPad, weight + kPad)
+                               : RecordRow<-1>(b, g, y, at + kPad, weight + kPad);
+    if (near || !keeps) continue;
+    const int32_t xLow = b.XLow(), xHigh = xLow + b.len - 1;
+    keeps = b.sx > 0 ? (b.sy > 0 ? RowKeepsOrder<1, 1>(b, y, i, n, xLow, xHigh)
+                                 : RowKeepsOrder<1, -1>(b, y, i, n, xLow, xHigh))
+                     : (b.sy > 0 ? RowKeepsOrder<-1, 1>(b, y, i, n, xLow, xHigh)
+                                 : RowKeepsOrder<-1, -1>(b, y, i, n, xLow, xHigh));
+  }
+  return keeps;
+}
+
+inline __m128i Two(uint32_t a, uint32_t b) {
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)a), _mm_cvtsi32_si128((int)b));
+}
+
+// The source pixel and the one right of it for two pixels: c | c' | right | right' (bytes).
+inline __m128i Pairs(const uint32_t* p, const uint32_t* q) {
+  return _mm_unpacklo_epi64(Two(p[0], q[0]), Two(p[1], q[1]));
+}
+
+// The bilinear blend of two pixels: top and bottom hold c00 | c00' | c10 | c10' and
+// c01 | c01' | c11 | c11' (bytes), fx and fy the doubled weights in 16-bit lanes, four per pixel.
+inline __m128i Blend2(__m128i top, __m128i bottom, __m128i fx, __m128i fy) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c00 = _mm_unpacklo_epi8(top, zero), c10 = _mm_unpackhi_epi8(top, zero);
+  const __m128i c01 = _mm_unpacklo_epi8(bottom, zero), c11 = _mm_unpackhi_epi8(bottom, zero);
+  const __m128i t = _mm_add_epi16(c00, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(c10, c00), 7), fx));
+  const __m128i b = _mm_add_epi16(c01, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(c11, c01), 7), fx));
+  return _mm_add_epi16(t, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, t), 7), fy));
+}
+
+// Four fetches (warp.h) from their records, the fourth bytes 0; below is src one row on. The
+// source pixels are read one by one: in place one of them was stored a moment ago, and a wider
+// load spanning it could not be forwarded from that store.
+inline __m128i Fetch4(const uint32_t* src, const uint32_t* below, const Limits4& g, int32_t a0,
+                      int32_t a1, int32_t a2, int32_t a3, __m128i weights) {
+  const __m128i top01 = Pairs(src + a0, src + a1), bottom01 = Pairs(below + a0, below + a1);
+  const __m128i top23 = Pairs(src + a2, src + a3), bottom23 = Pairs(below + a2, below + a3);
+  // Each lane's weights in the four 16-bit lanes of its pixel.
+  const __m128i fxLow = _mm_shufflelo_epi16(weights, _MM_SHUFFLE(2, 2, 0, 0));
+  const __m128i fyLow = _mm_shufflelo_epi16(weights, _MM_SHUFFLE(3, 3, 1, 1));
+  const __m128i fxHigh = _mm_shufflehi_epi16(weights, _MM_SHUFFLE(2, 2, 0, 0));
+  const __m128i fyHigh = _mm_shufflehi_epi16(weights, _MM_SHUFFLE(3, 3, 1, 1));
+  const __m128i v01 = Blend2(top01, bottom01, _mm_unpacklo_epi16(fxLow, fxLow), _mm_unpacklo_epi16(fyLow, fyLow));
+  const __m128i v23 =
+      Blend2(top23, bottom23, _mm_unpackhi_epi16(fxHigh, fxHigh), _mm_unpackhi_epi16(fyHigh, fyHigh));
+  return _mm_and_si128(_mm_packus_epi16(v01, v23), g.colour);
+}
+
+inline __m128i Four(const uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* d) {
+  return _mm_unpacklo_epi64(Two(*a, *b), Two(*c, *d));
+}
+
+// The combines, four pixels at a time (v the fetched values, t the destination's).
+struct Copy4 {
+  static constexpr bool kReadsDestination = false;
+  __m128i operator()(__m128i v, __m128i) const { return v; }
+};
+struct Add4 {
+  static constexpr bool kReadsDestination = true;
+  __m128i fade;
+  __m128i operator()(__m128i v, __m128i t) const { return _mm_adds_epu8(t, _mm_subs_epu8(v, fade)); }
+};
+struct Average4 {
+  static constexpr bool kReadsDestination = true;
+  __m128i fade;
+  __m128i operator()(__m128i v, __m128i t) const {
+    const __m128i half = _mm_set1_epi32(0x007F7F7F);
+    return _mm_add_epi8(_mm_and_si128(_mm_srli_epi32(_mm_subs_epu8(v, fade), 1), half),
+                        _mm_and_si128(_mm_srli_epi32(t, 1), half));
+  }
+};
+
+// Step s of a group: lane i's record at kPad + s - i * kLag, its pixel at o0 .. o3.
+template <typename Op4>
+inline void Step4(const uint32_t* src, const uint32_t* below, const Limits4& g, const Records& r,
+                  int32_t s, uint32_t* o0, uint32_t* o1, uint32_t* o2, uint32_t* o3, const Op4& op) {
+  const int32_t k = kPad + s;
+  const __m128i weights = _mm_unpacklo_epi64(Two((uint32_t)r.weight[0][k], (uint32_t)r.weight[1][k - kLag]),
+                                             Two((uint32_t)r.weight[2][k - 2 * kLag], (uint32_t)r.weight[3][k - 3 * kLag]));
+  const __m128i v = Fetch4(src, below, g, r.at[0][k], r.at[1][k - kLag], r.at[2][k - 2 * kLag],
+                           r.at[3][k - 3 * kLag], weights);
+  const __m128i t = Op4::kReadsDestination ? Four(o0, o1, o2, o3) : _mm_setzero_si128();
+  const __m128i out = op(v, t);
+  *o0 = (uint32_t)_mm_cvtsi128_si32(out);
+  *o1 = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 1));
+  *o2 = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 2));
+  *o3 = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 3));
+}
+
+// Rows y0, y0 + sy, ... (n of them, at most four) four at a time, from their records.
+template <typename Op4>
+void WalkGroup(const Block& b, const uint32_t* src, const Limits4& g, const Records& r, int32_t y0,
+               int32_t n, const Op4& op) {
+  const uint32_t* below = src + b.w;
+  // Lanes without a pixel at a step write aside.
+  uint32_t aside[kLanes] = {0, 0, 0, 0};
+  uint32_t* rowPixel[kLanes];
+  for (int32_t i = 0; i < kLanes; i++) rowPixel[i] = b.Pixel(i < n ? y0 + i * b.sy : y0, 0);
+  const int32_t steps = b.len + (kLanes - 1) * kLag;
+  auto partial = [&](int32_t s) {
+    uint32_t* o[kLanes];
+    for (int32_t i = 0; i < kLanes; i++) {
+      const int32_t u = s - i * kLag;
+      o[i] = i < n && u >= 0 && u < b.len ? rowPixel[i] + u * b.sx : &aside[i];
+    }
+    Step4(src, below, g, r, s, o[0], o[1], o[2], o[3], op);
+  };
+  int32_t s = 0;
+  const int32_t fullFrom = (kLanes - 1) * kLag, fullTo = n == kLanes ? b.len : 0;
+  for (; s < fullFrom && s < steps; s++) partial(s);
+  if (s < fullTo) {
+    // Every lane's pixel from the first lane's: the rows lie fixed distances apart.
+    uint32_t* p = rowPixel[0] + s * b.sx;
+    const ptrdiff_t d1 = rowPixel[1] - kLag * b.sx - rowPixel[0];
+    const ptrdiff_t d2 = rowPixel[2] - 2 * kLag * b.sx - rowPixel[0];
+    const ptrdiff_t d3 = rowPixel[3] - 3 * kLag * b.sx - rowPixel[0];
+    for (; s < fullTo; s++, p += b.sx) Step4(src, below, g, r, s, p, p + d1, p + d2, p + d3, op);
+  }
+  for (; s < steps; s++) partial(s);
+}
+
+// A block walked four rows at a time where it may be (above), the other rows one by one.
+template <typename Op, typename Op4>
+struct FourRows {
   const uint32_t* src;
   int32_t h;
+  Op op;
+  Op4 op4;
 
-  // Rows y0, y0 + sy, ... of the block (u counts columns from xFrom in the walking order).
-  struct Group {
-    const WARP_Entry* table;
-    int32_t w, h, xFrom, sx, len, y0, sy;
-    const WARP_Entry& At(int32_t i, int32_t u) const {
-      const int32_t x = xFrom + u * sx, y = y0 + i * sy;
-      return table[(int64_t)(y - 1) * (w - 2) + (x - 1)];
-    }
-    int32_t RowIndex(int32_t r) const { return (r - y0) * sy; }
-    int32_t ColumnIndex(int32_t c) const { return (c - xFrom) * sx; }
-
-    // Pixels a quarter, half and three quarters along and at the end of the first row (away
-    // from the streak's centre, where every source is near) all read a pixel at most one
-    // column away in their own row: every pixel waits for the one before it.
-    bool Chained() const {
-      const int32_t probes[4] = {len / 4, len / 2, len * 3 / 4, len - 1};
-      for (int32_t u : probes) {
-        const Corners k = CornersOf(At(0, u), w, h);
-        const bool ownRow = RowIndex(k.row0) == 0 || RowIndex(k.row1) == 0;
-        const int32_t a = ColumnIndex(k.col0) - u, b = ColumnIndex(k.col1) - u;
-        if (!ownRow || !((a >= -1 && a <= 1) || (b >= -1 && b <= 1))) return false;
-      }
-      return true;
-    }
-
-    // Every source pixel in another row of the group is drawn by the time the interleaved walk
-    // reads it exactly when the row-by-row walk has drawn it. When row i reads column u_c of
-    // row j (both inside the group and the block), the interleaved walk has drawn row j up to
-    // column u_i + (i - j) * lag if it is an earlier row, and up to u_i - (j - i) * lag - 1 if
-    // a later one; the row-by-row walk has drawn all of an earlier row and none of a later
-    // one. Checked a little more strictly, four pixels at a time: a pixel with a source row
-    // among the group's earlier rows may reach at most lag columns ahead with either source
-    // column, one with a source row among the later rows at most lag columns back.
-    bool Independent() const {
-      const __m128i lag = _mm_set1_epi32(kRowLag);
-      const __m128i lastCol = _mm_set1_epi32(w - 1), lastRow = _mm_set1_epi32(h - 1);
-      const __m128i vsy = _mm_set1_epi32(sy), vsx = _mm_set1_epi32(sx);
-      const __m128i vy0 = _mm_set1_epi32(y0), vx0 = _mm_set1_epi32(xFrom);
-      // v * s for s = +-1.
-      auto times = [](__m128i v, __m128i s) { return _mm_sub_epi32(_mm_xor_si128(v, s), s); };
-      const __m128i sMaskY = _mm_srai_epi32(vsy, 31), sMaskX = _mm_srai_epi32(vsx, 31);
-      __m128i bad = _mm_setzero_si128();
-      for (int32_t i = 0; i < kRowGroup; i++) {
-        const __m128i vi = _mm_set1_epi32(i);
-        const __m128i earliest = _mm_set1_epi32(-i - 1), latest = _mm_set1_epi32(kRowGroup - i);
-        int32_t u = 0;
-        for (; u + 4 <= len; u += 4) {
-          // The four entries in memory order, and their column indices in the walking order.
-          const int32_t xLow = sx > 0 ? xFrom + u : xFrom - u - 3;
-          const WARP_Entry* e = &At(i, 0) + (xLow - xFrom);
-          const __m128 a = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)e));
-          const __m128 b = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)(e + 2)));
-          const __m128i X = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-          const __m128i Y = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-          const __m128i vu = sx > 0 ? _mm_setr_epi32(u, u + 1, u + 2, u + 3)
-                                    : _mm_setr_epi32(u + 3, u + 2, u + 1, u);
-          // Fetch's corners: held to the last column and row, the neighbour only inside.
-          __m128i col = _mm_srli_epi32(X, 8), row = _mm_srli_epi32(Y, 8);
-          const __m128i colOver = _mm_cmpgt_epi32(col, lastCol), rowOver = _mm_cmpgt_epi32(row, lastRow);
-          col = _mm_or_si128(_mm_and_si128(colOver, lastCol), _mm_andnot_si128(colOver, col));
-          row = _mm_or_si128(_mm_and_si128(rowOver, lastRow), _mm_andnot_si128(rowOver, row));
-          const __m128i col1 = _mm_sub_epi32(col, _mm_cmplt_epi32(col, lastCol));
-          const __m128i row1 = _mm_sub_epi32(row, _mm_cmplt_epi32(row, lastRow));
-          const __m128i dj0 = _mm_sub_epi32(times(_mm_sub_epi32(row, vy0), sMaskY), vi);
-          const __m128i dj1 = _mm_sub_epi32(times(_mm_sub_epi32(row1, vy0), sMaskY), vi);
-          const __m128i du0 = _mm_sub_epi32(times(_mm_sub_epi32(col, vx0), sMaskX), vu);
-          const __m128i du1 = _mm_sub_epi32(times(_mm_sub_epi32(col1, vx0), sMaskX), vu);
-          const __m128i zero = _mm_setzero_si128();
-          const __m128i earlier = _mm_or_si128(
-              _mm_and_si128(_mm_cmpgt_epi32(dj0, earliest), _mm_cmplt_epi32(dj0, zero)),
-              _mm_and_si128(_mm_cmpgt_epi32(dj1, earliest), _mm_cmplt_epi32(dj1, zero)));
-          const __m128i later = _mm_or_si128(
-              _mm_and_si128(_mm_cmpgt_epi32(dj0, zero), _mm_cmplt_epi32(dj0, latest)),
-              _mm_and_si128(_mm_cmpgt_epi32(dj1, zero), _mm_cmplt_epi32(dj1, latest)));
-          const __m128i ahead = _mm_or_si128(_mm_cmpgt_epi32(du0, lag), _mm_cmpgt_epi32(du1, lag));
-          const __m128i back = _mm_or_si128(_mm_cmplt_epi32(_mm_add_epi32(du0, lag), zero),
-                                            _mm_cmplt_epi32(_mm_add_epi32(du1, lag), zero));
-          bad = _mm_or_si128(bad, _mm_or_si128(_mm_and_si128(earlier, ahead), _mm_and_si128(later, back)));
-        }
-        for (; u < len; u++) {
-          const Corners k = CornersOf(At(i, u), w, h);
-          const int32_t dj[2] = {RowIndex(k.row0) - i, RowIndex(k.row1) - i};
-          const int32_t du[2] = {ColumnIndex(k.col0) - u, ColumnIndex(k.col1) - u};
-          const bool earlier = (dj[0] >= -i && dj[0] <= -1) || (dj[1] >= -i && dj[1] <= -1);
-          const bool later = (dj[0] >= 1 && dj[0] < kRowGroup - i) || (dj[1] >= 1 && dj[1] < kRowGroup - i);
-          const bool ahead = du[0] > kRowLag || du[1] > kRowLag;
-          const bool back = du[0] < -kRowLag || du[1] < -kRowLag;
-          if ((earlier && ahead) || (later && back)) return false;
-        }
-      }
-      return _mm_movemask_epi8(bad) == 0;
-    }
-  };
-
-  template <typename Op>
   void operator()(const WARP_Entry* table, uint32_t* dst, int32_t w, int32_t xFrom, int32_t xTo,
-                  int32_t yFrom, int32_t yTo, const Op& op) const {
-    // From another buffer every pixel reads what it would in any order.
-    if (src != dst) return warp_detail::VisitBlock(table, dst, w, xFrom, xTo, yFrom, yTo, op);
+                  int32_t yFrom, int32_t yTo, const Op&) const {
+    const int64_t pixels = (int64_t)w * h;
+    const bool inPlace = src == dst;
     const int32_t sy = yFrom <= yTo ? 1 : -1, sx = xFrom <= xTo ? 1 : -1;
     const int32_t rows = (yTo - yFrom) * sy + 1, len = (xTo - xFrom) * sx + 1;
-    // A block whose first row has no short chain is walked as it always was.
-    if (rows < kRowGroup || !Group{table, w, h, xFrom, sx, len, yFrom, sy}.Chained())
+    // Buffers that overlap otherwise, rows wider than the records and views too big for the
+    // 16-bit row products are walked row by row.
+    if ((!inPlace && src < dst + pixels && dst < src + pixels) || len > kMaxLen || w > 32767 || h > 32767)
       return warp_detail::VisitBlock(table, dst, w, xFrom, xTo, yFrom, yTo, op);
-    for (int32_t done = 0; done < rows;) {
-      const int32_t y0 = yFrom + done * sy;
-      const Group g{table, w, h, xFrom, sx, len, y0, sy};
-      if (rows - done >= kRowGroup && g.Chained() && g.Independent()) {
-        for (int32_t s = 0; s < len + (kRowGroup - 1) * kRowLag; s++)
-          for (int32_t i = 0; i < kRowGroup; i++) {
-            const int32_t u = s - i * kRowLag;
-            if (u < 0 || u >= len) continue;
-            op(dst + (int64_t)(y0 + i * sy) * w + (xFrom + u * sx), g.At(i, u));
-          }
-        done += kRowGroup;
-      } else {
-        warp_detail::VisitBlock(table, dst, w, xFrom, xTo, y0, y0, op);
-        done++;
-      }
+    const Block b{table, dst, w, h, xFrom, sx, len, sy};
+    const Limits4 g(w, h);
+    Records& r = t_records;
+    for (int32_t done = 0; done < rows; done += kLanes) {
+      const int32_t y0 = yFrom + done * sy, n = rows - done < kLanes ? rows - done : kLanes;
+      if (RecordGroup(b, g, y0, n, &r) || !inPlace)
+        WalkGroup(b, src, g, r, y0, n, op4);
+      else
+        warp_detail::VisitBlock(table, dst, w, xFrom, xTo, y0, y0 + (n - 1) * sy, op);
     }
   }
 };
 
 }  // namespace
 
+void WARP_ApplySse2(const WARP_Entry* table, const uint32_t* src, uint32_t* dst, int32_t w,
+                    int32_t h) {
+  // The row order is one block: all interior rows down, each from the left.
+  const Copy op{src, w, h};
+  FourRows<Copy, Copy4>{src, h, op, Copy4{}}(table, dst, w, 1, w - 2, 1, h - 2, op);
+}
+
 void WARP_StreakSse2(const WARP_Entry* table, const uint32_t* src, uint32_t* dst, int32_t w,
                      int32_t h, int32_t cx, int32_t cy, uint8_t fade, WARP_StreakMode mode) {
   const __m128i f = _mm_set1_epi8((char)fade);
   const bool outward = mode != WARP_PUSH_ADD;
-  if (mode == WARP_PULL_AVERAGE)
-    warp_detail::VisitQuadrants(table, dst, w, h, cx, cy, outward, Average{src, w, h, f},
-                                Interleaved{src, h});
-  else
-    warp_detail::VisitQuadrants(table, dst, w, h, cx, cy, outward, Add{src, w, h, f},
-                                Interleaved{src, h});
+  if (mode == WARP_PULL_AVERAGE) {
+    const Average op{src, w, h, f};
+    warp_detail::VisitQuadrants(table, dst, w, h, cx, cy, outward, op,
+                                FourRows<Average, Average4>{src, h, op, Average4{f}});
+  } else {
+    const Add op{src, w, h, f};
+    warp_detail::VisitQuadrants(table, dst, w, h, cx, cy, outward, op, FourRows<Add, Add4>{src, h, op, Add4{f}});
+  }
 }
 
 #endif  // GFX_HAVE_SSE2

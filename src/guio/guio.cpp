@@ -33,8 +33,16 @@ bool g_musicStart = true;
 // The base sequence drawn in the current iteration, for the profile's frame figures.
 const GUIO_Entry* g_frameBase = nullptr;
 
+GUIO_CallGate g_gate = nullptr;
+int64_t g_gateWaitNs = 0;  // waited at the gate in the current iteration
+bool g_gateShut = false;   // a call was refused: the iteration is not shown
+
 // A call of a public function, timed while the profile is on.
 inline void Call(PublicFunction f, float t) {
+  if (g_gate && !g_gate(f, &g_gateWaitNs)) {
+    g_gateShut = true;
+    return;
+  }
   if (!PROFILE_Active) {
     f(t);
     return;
@@ -208,6 +216,7 @@ void GUIO_InsertAction(PublicFunction function, float offset) {
 
 void GUIO_Step(int32_t t) {
   g_frameBase = nullptr;
+  g_gateShut = false;
   // Actions first, so an action due now has taken effect before any sequence draws.
   for (GUIO_Node* n = GUIO_ActionList.head; n;) {
     GUIO_Node* next = n->next;
@@ -224,6 +233,7 @@ void GUIO_Step(int32_t t) {
 }
 
 void GUIO_SetFrameHook(GUIO_FrameHook hook) { g_frameHook = hook; }
+void GUIO_SetCallGate(GUIO_CallGate gate) { g_gate = gate; }
 void GUIO_EndFrame() {
   if (g_frameHook) g_frameHook();
 }
@@ -246,14 +256,16 @@ bool GUIO_RunFrame() {
   PROFILE_Apply();
   if (PROFILE_Active) {
     int64_t began = PROFILE_Now();
+    g_gateWaitNs = 0;
     GUIO_Step(GUIO_Clock);
-    PROFILE_Frame(PROFILE_Now() - began, g_frameBase ? (const void*)g_frameBase->Function : nullptr,
+    PROFILE_Frame(PROFILE_Now() - began - g_gateWaitNs, g_frameBase ? (const void*)g_frameBase->Function : nullptr,
                   g_frameBase ? g_frameBase->Start : -1);
     PROFILE_FirstFrame();
     PROFILE_Tick();
   } else {
     GUIO_Step(GUIO_Clock);
   }
+  if (g_gateShut) return false;  // a part the frame needed never loaded
   GUIO_EndFrame();
   return GUIO_Clock < GUIO_Cursor;
 }

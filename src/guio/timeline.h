@@ -48,6 +48,13 @@ void GUIO_Step(int32_t t);
 // its frame end (FRAME_End); tests and tools hand their own. Without one nothing is called.
 typedef void (*GUIO_FrameHook)();
 void GUIO_SetFrameHook(GUIO_FrameHook hook);
+// Asked before every call of a public function, with the function: the shell waits there
+// until what the function draws with is loaded (the parts may load beside the show), adds the
+// nanoseconds it waited to *waited (the profile leaves them out of the frame's time), and
+// gives false when that will never be (the loading failed or stopped): the call is left out
+// and the iteration ends without its frame end. nullptr: every call goes ahead.
+typedef bool (*GUIO_CallGate)(PublicFunction function, int64_t* waited);
+void GUIO_SetCallGate(GUIO_CallGate gate);
 void GUIO_EndFrame();
 // Whether GUIO_Run starts the music (off for tools and tests that have no player).
 void GUIO_SetMusicStart(bool on);

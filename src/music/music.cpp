@@ -152,6 +152,14 @@ bool MUSIC_Load(const char* fileName) {
   return FinishLoad(MUSIC_RenderOpen(fileName), fileName);
 }
 
+bool MUSIC_LoadOpened(MUSIC_Render* render, const char* fileName) {
+  if (!P.soundOn) {
+    MUSIC_RenderClose(render);
+    return true;
+  }
+  return FinishLoad(render, fileName ? fileName : "(null)");
+}
+
 bool MUSIC_LoadMemory(const void* data, size_t size, const char* name) {
   if (!P.soundOn) return true;
   if (!name) name = "(memory)";

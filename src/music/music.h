@@ -5,6 +5,11 @@
 
 bool MUSIC_Init(int32_t frequency, int32_t flags);
 bool MUSIC_Load(const char* fileName);
+// MUSIC_Load of music opened already (MUSIC_RenderOpen, e.g. on another thread while the show
+// loads): the player takes it over, or closes it when the sound is off. False when render is
+// nullptr with the sound on (the opening reported why).
+struct MUSIC_Render;
+bool MUSIC_LoadOpened(MUSIC_Render* render, const char* fileName);
 void MUSIC_PlayFrom(uint32_t position);
 uint32_t MUSIC_GetPosition();
 // Seconds of music mixed for the device since the last MUSIC_PlayFrom (0 with the sound off):

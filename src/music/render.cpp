@@ -103,13 +103,13 @@ bool OpenStream(MUSIC_Render* r, const void* data, size_t size) {
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
-// An Impulse Tracker file whose parts lie past its end has been cut or damaged: libopenmpt
-// loads such a file without a word (missing patterns play as silence, missing samples as
-// nothing), so the structure is held to the file's size here. Each parapointer of the header
-// must lead to a whole instrument, sample header or pattern, and each sample's data (unless
-// compressed, whose length is not known before decoding) must end inside the file. Other
-// formats are left to libopenmpt. False with the reason in *why.
-bool ImpulseTrackerIntact(const uint8_t* d, size_t n, char* why, size_t whySize) {
+}  // namespace
+
+// Each parapointer of the header must lead to a whole instrument, sample header or pattern,
+// and each sample's data (unless compressed, whose length is not known before decoding) must
+// end inside the file.
+bool MUSIC_ModuleIntact(const void* data, size_t n, char* why, size_t whySize) {
+  const uint8_t* d = static_cast<const uint8_t*>(data);
   if (n < 4 || memcmp(d, "IMPM", 4) != 0) return true;
   if (n < 0xC0) {
     snprintf(why, whySize, "its header is cut (%zu of 192 bytes)", n);
@@ -151,6 +151,8 @@ bool ImpulseTrackerIntact(const uint8_t* d, size_t n, char* why, size_t whySize)
   return true;
 }
 
+namespace {
+
 // libopenmpt's messages go to the trace, never to stderr; while a module loads they are kept,
 // since anything it says about the file then means the file is not as it was made.
 void ModuleLog(const char* message, void* user) {
@@ -167,7 +169,7 @@ std::atomic<uint64_t> g_lastDigest{0};
 
 bool OpenModule(MUSIC_Render* r, const void* data, size_t size, const char* name) {
   char why[200];
-  if (!ImpulseTrackerIntact(static_cast<const uint8_t*>(data), size, why, sizeof why)) {
+  if (!MUSIC_ModuleIntact(data, size, why, sizeof why)) {
     SYSWIN_Error("The module %s is damaged: %s", name, why);
     return false;
   }

@@ -26,6 +26,13 @@ uint64_t MUSIC_Digest(const void* data, size_t size);
 // The digest of the last music this process opened (0 before any).
 uint64_t MUSIC_LastDigest();
 
+// An Impulse Tracker file whose parts lie past its end has been cut or damaged: libopenmpt
+// loads such a file without a word (missing patterns play as silence, missing samples as
+// nothing), so its structure is held to the file's size. Other formats pass (libopenmpt
+// judges them). False with the reason in why ("sample 3 lies at bytes ..."); opening a module
+// checks this first.
+bool MUSIC_ModuleIntact(const void* data, size_t size, char* why, size_t whySize);
+
 bool MUSIC_RenderIsStream(const MUSIC_Render* render);
 // Length in seconds (a module's estimate from libopenmpt; a stream's frames / rate).
 double MUSIC_RenderDuration(const MUSIC_Render* render);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/memory.h"
+#include "base/trig.h"
 #include "engine3d/engine3d.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
@@ -70,12 +71,12 @@ void FillFormations() {
   // 2: a ring of twenty.
   for (int n = 0; n < 20; n++) {
     float th = n * 2 * kPi / 20;
-    f[2][n] = {16 * std::sin(th), 16 * std::cos(th), 0};
+    f[2][n] = {16 * TRIG_Sinf(th), 16 * TRIG_Cosf(th), 0};
   }
   // 3: a ring of ten around a small cross.
   for (int n = 0; n < 10; n++) {
     float th = n * 2 * kPi / 10;
-    f[3][n] = {16 * std::sin(th), 16 * std::cos(th), 0};
+    f[3][n] = {16 * TRIG_Sinf(th), 16 * TRIG_Cosf(th), 0};
   }
   static const float kCross[10][3] = {{0, 0, 0},   {0, 0, 0}, {5, 0, 0},  {10, 0, 0},
                                       {-10, 0, 0}, {-5, 0, 0}, {0, 5, 0}, {0, 10, 0},
@@ -85,7 +86,7 @@ void FillFormations() {
   for (int n = 0; n < 20; n++) {
     float th = n * 4 * kPi / 20;
     float m = 10.0f - (float)std::abs(n - 10);
-    f[4][n] = {m * std::sin(th), m * std::cos(th), 1.6f * (n - 10)};
+    f[4][n] = {m * TRIG_Sinf(th), m * TRIG_Cosf(th), 1.6f * (n - 10)};
   }
 }
 
@@ -210,8 +211,8 @@ void orvaleBLOBS_Scene1(float x) {
 
   // The camera circles the blobs; the blob object turns under it.
   const float gph = x + (float)mo.cameraPhase;
-  const float h = 120 * std::sin(3 * kPi * gph + g.rotationPhase);
-  const float l = std::cos(2 * kPi * gph + 6.283242f + g.rotationPhase);
+  const float h = 120 * TRIG_Sinf(3 * kPi * gph + g.rotationPhase);
+  const float l = TRIG_Cosf(2 * kPi * gph + 6.283242f + g.rotationPhase);
   TW3D_Matrix cam, obj;
   MATRIX_LookAt(&cam, h + 300, 100 * l + 250, h + 200, 0, 0, 0, 90 * gph);
   MATRIX_Rotate(&obj, -360 * gph, -180 * gph, 150 * gph);
@@ -286,7 +287,7 @@ void orvaleBLOBS_Action6(float) { SetMorph(5); }
 void orvaleBLOBS_Action7(float) { SetMorph(6); }
 void orvaleBLOBS_Action8(float) { SetMorph(7); }
 
-void orvaleBLOBS_Layer1(float x) { g.rotationPhase = std::sin(x * kPi) * 2 * kPi; }
+void orvaleBLOBS_Layer1(float x) { g.rotationPhase = TRIG_Sinf(x * kPi) * 2 * kPi; }
 
 void orvaleBLOBS_ActionType1(float) { g.renderType = 0; }
 void orvaleBLOBS_ActionType2(float) { g.renderType = 1; }
@@ -296,14 +297,14 @@ void orvaleBLOBS_ActionType5(float) { g.renderType = 4; }
 void orvaleBLOBS_ActionType6(float) { g.renderType = 5; }
 
 void orvaleBLOBS_StarBlobs1(float x) {
-  float s = 24 * std::sin(x * kPi);
+  float s = 24 * TRIG_Sinf(x * kPi);
   StarBlobs(s > -1000 && s < 1000 ? (int32_t)s : 0);
 }
 void orvaleBLOBS_StarBlobs2(float) { StarBlobs(24); }
 
-void orvaleBLOBS_ScaleLayer1(float x) { g.cellOffset.x = std::sin(x * kPi) * 15; }
-void orvaleBLOBS_ScaleLayer2(float x) { g.cellOffset.y = std::sin(x * kPi) * 15; }
-void orvaleBLOBS_ScaleLayer3(float x) { g.cellOffset.z = std::sin(x * kPi) * 15; }
+void orvaleBLOBS_ScaleLayer1(float x) { g.cellOffset.x = TRIG_Sinf(x * kPi) * 15; }
+void orvaleBLOBS_ScaleLayer2(float x) { g.cellOffset.y = TRIG_Sinf(x * kPi) * 15; }
+void orvaleBLOBS_ScaleLayer3(float x) { g.cellOffset.z = TRIG_Sinf(x * kPi) * 15; }
 
 const BLOBS_Morph* orvaleBLOBS_GetMorph() { return &g.morph; }
 int32_t orvaleBLOBS_GetRenderType() { return g.renderType; }

@@ -7,6 +7,7 @@
 
 #include "base/memory.h"
 #include "base/rand.h"
+#include "base/trig.h"
 #include "engine3d/math3d.h"
 #include "gfx2d/gfx.h"
 #include "guio/guio.h"
@@ -133,7 +134,7 @@ void Particles_Scene(float t) {
   if (!g_parts.particles || !g_parts.attractors || !g_parts.sprites || !g_parts.trail || !GBL_Bits)
     return;
   g_parts.damping = 0.98f;
-  const float s = std::sin(t), c = std::cos(t);
+  const float s = TRIG_Sinf(t), c = TRIG_Cosf(t);
   Particles_Attractor* a = g_parts.attractors;
   a[0].x = 23.0f * c;
   a[0].y = 20.0f * s;
@@ -160,8 +161,8 @@ void Particles_Scene(float t) {
   }
 
   TW3D_Matrix m;
-  MATRIX_Rotate(&m, 360.0f * std::sin(63.2f * t), 320.0f * std::sin(73.7f * t),
-                360.0f * std::cos(94.2f * t));
+  MATRIX_Rotate(&m, 360.0f * TRIG_Sinf(63.2f * t), 320.0f * TRIG_Sinf(73.7f * t),
+                360.0f * TRIG_Cosf(94.2f * t));
   std::memset(g_parts.sprites, 0, (size_t)GBL_SizeBytes);
   for (uint16_t i = 0; i < Particles_Count; i++) {
     const TImage* flare = g_parts.flares[i % 4];
@@ -190,7 +191,7 @@ void Particles_Scene(float t) {
 
 void Particles_OnOf(float) { g_parts.simulate = !g_parts.simulate; }
 
-void Particles_Zas(float t) { g_parts.zoom = std::cos(2.0f * 3.1415f * t); }
+void Particles_Zas(float t) { g_parts.zoom = TRIG_Cosf(2.0f * 3.1415f * t); }
 
 const Particles_Point* Particles_Get() { return g_parts.particles; }
 const Particles_Attractor* Particles_GetAttractors() { return g_parts.attractors; }

@@ -16,6 +16,9 @@ int64_t g_frames = 0;
 int64_t g_originMicros = 0;             // where a virtual stretch inside a real-time run began
 std::atomic<int64_t> g_realShift{0};    // microseconds added to the real tick counter after one
 bool g_stretch = false;                 // the virtual clock is such a stretch
+// A thread whose tick counter stands still (the parts' loading beside the show).
+thread_local bool t_held = false;
+thread_local uint32_t t_heldTicks = 0;
 
 // The real tick counter in microseconds (the parts' timers read the ticks; the
 // high-resolution counter serves the pacing and the rate, which do not run in a stretch).
@@ -23,6 +26,7 @@ int64_t RealMicros() { return (int64_t)SDL_GetTicks64() * 1000 + g_realShift.loa
 }  // namespace
 
 uint32_t PLATFORM_GetTicks() {
+  if (t_held) return t_heldTicks;
   if (g_virtual) return (uint32_t)(g_virtualMicros.load() / 1000);
   return (uint32_t)(RealMicros() / 1000);
 }
@@ -51,6 +55,11 @@ void PLATFORM_UseVirtualClock(double fps) {
 }
 
 bool PLATFORM_VirtualClock() { return g_virtual; }
+
+void PLATFORM_HoldTicks(bool hold, uint32_t ticks) {
+  t_held = hold;
+  t_heldTicks = ticks;
+}
 
 void PLATFORM_AdvanceFrame() {
   if (!g_virtual) return;

@@ -7,6 +7,9 @@
 
 // Milliseconds since an arbitrary origin; wraps at 2^32.
 uint32_t PLATFORM_GetTicks();
+// The calling thread's tick counter stands at ticks until it is let go (hold false): a loading
+// that runs beside the show reads the ticks it would have read before the show's first frame.
+void PLATFORM_HoldTicks(bool hold, uint32_t ticks);
 // High-resolution counter and its counts per second.
 int64_t PLATFORM_GetCounter();
 int64_t PLATFORM_GetCounterFrequency();

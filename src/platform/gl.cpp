@@ -8,6 +8,9 @@
 #ifndef GL_UNSIGNED_INT_8_8_8_8_REV
 #define GL_UNSIGNED_INT_8_8_8_8_REV 0x8367
 #endif
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
 
 namespace {
 GLuint g_texture = (GLuint)-1;
@@ -38,6 +41,11 @@ void PLATFORM_GLSetup(bool bilinear) {
   g_filter = bilinear ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, g_filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, g_filter);
+  // The linear filter reaches half a texel past the picture's edges: repeated, the window's
+  // bottom row would take in the top row of the view (and the left the right), a faint line
+  // wherever they differ. Clamped, the edge texels stand for what lies beyond.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   // The quad shows the texel as it is, not modulated by a vertex colour: a software driver
   // then runs a shorter program for every pixel of the window.
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);

@@ -19,6 +19,15 @@ PLATFORM_PresentPath g_path = PLATFORM_PRESENT_GL;
 std::vector<uint32_t> g_staging;
 SDL_Surface* g_target = nullptr;  // the window's surface for the present being filled
 int32_t g_w = 0, g_h = 0;
+bool g_kept = false;  // g_target holds the picture shown last
+// The surface last shown, as it was then.
+SDL_Surface* g_last = nullptr;
+int32_t g_lastW = 0, g_lastH = 0;
+uint32_t g_lastFormat = 0;
+void* g_lastPixels = nullptr;
+// Set as the user data of a surface once it was shown: SDL makes a new surface (user data
+// none) whenever it remakes the window's, even where it lands at the old one's address.
+char g_shownMark;
 
 bool Set(const char* name) {
   const char* v = getenv(name);
@@ -94,18 +103,22 @@ void PLATFORM_SetPresentPath(PLATFORM_PresentPath path) {
 bool PLATFORM_PresentsOnSurface() { return g_path == PLATFORM_PRESENT_SURFACE; }
 
 uint32_t* PLATFORM_SurfacePixels(int32_t* width, int32_t* height, int32_t* pitch, char* why, int whySize) {
-  g_target = nullptr;
+  g_kept = false;
   SDL_Window* window = PLATFORM_SdlWindow();
   if (!window) {
+    g_target = nullptr;
     snprintf(why, whySize, "no window");
     return nullptr;
   }
   // Remade by SDL after the window's size changed.
   SDL_Surface* s = SDL_GetWindowSurface(window);
   if (!s || s->w <= 0 || s->h <= 0 || !s->pixels) {
+    g_target = nullptr;
     snprintf(why, whySize, "%s", s ? "the window's surface is empty" : SDL_GetError());
     return nullptr;
   }
+  g_kept = s->userdata == &g_shownMark && s == g_last && s->w == g_lastW && s->h == g_lastH &&
+           s->format->format == g_lastFormat && s->pixels == g_lastPixels;
   g_target = s;
   g_w = s->w;
   g_h = s->h;
@@ -120,8 +133,11 @@ uint32_t* PLATFORM_SurfacePixels(int32_t* width, int32_t* height, int32_t* pitch
   return g_staging.data();
 }
 
+bool PLATFORM_SurfaceKept() { return g_target && g_kept; }
+
 bool PLATFORM_SurfaceShow() {
   SDL_Window* window = PLATFORM_SdlWindow();
+  g_last = nullptr;
   if (!window || !g_target) return false;
   SDL_Surface* s = g_target;
   g_target = nullptr;
@@ -130,10 +146,18 @@ bool PLATFORM_SurfaceShow() {
                           s->pitch) != 0)
       return false;
   }
-  return SDL_UpdateWindowSurface(window) == 0;
+  if (SDL_UpdateWindowSurface(window) != 0) return false;
+  s->userdata = &g_shownMark;
+  g_last = s;
+  g_lastW = s->w;
+  g_lastH = s->h;
+  g_lastFormat = s->format->format;
+  g_lastPixels = s->pixels;
+  return true;
 }
 
 void PLATFORM_SurfaceRelease() {
-  g_target = nullptr;
+  g_target = g_last = nullptr;
+  g_kept = false;
   std::vector<uint32_t>().swap(g_staging);
 }

@@ -22,6 +22,9 @@ bool PLATFORM_PresentsOnSurface();
 // byte 0), the window's size in pixels and the pitch in pixels; nullptr when the window has no
 // surface now (it is being resized, or is gone). Valid until PLATFORM_SurfaceShow.
 uint32_t* PLATFORM_SurfacePixels(int32_t* width, int32_t* height, int32_t* pitch, char* why, int whySize);
+// Whether the pixels PLATFORM_SurfacePixels gave still hold what the last PLATFORM_SurfaceShow
+// showed: the same surface, not remade since (a resize, say, remakes it, blank).
+bool PLATFORM_SurfaceKept();
 // Shows the filled pixels in the window. False when the window could not take them (a resize
 // came in between: the next frame gets the new size).
 bool PLATFORM_SurfaceShow();

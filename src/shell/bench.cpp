@@ -71,6 +71,7 @@ struct Report {
   PROFILE_Figures frames;
   double startup, decoding, memory, from, to, fps;
   double loader = -1;  // process start to launch, ms
+  bool loaderExact = false;  // from the kernel's task statistics, not its 10 ms ticks
   bool plain;
   int threads;
 };
@@ -81,8 +82,10 @@ void PrintText(FILE* f, const Report& r) {
           (unsigned long long)r.frames.calls);
   if (r.loader >= 0)
     fprintf(f, "\nstart-up, process start to the end of the first frame: %.1f ms (process start to launch, the\n"
-               "dynamic loader: %.1f ms; the kernel records the start in 10 ms ticks, so up to 10 ms too much)\n",
-            r.loader + r.startup, r.loader);
+               "dynamic loader: %.1f ms; %s)\n",
+            r.loader + r.startup, r.loader,
+            r.loaderExact ? "the start from the kernel's task statistics"
+                          : "the kernel records the start in 10 ms ticks, so up to 10 ms too much");
   fprintf(f, "%sstart-up, launch to the end of the first frame: %.1f ms\n", r.loader >= 0 ? "" : "\n", r.startup);
   for (const PROFILE_StartupStep& s : r.steps) fprintf(f, "  %-26s %8.2f ms\n", s.label, s.ms);
   fprintf(f, "  %-26s %8.2f ms (inside the steps above)\n", "member decoding", r.decoding);
@@ -110,8 +113,9 @@ void PrintText(FILE* f, const Report& r) {
 void PrintJson(FILE* f, const Report& r) {
   fprintf(f, "{\n  \"from_s\": %.3f, \"to_s\": %.3f, \"fps\": %g, \"plain\": %s, \"ray_threads\": %d,\n",
           r.from, r.to, r.fps, r.plain ? "true" : "false", r.threads);
-  fprintf(f, "  \"startup\": {\"total_ms\": %.3f, \"process_start_to_launch_ms\": %.3f, \"member_decoding_ms\": %.3f, \"steps\": [",
-          r.startup, r.loader, r.decoding);
+  fprintf(f, "  \"startup\": {\"total_ms\": %.3f, \"process_start_to_launch_ms\": %.3f, \"process_start_exact\": %s, "
+             "\"member_decoding_ms\": %.3f, \"steps\": [",
+          r.startup, r.loader, r.loaderExact ? "true" : "false", r.decoding);
   for (size_t i = 0; i < r.steps.size(); i++)
     fprintf(f, "%s\n    {\"step\": %s, \"ms\": %.3f}", i ? "," : "", JsonText(r.steps[i].label).c_str(),
             r.steps[i].ms);
@@ -161,7 +165,7 @@ int BENCH_Main(const char* showDir) {
   r.steps.resize(PROFILE_Startup(r.steps.data(), r.steps.size()));
   r.frames = PROFILE_Frames();
   r.startup = PROFILE_StartupTotal();
-  r.loader = PROFILE_LoaderMs();
+  r.loader = PROFILE_LoaderMs(&r.loaderExact);
   r.decoding = PROFILE_DecodingMs();
   r.memory = PeakMemoryMb();
   r.from = GUIO_StartTime / 1000.0;

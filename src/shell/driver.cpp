@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +12,14 @@
 #include <string>
 #include <strings.h>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "base/cpus.h"
 #include "base/memory.h"
 #include "base/options.h"
 #include "base/profile.h"
+#include "base/rand.h"
 #include "base/span.h"
 #include "base/syswin.h"
 #include "base/tempfile.h"
@@ -33,6 +37,8 @@
 #include "guio/timeline.h"
 #include "music/music.h"
 #include "music/render.h"
+#include "platform/clock.h"
+#include "platform/signals.h"
 #include "parts/blobs.h"
 #include "parts/bruja.h"
 #include "parts/celula.h"
@@ -141,7 +147,6 @@ bool LoadScript() {
   g_scriptFile = path ? path : DEMO_ScriptName;
   g_scriptFault.clear();
   g_outerSink = SYSWIN_GetErrorSink();
-  const bool wasQuiet = SYSWIN_GetErrorsQuiet();
   bool ok;
   if (path) {
     std::vector<uint8_t> text;
@@ -152,17 +157,15 @@ bool LoadScript() {
       return false;
     }
     SYSWIN_SetExitHook(ScriptParseExit);
-    SYSWIN_SetErrorSink(KeepScriptFault);
-    SYSWIN_SetErrorsQuiet(true);
+    SYSWIN_CaptureErrors(KeepScriptFault, true);
     ok = GUIO_LoadText((const char*)text.data(), (int)text.size());
   } else {
     SYSWIN_SetExitHook(ScriptParseExit);
-    SYSWIN_SetErrorSink(KeepScriptFault);
-    SYSWIN_SetErrorsQuiet(true);
+    // The reader's reports alone: the module opens meanwhile, and reports as usual.
+    SYSWIN_CaptureErrors(KeepScriptFault, true);
     ok = GUIO_Load(DEMO_ScriptName);
   }
-  SYSWIN_SetErrorsQuiet(wasQuiet);
-  SYSWIN_SetErrorSink(g_outerSink);
+  SYSWIN_EndCapture();
   SYSWIN_SetExitHook(nullptr);
   if (!ok) ReportScriptFault("exit status 1");
   return ok;
@@ -342,6 +345,14 @@ void PlayLive() {
 }
 }  // namespace
 
+namespace {
+// Which part of kParts registered each public function.
+std::unordered_map<const void*, size_t>& Owners() {
+  static std::unordered_map<const void*, size_t> owner;
+  return owner;
+}
+}  // namespace
+
 void DEMO_RegisterAll() {
   // The registry attaches each name's record as it is registered, so the table comes first.
   static const std::vector<GUIO_Info> catalog = [] {
@@ -350,12 +361,24 @@ void DEMO_RegisterAll() {
     return all;
   }();
   GUIO_SetCatalog(catalog.data(), (int)catalog.size());
-  for (const PARTS_Part* p : kParts)
-    if (p->enroll) p->enroll();
+  std::unordered_map<const void*, size_t>& owner = Owners();
+  owner.clear();
+  for (size_t i = 0; i < kPartCount; i++) {
+    GUIO_Node* last = GUIO_RegistryList.tail;
+    if (kParts[i]->enroll) kParts[i]->enroll();
+    // What the registry gained belongs to this part (a name registered twice keeps its first).
+    for (GUIO_Node* n = last ? last->next : GUIO_RegistryList.head; n; n = n->next)
+      owner.emplace((const void*)((GUIO_Registry*)n->Payload())->function, i);
+  }
 }
 
-bool DEMO_VideoInit() {
-  if (!VIDEO_GLInit()) return false;
+
+namespace {
+bool (*g_windowWait)() = nullptr;
+
+// The services the parts' loading stands on, none of which needs the window: the main view
+// and camera, the engine's clipper and draw list, the archive and the texture pages.
+bool StartServices() {
   GBL_MainView = VIEW_Create(320, 240, 160, 120, 320, nullptr);
   if (!GBL_MainView) return false;
   g_mainCamera = CAMERA_New(318, 200, 160.0f, 120.0f, 10.0f, 10000.0f, 60.0f, 1.0f);
@@ -367,6 +390,16 @@ bool DEMO_VideoInit() {
   TW3D_SelectStartupInstances();
   VIEW_Set(GBL_MainView);
   CAMERA_Select(g_mainCamera);
+  const int64_t archiveBegan = PROFILE_Now();
+  CONCAT_Init("orvale.tdf", true);  // without the archive, files come from disk
+  PROFILE_Step("archive open", PROFILE_Now() - archiveBegan);
+  TEXTURE_Init(10);
+  return true;
+}
+
+// What needs the window: the presenter and the sound device.
+bool StartPresenter() {
+  if (!VIDEO_GLInit()) return false;
   // Headless runs have no sound device: the show runs silent (an export mixes offline).
   if (!SYSWIN_Options.headless) {
     if (!MUSIC_Init(SetupChoices.SoundQuality, SetupChoices.SoundFlags))
@@ -374,13 +407,14 @@ bool DEMO_VideoInit() {
     else if (SYSWIN_Options.mute)
       MUSIC_SetVolume(0);  // --mute: F9 brings the music in
   }
-  const int64_t archiveBegan = PROFILE_Now();
-  CONCAT_Init("orvale.tdf", true);  // without the archive, files come from disk
-  PROFILE_Step("archive open", PROFILE_Now() - archiveBegan);
   FRAME_TimerStart();
-  TEXTURE_Init(10);
   return true;
 }
+}  // namespace
+
+void DEMO_SetWindowWait(bool (*wait)()) { g_windowWait = wait; }
+
+bool DEMO_VideoInit() { return StartServices() && StartPresenter(); }
 
 void DEMO_Shutdown() {
   MUSIC_Free();
@@ -409,35 +443,230 @@ class StepTimer {
   const char* label_;
   int64_t began_;
 };
-// Opens the module on a thread of its own and closes it again: whether it can be played.
-// Every way out of the loading joins the thread.
-class HeadlessMusicCheck {
+// Opens the module on a thread of its own while the parts load: a play then takes it over, a
+// headless run (no sound) only learns whether it can be played. Every way out of the loading
+// joins the thread.
+class MusicBeside {
  public:
-  ~HeadlessMusicCheck() {
-    if (thread_.joinable()) thread_.join();
+  ~MusicBeside() {
+    Join();
+    MUSIC_RenderClose(render_);
   }
-  void Start(const std::string& path) {
-    auto check = [this, path] {
-      MUSIC_Render* render = MUSIC_RenderOpen(path.c_str());
-      ok_ = render != nullptr;
-      if (render) MUSIC_RenderClose(render);
+  void Start(const std::string& path, bool keep) {
+    auto open = [this, path, keep] {
+      const int64_t began = PROFILE_Now();
+      render_ = MUSIC_RenderOpen(path.c_str());
+      ok_ = render_ != nullptr;
+      if (!keep) {
+        MUSIC_RenderClose(render_);
+        render_ = nullptr;
+      }
+      ns_ = PROFILE_Now() - began;
     };
-    if (!BASE_HasThreads) return check();
+    if (!BASE_HasThreads) return open();
     try {
-      thread_ = std::thread(check);
+      thread_ = std::thread(open);
     } catch (...) {
-      check();  // no thread to be had: the check runs before the loading
+      open();  // no thread to be had: the module is opened before the loading
     }
   }
+  // Waits for the opening; whether the module opened.
   bool Passed() {
-    if (thread_.joinable()) thread_.join();
+    Join();
     return ok_;
   }
+  // The module opened (nullptr when it did not), now the caller's.
+  MUSIC_Render* Take() {
+    Join();
+    MUSIC_Render* r = render_;
+    render_ = nullptr;
+    return r;
+  }
+  int64_t Nanoseconds() const { return ns_; }
 
  private:
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
   std::thread thread_;
+  MUSIC_Render* render_ = nullptr;
   bool ok_ = false;
+  int64_t ns_ = 0;
 };
+}  // namespace
+
+namespace {
+// The parts' loading beside the show. The registry, the registrations and the script come
+// first; then a thread of its own runs the loading steps in the list's order while the show
+// starts, and each call of a public function waits until the part that registered it (and so
+// every part before it in the list, whose loaded data it may borrow) has loaded. The loading
+// takes the random numbers and reads the ticks a loading before the show would (the numbers
+// lent to it, the ticks held where the show starts), so every frame is what it is when
+// everything loads first. A failed step ends the show at the next call of a public function
+// (its frame is not shown), whatever the frame needs.
+struct Loading {
+  std::thread thread;
+  std::mutex lock;
+  std::condition_variable moved;
+  std::atomic<size_t> loaded{0};  // kParts[0, loaded) have loaded
+  std::atomic<bool> over{true};   // no loading runs (or it ended: all done, failed or stopped)
+  std::atomic<bool> failed{false};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> pending{false};  // the rest waits for the first frame (or a call that needs it)
+  uint32_t ticks = 0;    // where the ticks stood when the loading began
+} g_loading;
+
+// One loading step; false after its report.
+bool LoadPart(const PARTS_Part* p) {
+  if (!p->load) return true;
+  StepTimer t(p->name);
+  SYSWIN_Trace("Loading part %s", p->name);  // the files opened next belong to this step
+  const bool ok = p->load();
+  SYSWIN_Trace("Loaded part %s", p->name);   // up to here
+  if (ok) return true;
+  // The step reported its own error; nothing after it runs.
+  fprintf(stderr, "prismar: loading %s failed, the show ends\n", p->name);
+  SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+  return false;
+}
+
+void LoadTheRest(size_t from) {
+  RAND_Borrow();
+  PLATFORM_HoldTicks(true, g_loading.ticks);
+  bool whole = true;
+  for (size_t i = from; i < kPartCount; i++) {
+    if (g_loading.stop) {  // the show was stopped (or failed to start)
+      whole = false;
+      break;
+    }
+    const bool ok = LoadPart(kParts[i]);
+    {
+      std::lock_guard<std::mutex> hold(g_loading.lock);
+      if (ok)
+        g_loading.loaded = i + 1;
+      else
+        g_loading.failed = true;
+    }
+    g_loading.moved.notify_all();
+    if (!ok) {
+      whole = false;
+      break;
+    }
+  }
+  if (whole) {
+    SYSWIN_Trace("Loading part steps done");
+    CONCAT_ListUsed();
+  }
+  PLATFORM_HoldTicks(false, 0);
+  RAND_GiveBack();
+  {
+    std::lock_guard<std::mutex> hold(g_loading.lock);
+    g_loading.over = true;
+  }
+  g_loading.moved.notify_all();
+}
+
+void StartLoading();
+void StartLoadingWanted() { StartLoading(); }
+
+// The call gate: waits for the part that registered f; false when it will never load.
+bool WaitForPart(PublicFunction f, int64_t* waited) {
+  const size_t loaded = g_loading.loaded.load(std::memory_order_acquire);
+  if (loaded == kPartCount) return true;
+  if (g_loading.failed) {
+    SYSWIN_Quit = 1;
+    return false;
+  }
+  const std::unordered_map<const void*, size_t>& owner = Owners();
+  const auto it = owner.find((const void*)f);
+  const size_t need = it == owner.end() ? kPartCount : it->second + 1;
+  if (loaded >= need) return true;
+  if (g_loading.pending) StartLoading();
+  const int64_t began = PROFILE_Now();
+  std::unique_lock<std::mutex> hold(g_loading.lock);
+  g_loading.moved.wait(hold, [need] { return g_loading.loaded >= need || g_loading.failed || g_loading.over; });
+  *waited += PROFILE_Now() - began;
+  if (g_loading.loaded >= need) return true;
+  SYSWIN_Quit = 1;  // the loading failed (reported) or was stopped
+  return false;
+}
+
+// Loads on this thread what the show's first frame calls (every part up to the last one that
+// registered a function due at the start, actions and sequences begun by then; a late start
+// runs the show up to there and so needs all before it). The rest waits for StartLoading.
+bool LoadFirstNeeds(int32_t start) {
+  const std::unordered_map<const void*, size_t>& owner = Owners();
+  size_t need = 1;
+  auto note = [&](const GUIO_List& list, bool action) {
+    for (GUIO_Node* n = list.head; n; n = n->next) {
+      const GUIO_Entry* e = (const GUIO_Entry*)n->Payload();
+      const int32_t begins = action ? e->Start : GUIO_AddTime(e->Start, e->Delay);
+      if (begins > start) continue;
+      const auto it = owner.find((const void*)e->Function);
+      const size_t part = it == owner.end() ? kPartCount : it->second + 1;
+      if (part > need) need = part;
+    }
+  };
+  note(GUIO_ActionList, true);
+  note(GUIO_BaseList, false);
+  note(GUIO_LayerList, false);
+  g_loading.ticks = PLATFORM_GetTicks();
+  g_loading.loaded = 1;
+  g_loading.failed = false;
+  g_loading.stop = false;
+  g_loading.over = false;
+  for (size_t i = 1; i < need; i++) {
+    if (SYSWIN_Quit) return false;  // stopped while loading
+    if (!LoadPart(kParts[i])) return false;
+    g_loading.loaded = i + 1;
+  }
+  if (need == kPartCount) {
+    SYSWIN_Trace("Loading part steps done");
+    CONCAT_ListUsed();
+    g_loading.over = true;
+  } else {
+    // From here the numbers drawn are the loading's: a frame that draws one first waits.
+    g_loading.pending = true;
+    RAND_Lend(StartLoadingWanted);
+    GUIO_SetCallGate(WaitForPart);
+  }
+  return true;
+}
+
+// The rest of the loading, on a thread of its own beside the show (without one, here).
+void StartLoading() {
+  if (!g_loading.pending.exchange(false)) return;
+  try {
+    g_loading.thread = std::thread(LoadTheRest, (size_t)g_loading.loaded);
+  } catch (...) {
+    LoadTheRest(g_loading.loaded);
+  }
+}
+
+// Ends the loading beside the show (at its next step) and waits for it.
+void StopLoading() {
+  g_loading.stop = true;
+  // A loading that never started gives the numbers back itself.
+  if (g_loading.pending.exchange(false)) RAND_GiveBack();
+  if (g_loading.thread.joinable()) g_loading.thread.join();
+  GUIO_SetCallGate(nullptr);
+}
+
+// The show is over: a loading still beside it runs to its end, so a damaged picture of a
+// part the show never reached fails the run all the same; a stop by signal does not wait.
+void FinishLoading() {
+  if (PLATFORM_StopSignal()) return StopLoading();
+  StartLoading();
+  if (g_loading.thread.joinable()) g_loading.thread.join();
+  GUIO_SetCallGate(nullptr);
+}
+
+// How many parts of the list to release: those whose loading ran (a step that failed half-way
+// releases what it took).
+size_t PartsToRelease() {
+  const size_t n = g_loading.loaded + (g_loading.failed ? 1 : 0);
+  return n < kPartCount ? n : kPartCount;
+}
 }  // namespace
 
 void DEMO_SetFrameEnd(void (*frameEnd)()) { g_frameEnd = frameEnd ? frameEnd : FRAME_End; }
@@ -449,47 +678,75 @@ bool DEMO_Load() {
   GUIO_SetFrameHook(g_frameEnd);
   VIDEO_SetClock(&GUIO_Clock);
   {
-    StepTimer t("display and views");
-    if (!DEMO_VideoInit()) return false;
+    StepTimer t("views and archive");
+    if (!StartServices()) return false;
   }
-  // The music is a loose file beside the archive, opened by the player itself. A headless
-  // run plays no sound but reads and checks the module all the same; the check has its own
-  // module and runs beside the parts' loading, so start-up does not wait for it twice.
+  // The music is a loose file beside the archive, opened by the player itself. It is opened
+  // on a thread of its own beside the parts' loading, so start-up does not wait for it twice;
+  // a headless run plays no sound but reads and checks the module all the same.
   const std::string music = SYSWIN_Options.musicFile ? SYSWIN_Options.musicFile
                                                      : std::string(FILE_GetShowDir()) + "/orvale.it";
   // An export renders the module itself and opened it before the show: it is not opened again.
-  HeadlessMusicCheck musicCheck;
+  MusicBeside musicBeside;
+  const bool play = !SYSWIN_Options.headless;
   const bool checkMusic = SYSWIN_Options.headless && !g_musicHeld;
-  if (SYSWIN_Options.headless) {
-    if (checkMusic) musicCheck.Start(music);
+  if (play || checkMusic) musicBeside.Start(music, play);
+  // The parts load beside the show where there are threads, except for a live session and a
+  // recording, which keep the loaded state whole from the start; elsewhere they load first.
+  const bool beside = BASE_HasThreads && !SYSWIN_Options.live && !SYSWIN_Options.recordPositions;
+  if (beside) {
+    // The registry first: the registrations and the script need it, no part's data.
+    if (!LoadPart(kParts[0])) return false;
+    StepTimer t("registration and script");
+    DEMO_RegisterAll();
+    if (!LoadScript()) SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+    VIDEO_SetShowEnd(GUIO_Cursor);
+    POS_Alloc(300);
   } else {
-    StepTimer t("music");
-    if (!MUSIC_Load(music.c_str())) {
-      SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+    g_loading.loaded = 0;
+    for (const PARTS_Part* p : kParts) {
+      if (SYSWIN_Quit) return false;  // stopped while loading
+      if (!LoadPart(p)) return false;
+      g_loading.loaded = g_loading.loaded + 1;
+    }
+    SYSWIN_Trace("Loading part steps done");
+  }
+  if (beside) {
+    const int32_t start = SYSWIN_Options.startMs > GUIO_StartTime ? SYSWIN_Options.startMs : GUIO_StartTime;
+    if (!LoadFirstNeeds(start)) return false;
+  }
+  if (play || checkMusic) {
+    StepTimer t("music (waited for)");
+    musicBeside.Passed();
+  }
+  PROFILE_Step("music (beside the parts)", musicBeside.Nanoseconds());
+  if (checkMusic && !musicBeside.Passed()) {
+    fprintf(stderr, "prismar: the music %s cannot be played, the show ends\n", music.c_str());
+    SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+    StopLoading();
+    return false;
+  }
+  // The loading may have begun before the window was made: the presenter waits for it.
+  if (g_windowWait && !g_windowWait()) {
+    StopLoading();
+    return false;
+  }
+  {
+    StepTimer t("display and sound");
+    if (!StartPresenter()) {
+      StopLoading();
       return false;
     }
   }
-  for (const PARTS_Part* p : kParts) {
-    if (SYSWIN_Quit) return false;  // stopped while loading
-    if (!p->load) continue;
-    StepTimer t(p->name);
-    SYSWIN_Trace("Loading part %s", p->name);  // the files opened next belong to this step
-    if (!p->load()) {
-      // The step reported its own error; nothing after it runs.
-      fprintf(stderr, "prismar: loading %s failed, the show ends\n", p->name);
+  if (play) {
+    SYSWIN_Trace("Loading module %s", music.c_str());
+    if (!MUSIC_LoadOpened(musicBeside.Take(), music.c_str())) {
       SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+      StopLoading();
       return false;
     }
   }
-  SYSWIN_Trace("Loading part steps done");
-  if (checkMusic) {
-    StepTimer t("music check (waited for)");
-    if (!musicCheck.Passed()) {
-      fprintf(stderr, "prismar: the music %s cannot be played, the show ends\n", music.c_str());
-      SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
-      return false;
-    }
-  }
+  if (beside) return true;
   {
     StepTimer t("registration and script");
     DEMO_RegisterAll();
@@ -506,7 +763,8 @@ bool DEMO_Load() {
 }
 
 void DEMO_Release() {
-  for (size_t i = kPartCount; i-- > 0;)
+  FinishLoading();
+  for (size_t i = PartsToRelease(); i-- > 0;)
     if (kParts[i]->release) kParts[i]->release();
   DEMO_Shutdown();
 }
@@ -547,7 +805,11 @@ int DEMO_Run() {
     return 0;
   }
   if (DEMO_Begin()) {
-    while (GUIO_RunFrame()) {
+    // The rest of the parts load once the first frame is out (or as soon as a call needs them).
+    if (GUIO_RunFrame()) {
+      StartLoading();
+      while (GUIO_RunFrame()) {
+      }
     }
     DEMO_Release();
   }

@@ -15,6 +15,11 @@ void DEMO_SetFrameEnd(void (*frameEnd)());
 // The run holds the show's module open already (the video export renders it): a headless
 // start-up then does not open it a second time to check that it plays.
 void DEMO_SetMusicHeld(bool held);
+// The loading begins before the window is made (a play without the setup dialog): wait is
+// called before the first step that needs the window (the presenter, the sound device) and
+// gives false when no window came, which stops the loading. nullptr (the default): the
+// window is there before the loading.
+void DEMO_SetWindowWait(bool (*wait)());
 // The release chain and the shutdown.
 void DEMO_Release();
 bool DEMO_VideoInit();

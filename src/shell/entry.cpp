@@ -7,6 +7,8 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/cpus.h"
 #include "base/memory.h"
 #include "base/options.h"
 #include "base/profile.h"
@@ -59,6 +62,35 @@ void ApplyPriority(pid_t tid, unsigned choice) {
   static const int kNice[6] = {10, 5, 0, -5, -10, -15};
   if (choice > 5 || tid == 0) return;
   setpriority(PRIO_PROCESS, (id_t)tid, kNice[choice]);
+}
+
+// A play without the setup dialog starts the demo thread, and so the show's loading, before
+// the window is made: the loading runs while the display connection and the window are set
+// up, and waits for the window (the presenter and the sound device need it) only then.
+// Reports that would show a box meanwhile wait for the window too.
+std::thread g_demo;
+std::thread::id g_mainThread;
+struct WindowGate {
+  std::mutex lock;
+  std::condition_variable settled;
+  int state = 1;  // 0 pending, 1 the window is there, -1 none will come
+} g_window;
+bool WaitForWindow() {
+  std::unique_lock<std::mutex> hold(g_window.lock);
+  g_window.settled.wait(hold, [] { return g_window.state != 0; });
+  return g_window.state > 0;
+}
+void SettleWindow(bool made) {
+  {
+    std::lock_guard<std::mutex> hold(g_window.lock);
+    g_window.state = made ? 1 : -1;
+  }
+  g_window.settled.notify_all();
+}
+void BoxOnceWindowSettled(const char* caption, const char* text) {
+  // Without a window the report is on stderr alone.
+  if (std::this_thread::get_id() != g_mainThread && !WaitForWindow()) return;
+  PLATFORM_MessageBox(caption, text);
 }
 
 void DemoThread() {
@@ -136,7 +168,8 @@ void PrintHelp() {
       "                        preference to the one packed in orvale.tdf\n"
       "  --live [SCRIPT]       the maker's session: play in a window from SCRIPT on disk (else\n"
       "                        the show's own prismar.tgf, written beside the archive on first\n"
-      "                        use) and rebuild the timeline at the current time whenever the\n"
+      "                        use, or into the current folder when the show's folder cannot be\n"
+      "                        written) and rebuild the timeline at the current time whenever the\n"
       "                        file is saved; a script error is shown over the picture while\n"
       "                        the last good timeline plays on. No setup dialog; --start,\n"
       "                        --data (also a folder of loose files), --window WxH,\n"
@@ -377,9 +410,21 @@ int ParseOptions(int argc, char** argv, ParseState* st) {
     fprintf(stderr, "prismar: --to (%g s) must come after --from (%g s) by a millisecond at least\n", o.to, o.from);
     return SYSWIN_EXIT_USAGE;
   }
-  if (o.live && o.liveScript && (!IsFile(o.liveScript) || access(o.liveScript, R_OK) != 0)) {
-    fprintf(stderr, "prismar: can't read the script %s\n", o.liveScript);
-    return SYSWIN_EXIT_FAILURE;
+  if (o.live && o.liveScript && !*o.liveScript) {
+    fprintf(stderr, "prismar: --live takes the name of a script, not an empty one\n");
+    return SYSWIN_EXIT_USAGE;
+  }
+  if (o.live && o.liveScript) {
+    struct stat st;
+    const char* why = stat(o.liveScript, &st) != 0 ? strerror(errno)
+                      : S_ISDIR(st.st_mode)         ? "it is a folder"
+                      : !S_ISREG(st.st_mode)        ? "it is no plain file (a device or a pipe)"
+                      : access(o.liveScript, R_OK) != 0 ? strerror(errno)
+                                                        : nullptr;
+    if (why) {
+      fprintf(stderr, "prismar: can't read the script %s: %s\n", o.liveScript, why);
+      return SYSWIN_EXIT_FAILURE;
+    }
   }
   return kGoOn;
 }
@@ -585,35 +630,56 @@ int RunHeadless(const std::string& show) {
   return status;
 }
 
+bool StartDemoThread() {
+  try {
+    g_demo = std::thread(DemoThread);
+  } catch (...) {
+    SYSWIN_Error("Can't create thread");
+    return false;
+  }
+  return true;
+}
+
+// The demo thread started before the window is told that none comes, and joined.
+void AbandonWindow() {
+  if (!g_demo.joinable()) return;
+  SYSWIN_Quit = 1;
+  SettleWindow(false);
+  g_demo.join();
+  DEMO_SetWindowWait(nullptr);
+}
+
+// The choices are known before the display is (no setup dialog): the demo thread starts now
+// and loads the show while the window is made. When no thread can be had now, it starts with
+// the window, as with the dialog.
+void StartBeforeWindow(const ParseState* st) {
+  if (!BASE_HasThreads || !st->noSetup || g_demo.joinable()) return;
+  SYSWIN_UseMMX = SetupChoices.MMX;
+  SYSWIN_Quit = 0;
+  {
+    std::lock_guard<std::mutex> hold(g_window.lock);
+    g_window.state = 0;
+  }
+  DEMO_SetWindowWait(WaitForWindow);
+  if (!StartDemoThread()) {
+    DEMO_SetWindowWait(nullptr);
+    SettleWindow(true);
+  }
+}
+
 // The display, the choices (the setup dialog, or the defaults and the command line) and the
-// window: kGoOn with the window made, or the process status to end with.
+// window: kGoOn with the window made, or the process status to end with (the demo thread, if
+// it started, stopped and joined).
 int OpenWindow(ParseState* st) {
   const SYSWIN_RunOptions& o = SYSWIN_Options;
   char why[512];
-  if (!PLATFORM_InitVideo(why, sizeof why)) {
-    fprintf(stderr,
-            "prismar: cannot open a window: %s.\n"
-            "To render the show without a display, use: prismar --frames DIR [--fps N --from S --to S]\n",
-            why);
-    return SYSWIN_EXIT_FAILURE;
-  }
-  // How the window will present, settled before any window (the setup dialog's too) can load
-  // an OpenGL driver.
-  PLATFORM_PresentPath path;
-  if (!PLATFORM_ChoosePresentPath(getenv("PRISMAR_PRESENT"), &path, why, sizeof why)) {
-    fprintf(stderr, "prismar: %s\n", why);
-    PLATFORM_QuitVideo();
-    return SYSWIN_EXIT_USAGE;
-  }
-  PLATFORM_SetPresentPath(path);
-  SYSWIN_Trace("Presenting through %s: %s", path == PLATFORM_PRESENT_SURFACE ? "the window's surface" : "OpenGL", why);
+  g_mainThread = std::this_thread::get_id();
   // Error boxes wait for the viewer: grabs and test runs (PRISMAR_NO_BOXES=1) report on stderr
   // only, so nothing ever blocks them.
   const char* noBoxes = getenv("PRISMAR_NO_BOXES");
   bool boxes = !o.grabFile && !(noBoxes && *noBoxes && strcmp(noBoxes, "0") != 0);
-  SYSWIN_SetBoxHook(PLATFORM_MessageBox);
+  SYSWIN_SetBoxHook(BoxOnceWindowSettled);
   SYSWIN_SetReportMode(boxes ? SYSWIN_REPORT_BOX : SYSWIN_REPORT_STDERR);
-
   if (o.live) {
     // A session is restarted often: no dialog, a window three times the view's size.
     st->noSetup = true;
@@ -623,6 +689,27 @@ int OpenWindow(ParseState* st) {
       st->winH = 720;
     }
     PLATFORM_SetKeyDownHandler(LIVE_KeyDown);
+  }
+  // How the window will present, settled before any window (the setup dialog's too) can load
+  // an OpenGL driver.
+  PLATFORM_PresentPath path;
+  if (!PLATFORM_ChoosePresentPath(getenv("PRISMAR_PRESENT"), &path, why, sizeof why)) {
+    fprintf(stderr, "prismar: %s\n", why);
+    return SYSWIN_EXIT_USAGE;
+  }
+  PLATFORM_SetPresentPath(path);
+  SYSWIN_Trace("Presenting through %s: %s", path == PLATFORM_PRESENT_SURFACE ? "the window's surface" : "OpenGL", why);
+  // Presenting on the surface the loading needs nothing of the display: it starts at once.
+  // Through OpenGL it starts once the raster threads are asked for below, since that sets the
+  // environment the driver reads.
+  if (path == PLATFORM_PRESENT_SURFACE) StartBeforeWindow(st);
+  if (!PLATFORM_InitVideo(why, sizeof why)) {
+    AbandonWindow();
+    fprintf(stderr,
+            "prismar: cannot open a window: %s.\n"
+            "To render the show without a display, use: prismar --frames DIR [--fps N --from S --to S]\n",
+            why);
+    return SYSWIN_EXIT_FAILURE;
   }
   if (st->noSetup) {
     if (!o.live) fprintf(stderr, "prismar: setup dialog skipped (--no-setup), using the default choices\n");
@@ -649,19 +736,23 @@ int OpenWindow(ParseState* st) {
             SetupChoices.Width, SetupChoices.Height);
   VIDEO_ClientWidth = SetupChoices.Width;
   VIDEO_ClientHeight = SetupChoices.Height;
-  SYSWIN_UseMMX = SetupChoices.MMX;
+  if (!g_demo.joinable()) SYSWIN_UseMMX = SetupChoices.MMX;
 
   if (!PLATFORM_PresentsOnSurface()) {
     VIDEO_SetPixelFormat();
     VIDEO_AskRasterThreads();  // before the window loads the GL driver
+    StartBeforeWindow(st);
   }
   if (!PLATFORM_CreateWindow("SysWin 3.0", "TessarinSysWin30", SetupChoices.Width, SetupChoices.Height,
                              !SetupChoices.Windowed, why, sizeof why)) {
     SYSWIN_Error("Can't create window handle: %s", why);
+    AbandonWindow();
     PLATFORM_QuitVideo();
     return SYSWIN_EXIT_FAILURE;
   }
-  SYSWIN_Quit = 0;
+  // A demo thread started already may have ended the show (a failed loading): its stop stays.
+  if (!g_demo.joinable()) SYSWIN_Quit = 0;
+  SettleWindow(true);
   return kGoOn;
 }
 
@@ -676,11 +767,7 @@ int PlayInWindow() {
   PLATFORM_RunFrames(GUIO_RunFrame, [] { DEMO_Release(); }, OnKeyUp);
   return 0;
 #endif
-  std::thread demo;
-  try {
-    demo = std::thread(DemoThread);
-  } catch (...) {
-    SYSWIN_Error("Can't create thread");
+  if (!g_demo.joinable() && !StartDemoThread()) {
     PLATFORM_DestroyWindow();
     return SYSWIN_EXIT_FAILURE;
   }
@@ -688,7 +775,8 @@ int PlayInWindow() {
   PLATFORM_RunEventLoop(QuitSet, OnKeyUp, OnClose);
   // The demo thread runs its release chain and shutdown before the process ends, so no GL or
   // audio call races the exit.
-  demo.join();
+  g_demo.join();
+  DEMO_SetWindowWait(nullptr);
   PLATFORM_DestroyWindow();
   PLATFORM_QuitVideo();
   return StopStatus(SYSWIN_ExitCode);

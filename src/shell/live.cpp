@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -409,6 +411,28 @@ void ShowOverlay() {
       OVERLAY_Add(2, 240 - 9 * (bottom - row++), lines[i].c_str());
   }
 }
+
+// A name as the maker would find it from anywhere: absolute, with no "." or ".." steps.
+std::string Absolute(const std::string& name) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(name, error);
+  return error ? name : full.lexically_normal().string();
+}
+
+// Writes the script under a temporary name and renames it into place, so no half-written
+// script ever has the name and a link there is replaced, not written through. False with the
+// reason in *why.
+bool WriteWhole(const std::string& at, const std::vector<char>& text, std::string* why) {
+  TEMPFILE_File out;
+  if (TEMPFILE_Create(&out, at.c_str()) && TEMPFILE_Write(&out, text.data(), text.size()) && TEMPFILE_Commit(&out))
+    return true;
+  const int error = out.error ? out.error : errno;
+  TEMPFILE_Discard(&out);
+  *why = error == EISDIR  ? "a folder stands at the name"
+         : error == EPERM ? "a device, a pipe or a socket stands at the name"
+                          : strerror(error);
+  return false;
+}
 }  // namespace
 
 // --- public ---------------------------------------------------------------------------------
@@ -423,7 +447,7 @@ bool LIVE_FindScript(const char* given, std::string* path) {
   struct stat st;
   if (stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     *path = beside;
-    fprintf(stderr, "prismar: live script %s\n", path->c_str());
+    fprintf(stderr, "prismar: live script %s\n", Absolute(beside).c_str());
     return true;
   }
   // The archive's copy, written once; the maker edits it from then on.
@@ -441,25 +465,41 @@ bool LIVE_FindScript(const char* given, std::string* path) {
     SYSWIN_Error("Can't read GUIO File %s: it ended before its %d bytes", "prismar.tgf", (int)size);
     return false;
   }
-  for (const std::string& at : {beside, std::string("prismar.tgf")}) {
-    // A script already there is the maker's: taken as it is, never written over.
-    if (stat(at.c_str(), &st) == 0) {
-      if (!S_ISREG(st.st_mode)) continue;
-      *path = at;
-      fprintf(stderr, "prismar: live script %s (the show's folder cannot be written)\n", at.c_str());
-      return true;
-    }
-    // Written under a temporary name and renamed, so no half-written script ever has the name.
-    TEMPFILE_File out;
-    if (TEMPFILE_Create(&out, at.c_str()) && TEMPFILE_Write(&out, text.data(), text.size()) &&
-        TEMPFILE_Commit(&out)) {
-      *path = at;
-      fprintf(stderr, "prismar: live script %s (extracted from the archive)\n", at.c_str());
-      return true;
-    }
-    TEMPFILE_Discard(&out);
+  std::string besideWhy;
+  if (WriteWhole(beside, text, &besideWhy)) {
+    *path = beside;
+    fprintf(stderr, "prismar: live script %s (extracted from the archive)\n", Absolute(beside).c_str());
+    return true;
   }
-  SYSWIN_Error("Can't write the show's script beside %s or into the current folder", dir.c_str());
+  // The show's folder cannot take it (a read-only or installed show): the current folder,
+  // named in full, so the maker knows which file to edit. Never the same folder twice.
+  const std::string shown = Absolute(beside), here = Absolute("prismar.tgf");
+  if (here == shown) {
+    SYSWIN_Error("Can't write the live script %s: %s; give a script of your own: prismar --live FILE", shown.c_str(),
+                 besideWhy.c_str());
+    return false;
+  }
+  // A script already in the current folder is the maker's (from an earlier session): taken
+  // as it is, never written over.
+  if (stat(here.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    *path = here;
+    fprintf(stderr,
+            "prismar: live script %s, the one already in the current folder: %s cannot be written (%s), so the "
+            "archive's copy was not extracted\n",
+            here.c_str(), shown.c_str(), besideWhy.c_str());
+    return true;
+  }
+  std::string hereWhy;
+  if (WriteWhole(here, text, &hereWhy)) {
+    *path = here;
+    fprintf(stderr,
+            "prismar: live script %s (extracted from the archive into the current folder, since %s cannot be "
+            "written: %s); edit that file\n",
+            here.c_str(), shown.c_str(), besideWhy.c_str());
+    return true;
+  }
+  SYSWIN_Error("Can't write the live script %s (%s) nor %s (%s); give a script of your own: prismar --live FILE",
+               shown.c_str(), besideWhy.c_str(), here.c_str(), hereWhy.c_str());
   return false;
 }
 

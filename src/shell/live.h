@@ -17,8 +17,10 @@ struct LIVE_Status {
 };
 
 // Chooses the script on disk: the given path, else the show's loose "prismar.tgf", else the
-// archive's copy written beside the archive (or into the current directory when the show's
-// folder cannot be written). Prints the path. False (reported) when there is no script at all.
+// archive's copy written beside the archive (or, when the show's folder cannot be written,
+// the current folder's "prismar.tgf": the one there, else the archive's copy written there;
+// never both folders when they are one). Prints the full path and, for the current folder,
+// why. False (reported) when there is no script at all or neither folder takes it.
 bool LIVE_FindScript(const char* given, std::string* path);
 
 // Keeps the parts' state after loading (to rewind to it) and builds the first timeline from

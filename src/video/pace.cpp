@@ -1,6 +1,9 @@
 #include "video/pace.h"
 
+#include <ctime>
+
 #include "base/memory.h"
+#include "base/syswin.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -11,6 +14,10 @@ constexpr int32_t kMeasure = 30;
 PACE_State g_pace;
 bool g_paced = false;
 bool g_told = false;  // the settled way of pacing was traced
+// At the first paced present: the process's processor time and the counter.
+bool g_first = false;
+std::clock_t g_firstProcessor = 0;
+int64_t g_firstCounter = 0;
 }  // namespace
 
 void PACE_Init(PACE_State* s, double hz, int64_t frequency, bool swapWaits) {
@@ -63,15 +70,33 @@ void VIDEO_PaceInit(bool swapWaits) {
   PACE_Init(&g_pace, hz, PLATFORM_GetCounterFrequency(), swapWaits);
   g_paced = true;
   g_told = false;
+  g_first = false;
   SYSWIN_Trace("Pacing to %g Hz (%s)", hz > 0 ? hz : 60.0, hz > 0 ? "the display's rate" : "unknown rate");
 }
 
 int64_t VIDEO_PacePresents() { return g_paced ? g_pace.presents : 0; }
 int64_t VIDEO_PaceLate() { return g_paced ? g_pace.late : 0; }
 
+bool VIDEO_PaceProcessorTime(double* processorSeconds, double* realSeconds) {
+  if (!g_paced || !g_first || g_pace.presents < 2 || g_firstProcessor == (std::clock_t)-1) return false;
+  const std::clock_t now = std::clock();
+  if (now == (std::clock_t)-1) return false;
+  *processorSeconds = (double)(now - g_firstProcessor) / CLOCKS_PER_SEC;
+  *realSeconds = (double)(PLATFORM_GetCounter() - g_firstCounter) / (double)PLATFORM_GetCounterFrequency();
+  return *realSeconds > 0;
+}
+
 void VIDEO_Pace() {
-  if (!g_paced || PLATFORM_VirtualClock()) return;
-  const int64_t wake = PACE_AfterPresent(&g_pace, PLATFORM_GetCounter());
+  // The present that ends the run (ESC, the grab that was asked for, whose picture is written
+  // before it is shown) is not waited on by any refresh.
+  if (!g_paced || PLATFORM_VirtualClock() || SYSWIN_Quit) return;
+  const int64_t now = PLATFORM_GetCounter();
+  if (!g_first) {
+    g_first = true;
+    g_firstProcessor = std::clock();
+    g_firstCounter = now;
+  }
+  const int64_t wake = PACE_AfterPresent(&g_pace, now);
   if (!g_told && g_pace.decided) {
     g_told = true;
     SYSWIN_Trace("Pacing by %s", g_pace.swapWaits ? "the swap's wait for the refresh" : "sleeping between presents");

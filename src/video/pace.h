@@ -36,3 +36,7 @@ void VIDEO_Pace();
 // The presenter's presents and late presents since its window was made (F12, --trace).
 int64_t VIDEO_PacePresents();
 int64_t VIDEO_PaceLate();
+// The process's processor time (all its threads) from the first paced present to now, and the
+// real time between them, in seconds; false before a second present. Start-up and a run-up to
+// a start time (whose presents are not paced) are left out.
+bool VIDEO_PaceProcessorTime(double* processorSeconds, double* realSeconds);

@@ -1,5 +1,6 @@
 #include "video/present.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,12 @@ bool g_surface = false;  // through the window's surface, scaled by g_presentSca
 EXPORT_Scaler g_presentScaler;
 int32_t g_presentArea[4] = {0, 0, 0, 0};
 int32_t g_presentSize[2] = {0, 0};
+// The view last scaled into the surface and where: a present of the same picture into the same
+// pixels (a paused show, a still span) shows them again without scaling.
+std::vector<uint32_t> g_shown;
+// How long the scaling into the surface took on the last presents, for --trace (µs).
+float g_scaleUs[4096];
+uint64_t g_scales = 0, g_scalesSkipped = 0;
 int32_t g_grabMisses = 0;  // frames due for the grab that found no surface
 int32_t g_saved[4] = {0, 0, 0, 0};  // left, top, right, bottom
 // The headless window: where it rests (the picture) and where the window functions put it.
@@ -241,19 +248,30 @@ void VIDEO_Present() {
   if (g_surface) {
     char why[256];
     int32_t sw, sh, pitch;
-    uint32_t* pixels = frame ? PLATFORM_SurfacePixels(&sw, &sh, &pitch, why, sizeof why) : nullptr;
+    // A minimised window shows nothing: no scaling for it (unless the grab wants the picture).
+    const bool hidden = PLATFORM_IsMinimized() && !grab;
+    uint32_t* pixels = frame && !hidden ? PLATFORM_SurfacePixels(&sw, &sh, &pitch, why, sizeof why) : nullptr;
     if (pixels) {
       // The picture fills the surface as the GL quad fills the window: the viewport of the
       // surface's own size, bars black.
       VIDEO_Viewport(sw, sh, SetupChoices.OriginalRatio != 0, &vx, &vy, &vw, &vh);
       const int32_t area[4] = {vx, vy, vw, vh};
+      bool same = PLATFORM_SurfaceKept();
       if (memcmp(area, g_presentArea, sizeof area) != 0 || g_presentSize[0] != sw || g_presentSize[1] != sh) {
         EXPORT_ScalerSetup(&g_presentScaler, 320, 240, sw, sh, vx, vy, vw, vh, SetupChoices.Bilinear != 0);
         memcpy(g_presentArea, area, sizeof area);
         g_presentSize[0] = sw;
         g_presentSize[1] = sh;
+        same = false;
       }
-      EXPORT_ScalerRun(&g_presentScaler, frame, 320, pixels, pitch);
+      if (!same || g_shown.size() != 320 * 240 || memcmp(g_shown.data(), frame, 320 * 240 * 4) != 0) {
+        const int64_t began = PROFILE_Now();
+        EXPORT_ScalerRun(&g_presentScaler, frame, 320, pixels, pitch);
+        g_scaleUs[g_scales++ % (sizeof g_scaleUs / sizeof g_scaleUs[0])] = (float)(PROFILE_Now() - began) / 1000.0f;
+        g_shown.assign(frame, frame + 320 * 240);
+      } else {
+        g_scalesSkipped++;
+      }
       if (grab) Grab(sw, sh, pixels, pitch);
       PLATFORM_SurfaceShow();
     } else if (grab && frame && ++g_grabMisses >= 120) {
@@ -269,11 +287,13 @@ void VIDEO_Present() {
     PLATFORM_GLSwap();
   }
   if (g_presented == 1 && SYSWIN_TraceEnabled()) {
-    const double loader = PROFILE_LoaderMs();
     const double sinceLaunch = (double)(PROFILE_Now() - PROFILE_LaunchTime()) / 1e6;
-    SYSWIN_Trace("First picture in the window %.1f ms after the process started (%.1f ms before launch, in the "
-                 "kernel's 10 ms ticks), %.1f ms after launch",
-                 loader >= 0 ? loader + sinceLaunch : -1.0, loader, sinceLaunch);
+    bool exact = false;
+    const double loader = PROFILE_LoaderMs(&exact);
+    SYSWIN_Trace("First picture in the window %.1f ms after the process started (%.1f ms before launch, %s), "
+                 "%.1f ms after launch",
+                 loader >= 0 ? loader + sinceLaunch : -1.0, loader,
+                 exact ? "the start from the kernel's task statistics" : "in the kernel's 10 ms ticks", sinceLaunch);
   }
 }
 
@@ -289,9 +309,11 @@ void VIDEO_GLRelease() {
   }
   framesFailed = framesFailed || written < g_framesWritten;
   if (g_progressOn) {
-    PROGRESS_End(&g_progress, framesFailed                                                    ? "failed"
-                              : SYSWIN_Quit && SYSWIN_ExitCode == 0 && written < g_progress.total ? "stopped"
-                                                                                                  : "done");
+    // A run cut short by a failure (a part whose loading failed while the show ran) failed.
+    const bool short_ = SYSWIN_Quit && written < g_progress.total;
+    PROGRESS_End(&g_progress, framesFailed || (short_ && SYSWIN_ExitCode != 0) ? "failed"
+                              : short_                                           ? "stopped"
+                                                                                 : "done");
     g_progressOn = false;
   }
   if (SYSWIN_Options.framesDir) {
@@ -305,8 +327,22 @@ void VIDEO_GLRelease() {
   if (!g_gl) return;
   SYSWIN_Trace("Presents: %lld, late %lld (a refresh showed the previous picture again)",
                (long long)VIDEO_PacePresents(), (long long)VIDEO_PaceLate());
+  double processor, real;
+  if (VIDEO_PaceProcessorTime(&processor, &real))
+    SYSWIN_Trace("Processor time while presenting: %.2f s in %.2f s, %.1f %% of a processor (every thread)",
+                 processor, real, 100.0 * processor / real);
+  if (g_surface && g_scales) {
+    const size_t n = (size_t)std::min<uint64_t>(g_scales, sizeof g_scaleUs / sizeof g_scaleUs[0]);
+    const PROFILE_Figures f = PROFILE_Summarise(g_scaleUs, n);
+    SYSWIN_Trace("Scaling into the surface (%s, %dx%d): median %.0f us, p99 %.0f us over the last %zu of %llu; %llu "
+                 "presents of an unchanged picture not scaled again",
+                 SetupChoices.Bilinear ? "bilinear" : "nearest", g_presentSize[0], g_presentSize[1], f.median, f.p99, n,
+                 (unsigned long long)g_scales, (unsigned long long)g_scalesSkipped);
+  }
+  g_scales = g_scalesSkipped = 0;
   if (g_surface) {
     PLATFORM_SurfaceRelease();
+    std::vector<uint32_t>().swap(g_shown);
   } else {
     PLATFORM_GLRelease();
     PLATFORM_GLDestroyContext();

@@ -131,6 +131,7 @@ TEST(TempFile, AFailureLeavesNothingAndTheOldFileAsItWas) {
   fs::create_directory(dir + "/folder");
   fs::create_directory(dir + "/sealed");
   fs::permissions(dir + "/sealed", fs::perms::owner_read | fs::perms::owner_exec);
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
   const bool root = geteuid() == 0;  // root writes into a folder without write rights
 
   struct Case {
@@ -144,6 +145,8 @@ TEST(TempFile, AFailureLeavesNothingAndTheOldFileAsItWas) {
       {"a name that is a folder", dir + "/folder/", EISDIR, false},
       {"an empty name", "", ENOENT, false},
       {"a final name that is a folder", dir + "/folder", EISDIR, false},  // refused before any work
+      // A rename would put a plain file in the place of a pipe or a device (/dev/null).
+      {"a final name that is a pipe", dir + "/pipe", EPERM, false},
   };
   if (!root) cases.push_back({"a folder that cannot be written", dir + "/sealed/out", EACCES, false});
   for (const Case& c : cases) {
@@ -198,8 +201,9 @@ TEST(TempFile, AFailureLeavesNothingAndTheOldFileAsItWas) {
   }
   fs::permissions(dir + "/sealed", fs::perms::owner_all);
   EXPECT_EQ(Read(dir + "/old"), "old contents");
-  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"folder", "old", "sealed"}));
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"folder", "old", "pipe", "sealed"}));
   EXPECT_TRUE(fs::is_empty(dir + "/folder"));
+  EXPECT_TRUE(fs::is_fifo(dir + "/pipe"));
   fs::remove_all(dir);
 }
 

@@ -73,6 +73,31 @@ TEST(Math, LookAtFrames) {
   // Eye on the target stays finite.
   MATRIX_LookAt(&m, 5, 5, 5, 5, 5, 5, 0);
   for (float v : m.m) EXPECT_TRUE(std::isfinite(v));
+  // A target that is not a number gives no direction that looks like one.
+  MATRIX_LookAt(&m, 0, 0, 0, NAN, 1, 1, 0);
+  EXPECT_TRUE(std::isnan(m.m[0]));
+  EXPECT_TRUE(std::isnan(m.m[10]));
+}
+
+// The turns are built from the direction's own coordinates: across a table of directions (and
+// rolls) the rows are those of yaw atan2(x, z), pitch asin(y / length) and the roll.
+TEST(Math, LookAtMatchesItsAngles) {
+  const float cases[][4] = {{3, 4, 5, 0},     {-300, -250, -200, 0}, {0.001f, 0, -7, 45},
+                            {10, -9990, 2, 10}, {-4, 0, 0, -120},      {1e4f, 3e3f, -2e4f, 359}};
+  for (const auto& c : cases) {
+    TW3D_Matrix m;
+    MATRIX_LookAt(&m, 0, 0, 0, c[0], c[1], c[2], c[3]);
+    const double yaw = std::atan2((double)c[0], (double)c[2]);
+    const double pitch = std::asin(c[1] / std::sqrt((double)c[0] * c[0] + (double)c[1] * c[1] + (double)c[2] * c[2]));
+    const double roll = -c[3] * 3.141621 / 180.0;
+    const double sy = std::sin(-yaw), cy = std::cos(-yaw), sp = std::sin(pitch), cp = std::cos(pitch);
+    const double sr = std::sin(roll), cr = std::cos(roll);
+    const double want[9] = {cy * cr + sr * sy * sp, sr * cp,  sy * cr - sr * cy * sp,
+                            cr * sy * sp - cy * sr, cp * cr,  -cr * cy * sp - sy * sr,
+                            -sy * cp,               sp,       cy * cp};
+    const int at[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+    for (int i = 0; i < 9; i++) EXPECT_NEAR(m.m[at[i]], want[i], 2e-6) << c[0] << " " << c[1] << " " << c[2] << " m" << at[i];
+  }
 }
 
 TEST(Math, MultiplyAndInvertRigid) {

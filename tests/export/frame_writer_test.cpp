@@ -1,6 +1,6 @@
-// PNG frames: the reused encoder gives back the exact pixels with every row filter and from one
-// frame to the next; the writer pool writes every queued frame whole under its name and
-// reports a folder it cannot write to.
+// PNG frames: the reused encoder gives back the exact pixels of every kind of picture, in RGB or
+// as palette indices, with every row filter and from one frame to the next; the writer pool
+// writes every queued frame whole under its name and reports a folder it cannot write to.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -26,6 +26,35 @@ std::vector<uint32_t> Picture(int w, int h, int pitch, uint32_t seed) {
     for (int x = 0; x < pitch; x++) {
       uint32_t v = x < w / 3 ? 0x102030u : x < 2 * w / 3 ? (uint32_t)((x * 3) | (y << 8) | ((x + y) << 16)) : rng();
       p[(size_t)y * pitch + x] = (v & 0xFFFFFF) | (rng() & 0xFF000000u);
+    }
+  return p;
+}
+
+// Pictures of a given number of colours (0: as many as come), the x byte junk everywhere, so
+// colours that differ in it alone are one colour.
+enum Kind { kFlat, kTwoColours, k256Colours, k257Colours, kGradient, kNoise, kMixed };
+std::vector<uint32_t> PictureOf(Kind kind, int w, int h, int pitch, uint32_t seed) {
+  if (kind == kMixed) return Picture(w, h, pitch, seed);
+  std::mt19937 rng(seed);
+  std::vector<uint32_t> p((size_t)pitch * h);
+  // The colours of the few-colour kinds: spread over the three bytes, in long runs and noise.
+  const int colours = kind == kFlat ? 1 : kind == kTwoColours ? 2 : kind == k256Colours ? 256 : 257;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < pitch; x++) {
+      const size_t k = (size_t)y * pitch + x;
+      uint32_t v;
+      if (kind == kGradient) {
+        v = (uint32_t)(x & 255) | (uint32_t)(y & 255) << 8 | (uint32_t)((x * 7 + y * 3) & 255) << 16;
+      } else if (kind == kNoise) {
+        v = rng();
+      } else {
+        // Every colour at least once (in the first pixels of the rows), then runs of a random one.
+        const size_t n = (size_t)y * w + x;
+        const bool first = n < (size_t)colours && x < w;
+        v = ((first ? (uint32_t)n : (uint32_t)(rng() % colours)) * 0x9E3779B1u) >> 8;
+        if (!first && x > 0 && rng() % 4) v = p[k - 1];
+      }
+      p[k] = (v & 0xFFFFFF) | (rng() & 0xFF000000u);
     }
   return p;
 }
@@ -56,21 +85,48 @@ std::string TempDir() {
   return mkdtemp(path) ? path : "";
 }
 
-TEST(PngEncoder, EveryFilterGivesBackThePixelsFrameAfterFrame) {
+// Every kind of picture comes back exact, as RGB or as palette indices, with every row filter
+// at a few levels and from one picture to the next; a palette is used exactly when the
+// picture has at most 256 colours and the settings allow it, and the file says so.
+TEST(PngEncoder, EveryPictureComesBackExactInRgbOrPalette) {
   struct Size {
     int w, h, pitch;
-  } sizes[] = {{320, 240, 320}, {1, 1, 1}, {7, 3, 9}, {321, 17, 400}};
-  for (int f = EXPORT_FILTER_NONE; f <= EXPORT_FILTER_PAETH; f++) {
-    EXPORT_PngEncoder encoder((EXPORT_RowFilter)f);
+  } sizes[] = {{320, 240, 320}, {1, 1, 1}, {7, 3, 9}, {321, 17, 400}, {40, 30, 40}};
+  struct Picked {
+    Kind kind;
+    bool few;  // at most 256 colours
+  } kinds[] = {{kFlat, true},      {kTwoColours, true}, {k256Colours, true}, {k257Colours, false},
+               {kGradient, false}, {kNoise, false},     {kMixed, false}};
+  std::vector<EXPORT_PngSettings> settings;
+  for (int f = EXPORT_FILTER_NONE; f <= EXPORT_FILTER_PAETH; f++)
+    for (bool indexed : {false, true}) {
+      EXPORT_PngSettings s;
+      s.filter = s.indexFilter = (EXPORT_RowFilter)f;
+      s.indexed = indexed;
+      s.level = f == EXPORT_FILTER_SUB ? 0 : f == EXPORT_FILTER_UP ? 2 : 1;
+      settings.push_back(s);
+    }
+  settings.push_back(EXPORT_PngSettings());
+  for (const EXPORT_PngSettings& set : settings) {
+    EXPORT_PngEncoder encoder(set);
     for (const Size& s : sizes)
-      for (uint32_t seed : {1u, 2u}) {
-        std::vector<uint32_t> p = Picture(s.w, s.h, s.pitch, seed), got;
+      for (const Picked& k : kinds) {
+        std::vector<uint32_t> p = PictureOf(k.kind, s.w, s.h, s.pitch, (uint32_t)(s.w + k.kind)), got;
+        SCOPED_TRACE("filter " + std::to_string(set.filter) + (set.indexed ? " indexed" : " rgb") + " level " +
+                     std::to_string(set.level) + ", kind " + std::to_string(k.kind) + ", " + std::to_string(s.w) +
+                     "x" + std::to_string(s.h));
         ASSERT_TRUE(encoder.Encode(p.data(), s.w, s.h, s.pitch));
+        // Pictures of one pixel to a few rows may have fewer colours than their kind.
+        const bool few = k.few || s.w * s.h <= 256;
+        const std::vector<uint8_t>& b = encoder.bytes();
+        ASSERT_GT(b.size(), 26u);
+        EXPECT_EQ(encoder.indexed(), set.indexed && few);
+        EXPECT_EQ(b[25], encoder.indexed() ? 3 : 2) << "the colour type of the header";
         int w = 0, h = 0;
-        ASSERT_TRUE(Decode(encoder.bytes().data(), encoder.bytes().size(), nullptr, &got, &w, &h)) << f;
+        ASSERT_TRUE(Decode(b.data(), b.size(), nullptr, &got, &w, &h));
         ASSERT_EQ(w, s.w);
         ASSERT_EQ(h, s.h);
-        EXPECT_TRUE(SamePixels(p, s.w, s.h, s.pitch, got)) << "filter " << f << " " << s.w << "x" << s.h;
+        EXPECT_TRUE(SamePixels(p, s.w, s.h, s.pitch, got));
       }
   }
   EXPORT_PngEncoder encoder;
@@ -86,7 +142,8 @@ TEST(FrameWriters, EveryQueuedFrameIsWrittenWholeUnderItsName) {
   ASSERT_TRUE(EXPORT_FramesBegin(320, 240, 3));
   std::vector<std::vector<uint32_t>> frames;
   for (int i = 0; i < 20; i++) {
-    frames.push_back(Picture(320, 240, 330, (uint32_t)i));
+    // Frames of few colours (written as palettes) between frames of many.
+    frames.push_back(PictureOf(i % 3 ? kMixed : i % 2 ? kTwoColours : k256Colours, 320, 240, 330, (uint32_t)i));
     std::string path = dir + "/f" + std::to_string(i) + ".png";
     ASSERT_TRUE(EXPORT_FramesSubmit(path.c_str(), frames.back().data(), 330));
     frames.back()[5] ^= 0xFFFFFF;  // the caller draws on at once: the frame was copied

@@ -85,41 +85,61 @@ TEST(ExportScale, BilinearKeepsFlatAreasAndRampsBetweenTexels) {
   for (int x = 2; x + 4 < 1278; x++) ASSERT_EQ(blue(x) + blue(x + 4), 255) << x;
 }
 
-// Every bilinear pixel, on random views, is the documented sum: the two texels of its row
-// weighed across in 1/256 (exact), the two rows weighed down, each channel rounded to nearest.
-// Widths that are no multiple of the four-pixel steps and bars on either side included.
+// Every bilinear pixel is the documented sum: the two texels of its row weighed across in 1/256
+// (exact), the two rows weighed down, each channel rounded to nearest. Widths that are no
+// multiple of the four-pixel steps and bars on either side included; whole factors of 2, 4 and
+// 8, 1:1 and a half (whose weights are all multiples of 2^weightShift, weighed in 16 bits) with
+// bars, cut at an odd place and on a checkerboard of 0 and 255 (the largest steps between rows).
 TEST(ExportScale, BilinearPixelsAreTheRoundedWeightedSums) {
-  const std::vector<uint32_t> view = RandomView(320, 240, 11);
+  std::vector<uint32_t> checker(320 * 240);
+  for (int y = 0; y < 240; y++)
+    for (int x = 0; x < 320; x++) checker[(size_t)y * 320 + x] = ((x ^ y) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+  const std::vector<uint32_t> random = RandomView(320, 240, 11);
+  const int kViewport = INT32_MIN;  // the area: the Original Ratio viewport of the picture
   struct {
-    int w, h;
-  } sizes[] = {{1280, 960}, {1000, 700}, {641, 479}, {323, 241}, {163, 200}, {320, 240}};
-  for (auto& c : sizes) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-    int32_t ax, ay, aw, ah;
-    VIDEO_Viewport(c.w, c.h, true, &ax, &ay, &aw, &ah);
-    EXPORT_Scaler s;
-    ASSERT_TRUE(EXPORT_ScalerSetup(&s, 320, 240, c.w, c.h, ax, ay, aw, ah, true));
-    Picture p = Scale(view, c.w, c.h, true);
-    for (int y = 0; y < c.h; y++)
-      for (int x = 0; x < c.w; x++) {
-        const uint32_t got = p.px[(size_t)y * c.w + x];
-        if (x < ax || x >= ax + aw || y < ay || y >= ay + ah) {
-          ASSERT_EQ(got, 0u) << "bar pixel " << x << "," << y;
-          continue;
+    int w, h, ax, ay, aw, ah, shift;
+  } cases[] = {
+      {1000, 700, kViewport, 0, 0, 0, 0},      {641, 479, kViewport, 0, 0, 0, 0},
+      {323, 241, kViewport, 0, 0, 0, 0},       {163, 200, kViewport, 0, 0, 0, 0},
+      {1280, 960, kViewport, 0, 0, 0, 5},      {640, 480, kViewport, 0, 0, 0, 6},
+      {2560, 1920, kViewport, 0, 0, 0, 4},     {320, 240, kViewport, 0, 0, 0, 8},
+      {160, 120, kViewport, 0, 0, 0, 7},       {1280, 1024, kViewport, 0, 0, 0, 5},
+      {1606, 960, kViewport, 0, 0, 0, 5},      {1203, 901, -3, -5, 1280, 960, 5},
+      {700, 500, 37, 11, 640, 480, 6},         {1280, 960, 0, 0, 3840, 2880, 0},
+  };
+  const std::vector<uint32_t>* views[] = {&random, &checker};
+  for (const std::vector<uint32_t>* view : views) {
+    for (auto& c : cases) {
+      int32_t ax = c.ax, ay = c.ay, aw = c.aw, ah = c.ah;
+      if (c.ax == kViewport) VIDEO_Viewport(c.w, c.h, true, &ax, &ay, &aw, &ah);
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " area " << ax << "," << ay << " " << aw << "x" << ah
+                                      << (view == &checker ? " checkerboard" : " random"));
+      EXPORT_Scaler s;
+      ASSERT_TRUE(EXPORT_ScalerSetup(&s, 320, 240, c.w, c.h, ax, ay, aw, ah, true));
+      EXPECT_EQ(s.weightShift, c.shift);
+      std::vector<uint32_t> got((size_t)c.w * c.h, 0xDEADBEEFu);
+      EXPORT_ScalerRun(&s, view->data(), 320, got.data(), c.w);
+      for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++) {
+          const uint32_t px = got[(size_t)y * c.w + x];
+          if (x < s.areaX || x >= s.areaX + s.areaW || y < s.areaY || y >= s.areaY + s.areaH) {
+            ASSERT_EQ(px, 0u) << "bar pixel " << x << "," << y;
+            continue;
+          }
+          const int sx = s.colIndex[(size_t)(x - s.areaX)], sy = s.rowIndex[(size_t)(y - s.areaY)];
+          const uint32_t wx = s.colWeight[(size_t)(x - s.areaX)], wy = s.rowWeight[(size_t)(y - s.areaY)];
+          uint32_t want = 0;
+          for (int ch = 0; ch < 3; ch++) {
+            auto texel = [&](int tx, int ty) {
+              return ((*view)[(size_t)std::min(ty, 239) * 320 + std::min(tx, 319)] >> (8 * ch)) & 0xFF;
+            };
+            const uint32_t top = texel(sx, sy) * (256 - wx) + texel(sx + 1, sy) * wx;
+            const uint32_t bottom = texel(sx, sy + 1) * (256 - wx) + texel(sx + 1, sy + 1) * wx;
+            want |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << (8 * ch);
+          }
+          ASSERT_EQ(px, want) << x << "," << y;
         }
-        const int sx = s.colIndex[(size_t)(x - ax)], sy = s.rowIndex[(size_t)(y - ay)];
-        const uint32_t wx = s.colWeight[(size_t)(x - ax)], wy = s.rowWeight[(size_t)(y - ay)];
-        uint32_t want = 0;
-        for (int ch = 0; ch < 3; ch++) {
-          auto texel = [&](int tx, int ty) {
-            return (view[(size_t)std::min(ty, 239) * 320 + std::min(tx, 319)] >> (8 * ch)) & 0xFF;
-          };
-          const uint32_t top = texel(sx, sy) * (256 - wx) + texel(sx + 1, sy) * wx;
-          const uint32_t bottom = texel(sx, sy + 1) * (256 - wx) + texel(sx + 1, sy + 1) * wx;
-          want |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << (8 * ch);
-        }
-        ASSERT_EQ(got, want) << x << "," << y;
-      }
+    }
   }
 }
 

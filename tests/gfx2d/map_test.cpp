@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -242,11 +243,49 @@ TEST(Gfx2dRays, RaysStopOneStepShortOfTheBorder) {
   VIEW_Free(v);
 }
 
+// A light as far off the view as a 32-bit position goes: each ray is billions of steps long but
+// only its steps on the view are walked, in both forms. From (-2^31, 120) every ray that reaches
+// the view runs along row 120 (its y step truncates to 0) and arrives faded past adding anything,
+// so row 120 gets source + seed up to column 318 and nothing else changes.
+TEST(Gfx2dRays, ALightFarOffTheViewWalksOnlyTheStepsOnIt) {
+  View* v = MakeCurrentView(kW, kH);
+  Guarded<uint32_t> src(kW * kH), dst(kW * kH);
+  std::mt19937 rng(5);
+  src.Randomize(rng);
+  for (bool simd : {false, true}) {
+    GFX_SelectSimd(simd);
+    dst.Fill(0x7F102030u);
+    GFX_RaySeed = 20;
+    GFX_Rays(INT32_MIN, 120, dst.data(), src.data());
+    for (int y = 0; y < kH; y++)
+      for (int x = 0; x < kW; x++) {
+        uint32_t want = 0x7F102030u;
+        if (y == 120 && x < kW - 1) {
+          const uint32_t q = src[y * kW + x];
+          want = 0x7F000000u;
+          for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t c = ((q >> shift) & 255) + 20;
+            want |= (c > 255 ? 255 : c) << shift;
+          }
+        }
+        ASSERT_EQ(dst[y * kW + x], want) << x << "," << y << (simd ? " simd" : " plain");
+      }
+    // The far corners and a light just inside the range: whatever they draw stays on the view.
+    GFX_Rays(INT32_MAX, INT32_MIN, dst.data(), src.data());
+    GFX_Rays(INT32_MIN, INT32_MAX, dst.data(), dst.data());
+    GFX_Ray(INT32_MAX, INT32_MAX, 5, 5, dst.data(), src.data());
+    EXPECT_TRUE(dst.GuardsIntact() && src.GuardsIntact());
+  }
+  GFX_RaySeed = 0;
+  GFX_SelectSimd(true);
+  VIEW_Free(v);
+}
+
 #if GFX_HAVE_SSE2
 // Both forms of the rays give the same bytes: lights inside, on the edges of and far outside
-// views of several sizes, seeds from 0 to 255, over random sources with runs of bright and of
-// dark pixels (the accumulators grow their most and not at all) and random destinations whose
-// fourth bytes must survive. The view rows are 320 pixels apart whatever the width.
+// views of several sizes (as far as 32 bits go), seeds from 0 to 255, over random sources with
+// runs of bright and of dark pixels (the accumulators grow their most and not at all) and random
+// destinations whose fourth bytes must survive. The view rows are 320 pixels apart whatever the width.
 TEST(Gfx2dRaysSimd, FormsGiveThePlainBytes) {
   std::mt19937 rng(31);
   struct Shape {
@@ -255,7 +294,8 @@ TEST(Gfx2dRaysSimd, FormsGiveThePlainBytes) {
   struct Light {
     int x, y;
   } lights[] = {{160, 120}, {0, 120}, {320, 120}, {319, 239}, {-40, -30}, {100, 60},
-                {5000, -7000}, {-3000, 3}, {-150, 500}, {160, -1}};
+                {5000, -7000}, {-3000, 3}, {-150, 500}, {160, -1},
+                {INT32_MIN, 120}, {INT32_MAX, INT32_MIN}, {-2147480000, 2147470000}, {160, INT32_MAX}};
   for (const Shape& sh : shapes) {
     const int n = 320 * sh.h;
     Guarded<uint32_t> src(n), a(n), b(n);

@@ -225,12 +225,13 @@ TEST(Gfx2dWarpViews, GeneratorsAndAppliersRefuseViewsTheTablesCannotHold) {
 
 #if GFX_HAVE_SSE2
 // Both forms of the appliers over random pictures and random tables that reach every edge, in
-// place and from another buffer, for every visiting order.
+// place and from another buffer, for every visiting order; over views narrow, wide (rows longer
+// than the SSE2 form walks four at a time, and wider than its 16-bit row products) and tall.
 TEST(Gfx2dWarpSimd, FormsGiveThePlainPixels) {
   std::mt19937 rng(17);
   struct Shape {
     int w, h;
-  } shapes[] = {{320, 240}, {37, 61}, {3, 3}, {50, 41}};
+  } shapes[] = {{320, 240}, {37, 61}, {3, 3}, {50, 41}, {600, 100}, {40000, 3}, {5, 900}};
   for (const Shape& sh : shapes) {
     const int n = sh.w * sh.h, entries = (sh.w - 2) * (sh.h - 2);
     std::vector<WARP_Entry> table(entries);
@@ -274,7 +275,7 @@ TEST(Gfx2dWarpSimd, NearSourcesInPlaceGiveThePlainPixels) {
   std::mt19937 rng(23);
   struct Shape {
     int w, h;
-  } shapes[] = {{320, 240}, {50, 61}, {37, 45}};
+  } shapes[] = {{320, 240}, {50, 61}, {37, 45}, {700, 60}};
   for (const Shape& sh : shapes) {
     const int n = sh.w * sh.h, entries = (sh.w - 2) * (sh.h - 2);
     const int cx = sh.w / 2, cy = sh.h / 2 + 3;

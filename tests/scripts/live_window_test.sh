@@ -21,8 +21,17 @@ show="$build/show"
 await() { for _ in $(seq 1 50); do grep -q "$1" "$work/live.log" && return 0; sleep 0.1; done; fail "never said '$1'"; }
 
 # Wrong uses first.
-rc=0; "$prismar" --live "$work/none.tgf" 2>"$work/err" || rc=$?
-[ $rc -eq 1 ] && grep -q "can't read the script" "$work/err" || fail "a missing script: exit $rc"
+mkfifo "$work/pipe.tgf"
+while IFS='|' read -r want text script; do
+  script="${script//@W@/$work}" text="${text//@W@/$work}"
+  rc=0; "$prismar" --live "$script" 2>"$work/err" || rc=$?
+  [ $rc -eq "$want" ] && grep -qF -- "$text" "$work/err" || fail "--live '$script': exit $rc, want $want and '$text': $(cat "$work/err")"
+done <<'CASES'
+1|can't read the script @W@/none.tgf: No such file or directory|@W@/none.tgf
+1|can't read the script @W@: it is a folder|@W@
+1|can't read the script @W@/pipe.tgf: it is no plain file|@W@/pipe.tgf
+2|--live takes the name of a script, not an empty one|
+CASES
 rc=0; "$prismar" --live --frames "$work/f" 2>"$work/err" || rc=$?
 [ $rc -eq 2 ] && grep -q "cannot go with --frames" "$work/err" || fail "--live --frames: exit $rc"
 

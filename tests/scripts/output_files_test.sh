@@ -118,4 +118,35 @@ if [ -n "${DISPLAY:-}" ]; then
     fail "--record-positions into a read-only folder did not say so: $out"
   [[ "$out" != *"recording the music positions"* ]] || fail "--record-positions recorded before finding the folder read-only"
 fi
+
+# Live mode on a show folder that cannot be written: the archive's script goes into the current
+# folder, and the message names both files in full; a second session takes the one there, as
+# the maker left it; a link there is replaced, not followed; with the current folder the show's
+# own, the session is refused with a way out.
+if [ -n "${DISPLAY:-}" ]; then
+  live_in() {  # runs a live session in folder $1 on the read-only show; prints its log and status
+    RO=1 on_disk 64m sh -c 'cd "$2" && { "$0" --data "$1" --live > "$3" 2>&1 & p=$!;
+      for _ in $(seq 1 150); do grep -q "live: playing" "$3" && break; kill -0 $p 2>/dev/null || break; sleep 0.1; done;
+      kill $p 2>/dev/null; wait $p; echo "status $?"; cat "$3"; }' "$prismar" "$work/disk" "$1" "$work/live.log"
+  }
+  mkdir -p "$work/here" "$work/linked"
+  out=$(live_in "$work/here")
+  [[ "$out" == *"live script $work/here/prismar.tgf (extracted from the archive into the current folder, since $work/disk/prismar.tgf cannot be written: Read-only file system)"* ]] ||
+    fail "live mode on a read-only show did not say where its script went: $out"
+  cmp -s "$work/here/prismar.tgf" "$work/members/prismar.tgf" || fail "live mode on a read-only show wrote no whole script: $out"
+  printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,9,0,0);\nGUIO_End(0);\n' > "$work/here/prismar.tgf"
+  out=$(live_in "$work/here")
+  [[ "$out" == *"live script $work/here/prismar.tgf, the one already in the current folder"* ]] ||
+    fail "live mode did not take the script already in the current folder: $out"
+  grep -q "NOTHING,9" "$work/here/prismar.tgf" || fail "live mode wrote over the maker's script in the current folder"
+  ln -s "$work/elsewhere.tgf" "$work/linked/prismar.tgf"
+  out=$(live_in "$work/linked")
+  [ ! -e "$work/elsewhere.tgf" ] && [ -f "$work/linked/prismar.tgf" ] && [ ! -L "$work/linked/prismar.tgf" ] ||
+    fail "live mode wrote its script through a link in the current folder: $out"
+  out=$(live_in "$work/disk")
+  [[ "$out" == "status 1"* ]] || fail "live mode in the read-only show's own folder did not fail: $out"
+  [[ "$out" == *"Can't write the live script $work/disk/prismar.tgf: Read-only file system; give a script of your own: prismar --live FILE"* ]] ||
+    fail "live mode in the read-only show's own folder did not say why: $out"
+  echo "live mode on a read-only show ok"
+fi
 echo "output files ok"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What `prismar-tool tgf names --long` says each part needs against what the part's loading
-# step really opens: a short headless run with --trace names every file opened after the
-# "Loading part NAME" line of its step. Every member name (a word with a backslash) in the
+# step really opens: a short headless run with --trace names every file opened between the
+# "Loading part NAME" and "Loaded part NAME" lines of its step. Every member name (a word with a backslash) in the
 # needs of a part's records must be opened by that part's steps, and every file those steps
 # open must be named in the needs of one of its records. A part without a loading step opens
 # nothing, so its records name no member.
@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$build/prismar" --data "$build/show" --trace --frames "$work/f" --fps 10 --to 0.1 > /dev/null 2> "$work/trace.txt" ||
   { tail -5 "$work/trace.txt"; fail "the headless run failed"; }
 # part<TAB>member, lower case, one line per file opened during the part's steps
-awk '/^Loading part steps done/ { part = ""; next }
+awk '/^Loading part steps done/ || /^Loaded part / { part = ""; next }
      /^Loading part / { part = $3; next }
      /^Opening file / && part != "" { name = $3; print part "\t" tolower(name) }' "$work/trace.txt" |
   sort -u > "$work/opened.txt"

@@ -122,6 +122,74 @@ bw=${size% *} bh=${size#* }
 [ "$(pixel "$work/boom.png" $((bw / 2)) 20)" = "255,255,255" ] || fail "shaken window: the picture's top is not white"
 [ "$(pixel "$work/boom.png" $((bw / 2)) $((bh - 20)))" = "0,0,0" ] || fail "shaken window: the picture's bottom is not black"
 echo "shaken window ok ($PRISMAR_PRESENT, ${bw}x${bh})"
+
+# 3c. The window resized while it plays, wider than 4:3 (1000x700: the picture is 933 wide,
+# from column 33): the grab has the new size, and its top and bottom rows are the picture's own
+# (white at the top, black at the bottom), with nothing of the opposite edge filtered in.
+cat > "$work/show/prismar.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(NOTHING,4,0,0);
+GUIO_End(0);
+TGF
+"$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window 640x480 --grab 2.0 "$work/resized.png" 2>"$work/resized.log" &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 | head -n1) || { kill $pid; fail "window never appeared"; }
+xdotool windowsize --sync "$wid" 1000 700 2>/dev/null || xdotool windowsize "$wid" 1000 700
+wait $pid || { cat "$work/resized.log"; fail "resized window run failed"; }
+[ "$(identify -format "%wx%h" "$work/resized.png")" = 1000x700 ] || fail "resized window grabbed at $(identify -format "%wx%h" "$work/resized.png")"
+row() {  # prints the least and the greatest red value of the picture's columns in row $1
+  convert "$work/resized.png" -crop 933x1+33+"$1" +repage -format "%[fx:int(255*minima.r)] %[fx:int(255*maxima.r)]" info:
+}
+for y in 0 1; do [ "$(row $y)" = "255 255" ] || fail "resized window: row $y is $(row $y), not all white"; done
+for y in 698 699; do [ "$(row $y)" = "0 0" ] || fail "resized window: row $y is $(row $y), not all black"; done
+echo "resized window ok ($PRISMAR_PRESENT)"
+
+# 3d. The window minimised (unmapped: with no window manager that is what the program sees as
+# minimised) and restored: the show runs on while it is away, its title scrolling the credit
+# line, and once restored the title comes back and the picture is drawn again where the clock
+# has got to. NOTHING over 20 s: the white top grows by 24 of the 480 rows a second.
+cat > "$work/show/prismar.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(NOTHING,20,0,0);
+GUIO_End(0);
+TGF
+"$prismar" --data "$show" --script "$work/show/prismar.tgf" --no-setup --window 640x480 2>"$work/min.log" &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 | head -n1) || { kill $pid; fail "window never appeared"; }
+white_rows() {  # the white rows of the window's picture now, down its middle column
+  convert "$1" -crop 1x480+320+0 +repage -threshold 50% -format "%[fx:int(480*mean+0.5)]" info:
+}
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+sleep 0.5
+# Each picture is read some time between the two clock readings around it.
+t0=$(now_ms); import -window "$wid" "$work/min0.png"; t1=$(now_ms)
+xdotool windowunmap "$wid"
+titles=""
+for _ in $(seq 1 8); do sleep 0.25; titles="$titles|$(xdotool getwindowname "$wid")"; done
+kill -0 $pid 2>/dev/null || { cat "$work/min.log"; fail "the program ended while minimised"; }
+[[ "$titles" != *"|OrVaLe by Tessarin"* ]] || fail "minimised, the title stayed: $titles"
+[[ "$titles" == *"Tessarin 2000"* ]] || fail "minimised, the title shows no credit line: $titles"
+[ "$(tr '|' '\n' <<< "${titles#|}" | sort -u | wc -l)" -ge 3 ] || fail "minimised, the title does not scroll: $titles"
+xdotool windowmap --sync "$wid"
+title=""
+for _ in $(seq 1 20); do title=$(xdotool getwindowname "$wid"); [ "$title" = "OrVaLe by Tessarin" ] && break; sleep 0.1; done
+[ "$title" = "OrVaLe by Tessarin" ] || fail "restored, the title is '$title'"
+sleep 0.3
+t2=$(now_ms); import -window "$wid" "$work/min1.png"; t3=$(now_ms)
+before=$(white_rows "$work/min0.png") after=$(white_rows "$work/min1.png")
+# The clock ran on while the window was away: the split moved as far as the time between the
+# two pictures takes it, give or take half a second (the frame on show may be a late one).
+away=$((t2 - t1))
+lo=$(( (t2 - t1 - 500) * 24 / 1000 )) hi=$(( (t3 - t0 + 500) * 24 / 1000 ))
+[ $((after - before)) -ge $lo ] && [ $((after - before)) -le $hi ] ||
+  fail "minimised for about $away ms, the picture's split moved $((after - before)) rows ($before to $after), want $lo..$hi"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key Escape
+for _ in $(seq 1 40); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+kill -0 $pid 2>/dev/null && { kill -9 $pid; fail "ESC did not end the program after a restore"; }
+rc=0; wait $pid || rc=$?
+[ $rc -eq 0 ] || { cat "$work/min.log"; fail "exit code $rc after a minimised spell"; }
+echo "minimised window ok ($PRISMAR_PRESENT, away $away ms, split $before to $after rows)"
 }
 for path in gl surface; do
   export PRISMAR_PRESENT=$path
@@ -218,3 +286,22 @@ for bad in GL opengl "surface " 1; do
   grep -q "PRISMAR_PRESENT must be gl, surface or auto, not '$bad'" "$work/bad.log" || { cat "$work/bad.log"; fail "no message for PRISMAR_PRESENT='$bad'"; }
 done
 echo "path choice ok"
+
+# 7. Without the setup dialog the show loads while the window is made: a loading step that
+# fails (a late part's picture cut short) still ends the run by itself with status 1 and the
+# part named, on both paths, and a display that cannot be opened stops the loading begun
+# beside it (status 1, the way to render headless named).
+"$build/tools/prismar-tool" tdf extract "$show/orvale.tdf" "$work/loose" > /dev/null
+cp "$show/orvale.it" "$work/loose/"
+head -c 20 "$work/loose/data/tesfin.gif" > "$work/cut.gif" && mv "$work/cut.gif" "$work/loose/data/tesfin.gif"
+for path in surface gl; do
+  rc=0
+  PRISMAR_PRESENT=$path timeout 60 "$prismar" --data "$work/loose" --no-setup --window --mute 2>"$work/late_$path.log" || rc=$?
+  [ $rc -eq 1 ] || { cat "$work/late_$path.log"; fail "$path: a damaged late picture gave status $rc, want 1"; }
+  grep -q "loading ESTEL failed, the show ends" "$work/late_$path.log" || { cat "$work/late_$path.log"; fail "$path: the failed part is not named"; }
+done
+rc=0
+DISPLAY=:9999 PRISMAR_PRESENT=surface timeout 60 "$prismar" --data "$show" --no-setup --window 2>"$work/nodisplay.log" || rc=$?
+[ $rc -eq 1 ] || { cat "$work/nodisplay.log"; fail "no display: status $rc, want 1"; }
+grep -q "cannot open a window" "$work/nodisplay.log" || { cat "$work/nodisplay.log"; fail "no display: no message"; }
+echo "loading beside the window ok"

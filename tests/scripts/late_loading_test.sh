@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The parts the show's first frame does not call load beside the show while it runs. What
+# that must not change:
+# 1. the frames: a running order that opens with a scene drawing random numbers, followed by
+#    parts that draw them while loading, gives the same frames however the loading and the
+#    show share the processors (one processor for both, or all), and a run started inside it
+#    (where everything before the start loads first) gives the frames of the run from the start;
+# 2. a picture found damaged only while the show runs, or after its last frame: the run fails
+#    (status 1) with the part named, and a start inside that part's scene (the closing one,
+#    from 251.52 s) fails the same way before any frame.
+# Args: build dir, source dir.
+set -euo pipefail
+build="$1"
+prismar="$build/prismar"
+show="$build/show"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export SDL_AUDIODRIVER=dummy PRISMAR_NO_BOXES=1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -f "$show/orvale.tdf" ] || fail "no generated show in $show"
+sums() { (cd "$1" && md5sum frame_*.png); }
+
+# 1. The star sphere draws random numbers from its first frame; the particles and the stars
+# after it take theirs while loading, beside it.
+cat > "$work/order.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(SPHERE_Scene1,1,0,0);
+GUIO_AppendSequence(Particles_Scene,1,0,0);
+GUIO_AppendSequence(ESTEL_Scene,1,0,0);
+GUIO_End(0);
+TGF
+one=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | sed 's/-.*//' | head -1)
+"$prismar" --data "$show" --script "$work/order.tgf" --frames "$work/all" --fps 20 2> "$work/all.log" \
+  || { cat "$work/all.log"; fail "the run on all processors failed"; }
+taskset -c "$one" "$prismar" --data "$show" --script "$work/order.tgf" --frames "$work/one" --fps 20 2> "$work/one.log" \
+  || { cat "$work/one.log"; fail "the run on one processor failed"; }
+[ "$(ls "$work/all" | wc -l)" -ge 50 ] || fail "the run from the start wrote $(ls "$work/all" | wc -l) frames"
+diff <(sums "$work/all") <(sums "$work/one") > /dev/null || fail "the frames differ between all processors and one"
+"$prismar" --data "$show" --script "$work/order.tgf" --frames "$work/late" --fps 20 --from 1.5 2> "$work/late.log" \
+  || { cat "$work/late.log"; fail "the run from 1.5 s failed"; }
+n=0
+for f in "$work/late"/frame_*.png; do
+  k=$(basename "$f" .png); k=$((10#${k#frame_} + 30))
+  cmp -s "$f" "$(printf '%s/frame_%06d.png' "$work/all" "$k")" || fail "frame $(basename "$f") from 1.5 s is not frame $k of the run from the start"
+  n=$((n + 1))
+done
+[ $n -ge 20 ] || fail "the run from 1.5 s wrote $n frames"
+echo "frames ok ($(ls "$work/all" | wc -l) frames alike on all processors and on one, $n alike from 1.5 s)"
+
+# 2. The last part's picture cut short, in a show of loose files.
+"$build/tools/prismar-tool" tdf extract "$show/orvale.tdf" "$work/loose" > /dev/null
+cp "$show/orvale.it" "$work/loose/"
+head -c 20 "$work/loose/data/tesfin.gif" > "$work/cut.gif"
+mv "$work/cut.gif" "$work/loose/data/tesfin.gif"
+for run in "early --to 3" "past --from 255 --to 256"; do
+  name=${run%% *}
+  rc=0
+  # shellcheck disable=SC2086
+  timeout 120 "$prismar" --data "$work/loose" --frames "$work/$name" --fps 20 ${run#* } 2> "$work/$name.log" || rc=$?
+  [ $rc -eq 1 ] || { cat "$work/$name.log"; fail "$name: a damaged late picture gave status $rc, want 1"; }
+  grep -q "Reading header from GIF file data.tesfin.gif" "$work/$name.log" || { cat "$work/$name.log"; fail "$name: the picture is not named"; }
+  grep -q "loading ESTEL failed, the show ends" "$work/$name.log" || { cat "$work/$name.log"; fail "$name: the part is not named"; }
+done
+# Found before the last frame, the run ends there and its progress line says it failed.
+if grep -qE "frames [0-9]+/60 .*: done" "$work/early.log"; then
+  grep -q "frames 60/60" "$work/early.log" || { cat "$work/early.log"; fail "early: a run cut short says it is done"; }
+fi
+[ ! -e "$work/past" ] || [ -z "$(ls -A "$work/past")" ] || fail "past: frames were written before the failed loading"
+echo "damaged late picture ok"
