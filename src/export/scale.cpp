@@ -87,7 +87,8 @@ void RunNearest(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, u
   }
 }
 
-// The columns of a whole factor f (2, 4 or 8) across the middle of the area: from `from` to
+// The columns of a whole factor f (4 or 8; at 2 the general form is as quick) across the middle
+// of the area: from `from` to
 // `to`, each run of f columns shares its two texels (the run's index, one more than the run's
 // before) and the weights repeat from run to run. f 0: no such columns.
 struct ColumnRuns {
@@ -103,7 +104,7 @@ ColumnRuns FindColumnRuns(const EXPORT_Scaler* s) {
   while (from < areaW && index[from] == index[from - 1]) from++;
   int32_t f = 1;
   while (from + f < areaW && index[from + f] == index[from]) f++;
-  if (from >= areaW || (f != 2 && f != 4 && f != 8)) return r;
+  if (from >= areaW || (f != 4 && f != 8)) return r;
   int32_t to = from;
   for (int32_t m = index[from]; to + f <= areaW && m < last; to += f, m++) {
     bool same = true;
