@@ -251,13 +251,14 @@ void WarpApply(benchmark::State& state,
   Pixels(state, (kW - 2) * (kH - 2));
 }
 
-// In place, as the parts use it: the streaks run through the picture itself.
+// In place, as the parts use it: the streaks run through the picture itself. The strengths are
+// the show's (a pull of 2, a push of 1.5), or a pull of 50 as the witch's streaks have half way.
 void WarpStreak(benchmark::State& state,
                 void (*fn)(const WARP_Entry*, const uint32_t*, uint32_t*, int32_t, int32_t, int32_t,
                            int32_t, uint8_t, WARP_StreakMode),
-                WARP_StreakMode mode) {
+                WARP_StreakMode mode, float pull = 2) {
   if (!WarpReady()) return state.SkipWithError("no warp tables");
-  WARP_MakePull(160, 120, 2);
+  WARP_MakePull(160, 120, pull);
   WARP_MakePush(160, 120, 1.5f);
   const WARP_Entry* table = mode == WARP_PUSH_ADD ? WARP_PushTable : WARP_PullTable;
   std::vector<uint32_t> picture(TheFrame().a);
@@ -281,6 +282,7 @@ WARP_PAIR(WARP_Apply, WarpApply, WARP_ApplyPlain, WARP_ApplySse2);
 WARP_PAIR(WARP_PullAdd, WarpStreak, WARP_StreakPlain, WARP_StreakSse2, WARP_PULL_ADD);
 WARP_PAIR(WARP_PullAverage, WarpStreak, WARP_StreakPlain, WARP_StreakSse2, WARP_PULL_AVERAGE);
 WARP_PAIR(WARP_PushAdd, WarpStreak, WARP_StreakPlain, WARP_StreakSse2, WARP_PUSH_ADD);
+WARP_PAIR(WARP_PullAverage_Far, WarpStreak, WARP_StreakPlain, WARP_StreakSse2, WARP_PULL_AVERAGE, 50.0f);
 
 // The pull table BRUJA_IN fills every frame (a whole-pixel centre, the strength changing), and
 // the same strength about a centre between pixels (the fill without the mirrored rows).

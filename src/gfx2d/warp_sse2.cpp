@@ -395,16 +395,22 @@ struct Limits4 {
 };
 
 // The records of row y of the block into at and weight (walking column 0 first). True when its
-// sources pass the quick test of the four-row order: at most four columns back and three ahead
-// (c - u in -4 .. 3, which agrees whatever their rows and is what the show's streaks and lens
-// need), or in the last column, which no block draws. In 8-bit fixed point, with d = X - 256 x:
-// the source columns are floor(d / 256) and ceil(d / 256) from x.
-template <int SX>
+// sources pass a quick test of the four-row order: at most four columns back and three ahead
+// (c - u in -4 .. 3, which agrees whatever their rows: the show's lens and short streaks), or at
+// most three ahead in this row or rows before it (any row before agrees with them: long
+// streaks, whose sources lie back towards where they start), or in the last column or row,
+// which no block draws. In 8-bit fixed point, with d = X - 256 x and e = Y - 256 y, the source
+// columns are floor(d / 256) and ceil(d / 256) from x, the rows floor(e / 256) and ceil(e / 256)
+// from y.
+template <int SX, int SY>
 bool RecordRow(const Block& b, const Limits4& g, int32_t y, int32_t* at, int32_t* weight) {
   const int32_t xLow = b.XLow(), len = b.len, w = b.w, h = b.h;
   const WARP_Entry* row = b.table + (int64_t)(y - 1) * (w - 2) + (xLow - 1);
-  // Walking forward d may be -1024 .. 768, backward -768 .. 1024.
-  const __m128i nearLow = _mm_set1_epi32(SX > 0 ? -1025 : -769), nearHigh = _mm_set1_epi32(SX > 0 ? 769 : 1025);
+  // Walking forward at most three ahead is d <= 768 and four back d >= -1024; walking backward
+  // d >= -768 and d <= 1024.
+  const __m128i aheadEdge = _mm_set1_epi32(SX > 0 ? 769 : -769), backEdge = _mm_set1_epi32(SX > 0 ? -1025 : 1025);
+  // Rows not after this one: e <= 0 walking down, e >= 0 walking up.
+  const __m128i y256 = _mm_set1_epi32(y * 256), rowEdge = _mm_set1_epi32(SY > 0 ? 1 : -1);
   const __m128i step = _mm_set1_epi32(4 * 256);
   __m128i x256 = _mm_setr_epi32(xLow * 256, (xLow + 1) * 256, (xLow + 2) * 256, (xLow + 3) * 256);
   __m128i near = _mm_set1_epi32(-1);
@@ -432,10 +438,13 @@ bool RecordRow(const Block& b, const Limits4& g, int32_t y, int32_t* at, int32_t
       _mm_storeu_si128((__m128i*)(weight + len - 4 - k), weights);
     }
     // The quick test (d is a fair signed number wherever the column is not the last).
-    const __m128i d = _mm_sub_epi32(X, x256);
-    const __m128i lastCol = _mm_unpacklo_epi16(atLast, atLast);
-    near = _mm_and_si128(near, _mm_or_si128(lastCol, _mm_and_si128(_mm_cmpgt_epi32(d, nearLow),
-                                                                    _mm_cmplt_epi32(d, nearHigh))));
+    const __m128i d = _mm_sub_epi32(X, x256), e = _mm_sub_epi32(Y, y256);
+    const __m128i lastCol = _mm_unpacklo_epi16(atLast, atLast), lastRow = _mm_unpackhi_epi16(atLast, atLast);
+    const __m128i notLater = SY > 0 ? _mm_cmplt_epi32(e, rowEdge) : _mm_cmpgt_epi32(e, rowEdge);
+    const __m128i notAhead = SX > 0 ? _mm_cmplt_epi32(d, aheadEdge) : _mm_cmpgt_epi32(d, aheadEdge);
+    const __m128i notFarBack = SX > 0 ? _mm_cmpgt_epi32(d, backEdge) : _mm_cmplt_epi32(d, backEdge);
+    const __m128i rowsFine = _mm_or_si128(_mm_or_si128(notFarBack, lastRow), notLater);
+    near = _mm_and_si128(near, _mm_or_si128(lastCol, _mm_and_si128(notAhead, rowsFine)));
   }
   bool keeps = _mm_movemask_epi8(near) == 0xFFFF;
   for (; k < len; k++) {
@@ -448,15 +457,19 @@ bool RecordRow(const Block& b, const Limits4& g, int32_t y, int32_t* at, int32_t
     at[u] = top * w + left;
     weight[u] = (col > w - 2 ? 512 : fx * 2) | (line > h - 2 ? 512 : fy * 2) << 16;
     if (col > w - 2) continue;
-    const int32_t d = (int32_t)e.X - x * 256;
-    if (SX > 0 ? !(d >= -1024 && d <= 768) : !(d >= -768 && d <= 1024)) keeps = false;
+    const int32_t d = (int32_t)e.X - x * 256, ey = (int32_t)e.Y - y * 256;
+    const bool ahead = SX > 0 ? d > 768 : d < -768;
+    const bool back = SX > 0 ? d < -1024 : d > 1024;
+    const bool later = line <= h - 2 && (SY > 0 ? ey > 0 : ey < 0);
+    if (ahead || (back && later)) keeps = false;
   }
   return keeps;
 }
 
 // The records of the group's rows y0, y0 + sy, ... (n of them); the lanes past n and the pads
-// hold the harmless record. True when the group may be walked four rows at a time in place.
-bool RecordGroup(const Block& b, const Limits4& g, int32_t y0, int32_t n, Records* r) {
+// hold the harmless record. True when the group may be walked four rows at a time in place
+// (only asked for in place).
+bool RecordGroup(const Block& b, const Limits4& g, int32_t y0, int32_t n, bool inPlace, Records* r) {
   bool keeps = true;
   for (int32_t i = 0; i < kLanes; i++) {
     int32_t* at = r->at[i];
@@ -467,9 +480,11 @@ bool RecordGroup(const Block& b, const Limits4& g, int32_t y0, int32_t n, Record
       continue;
     }
     const int32_t y = y0 + i * b.sy;
-    const bool near = b.sx > 0 ? RecordRow<1>(b, g, y, at + kPad, weight + kPad)
-                               : RecordRow<-1>(b, g, y, at + kPad, weight + kPad);
-    if (near || !keeps) continue;
+    int32_t* a = at + kPad;
+    int32_t* wt = weight + kPad;
+    const bool near = b.sx > 0 ? (b.sy > 0 ? RecordRow<1, 1>(b, g, y, a, wt) : RecordRow<1, -1>(b, g, y, a, wt))
+                               : (b.sy > 0 ? RecordRow<-1, 1>(b, g, y, a, wt) : RecordRow<-1, -1>(b, g, y, a, wt));
+    if (near || !keeps || !inPlace) continue;
     const int32_t xLow = b.XLow(), xHigh = xLow + b.len - 1;
     keeps = b.sx > 0 ? (b.sy > 0 ? RowKeepsOrder<1, 1>(b, y, i, n, xLow, xHigh)
                                  : RowKeepsOrder<1, -1>(b, y, i, n, xLow, xHigh))
@@ -613,7 +628,7 @@ struct FourRows {
     Records& r = t_records;
     for (int32_t done = 0; done < rows; done += kLanes) {
       const int32_t y0 = yFrom + done * sy, n = rows - done < kLanes ? rows - done : kLanes;
-      if (RecordGroup(b, g, y0, n, &r) || !inPlace)
+      if (RecordGroup(b, g, y0, n, inPlace, &r) || !inPlace)
         WalkGroup(b, src, g, r, y0, n, op4);
       else
         warp_detail::VisitBlock(table, dst, w, xFrom, xTo, y0, y0 + (n - 1) * sy, op);
