@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/window.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web.h"
+#endif
 
 namespace {
 PLATFORM_PresentPath g_path = PLATFORM_PRESENT_GL;
@@ -73,9 +76,17 @@ bool PLATFORM_ChoosePresentPath(const char* asked, PLATFORM_PresentPath* path, c
     return false;
   }
 #ifdef __EMSCRIPTEN__
-  // The page's WebGL is the browser's own and draws on its GPU where there is one.
-  *path = PLATFORM_PRESENT_GL;
-  snprintf(reason, reasonSize, "the page draws through WebGL");
+  // The page's WebGL draws on the GPU where the browser has one; where it is the browser's
+  // own software renderer, the quad, and the copy back the browser makes of every such frame
+  // when it composes the page without a GPU, cost more than the program's copy into a 2D canvas.
+  char renderer[128];
+  if (PLATFORM_WebGLRenderer(renderer, sizeof renderer)) {
+    *path = PLATFORM_PRESENT_SURFACE;
+    snprintf(reason, reasonSize, "the page's WebGL draws on the CPU (%s)", renderer);
+  } else {
+    *path = PLATFORM_PRESENT_GL;
+    snprintf(reason, reasonSize, "the page draws through WebGL (%s)", renderer);
+  }
   return true;
 #endif
   const char* gallium = getenv("GALLIUM_DRIVER");
@@ -103,6 +114,12 @@ void PLATFORM_SetPresentPath(PLATFORM_PresentPath path) {
 bool PLATFORM_PresentsOnSurface() { return g_path == PLATFORM_PRESENT_SURFACE; }
 
 uint32_t* PLATFORM_SurfacePixels(int32_t* width, int32_t* height, int32_t* pitch, char* why, int whySize) {
+#ifdef __EMSCRIPTEN__
+  // The page's own copy into the canvas, at a tenth of the cost of SDL's.
+  uint32_t* words = PLATFORM_WebCanvasPixels(width, height, why, whySize);
+  *pitch = words ? *width : 0;
+  return words;
+#endif
   g_kept = false;
   SDL_Window* window = PLATFORM_SdlWindow();
   if (!window) {
@@ -133,9 +150,13 @@ uint32_t* PLATFORM_SurfacePixels(int32_t* width, int32_t* height, int32_t* pitch
   return g_staging.data();
 }
 
+// (The page never sets g_target: its canvas is filled whole every frame.)
 bool PLATFORM_SurfaceKept() { return g_target && g_kept; }
 
 bool PLATFORM_SurfaceShow() {
+#ifdef __EMSCRIPTEN__
+  return PLATFORM_WebCanvasShow();
+#endif
   SDL_Window* window = PLATFORM_SdlWindow();
   g_last = nullptr;
   if (!window || !g_target) return false;
@@ -157,6 +178,9 @@ bool PLATFORM_SurfaceShow() {
 }
 
 void PLATFORM_SurfaceRelease() {
+#ifdef __EMSCRIPTEN__
+  PLATFORM_WebCanvasRelease();
+#endif
   g_target = g_last = nullptr;
   g_kept = false;
   std::vector<uint32_t>().swap(g_staging);

@@ -184,6 +184,12 @@ bool PLATFORM_CreateWindow(const char* title, const char* windowClass, int32_t w
   } else {
     flags |= SDL_WINDOW_RESIZABLE;
   }
+#ifdef __EMSCRIPTEN__
+  // A resizable window's canvas takes the size the page's style gives it. Filled by the
+  // program, the canvas stays the window's size (the page's 320 x 240) and the browser scales
+  // it, rather than the program scaling every frame into all the pixels of the page.
+  if (!gl) flags &= ~(Uint32)SDL_WINDOW_RESIZABLE;
+#endif
   // An OpenGL window loads the driver (SDL probes it while making the window).
   if (gl) g_glDriverLoaded = true;
   g_window = SDL_CreateWindow(title, fullscreen ? 0 : SDL_WINDOWPOS_UNDEFINED,

@@ -151,12 +151,6 @@ void SYSR_SetLayers(TRTextureLayer* chain) {
 // Float helpers
 // ---------------------------------------------------------------------------------------
 
-int32_t SYSR_Trunc(float value) {
-  // The range test is false for NaN, which therefore lands on INT32_MIN too.
-  if (value > -2147483648.0f && value < 2147483648.0f) return (int32_t)value;
-  return INT32_MIN;
-}
-
 void SYSR_Normalize(TRVector* v) {
   float len = std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
   float k = len != 0.0f ? 1.0f / len : 0.00001f;

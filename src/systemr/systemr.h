@@ -298,7 +298,13 @@ void SYSR_SetRayLength(const TRVector* dir);
 
 // Float helpers with the library's exact contracts.
 // Truncation toward zero; NaN and values outside int32 give INT32_MIN (the x86 answer).
-int32_t SYSR_Trunc(float value);
+// Inline: the noise takes three per sample, and a call each costs the browser build a tenth of
+// the ray-cast scenes.
+inline int32_t SYSR_Trunc(float value) {
+  // The range test is false for NaN, which therefore lands on INT32_MIN too.
+  if (value > -2147483648.0f && value < 2147483648.0f) return (int32_t)value;
+  return INT32_MIN;
+}
 // Scales v to unit length (by 1/|v|); a zero vector is scaled by 0.00001 and stays zero.
 void SYSR_Normalize(TRVector* v);
 

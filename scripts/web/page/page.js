@@ -9,7 +9,8 @@
   var fill = document.getElementById("fill");
   var canvas = document.getElementById("canvas");
   var state = { loaded: 0, total: 0, ready: false, data: null, started: false, failed: false,
-                frames: 0, gaps: [], late: [], firstFrame: 0, lastFrame: 0 };
+                frames: 0, gaps: [], late: [], firstFrame: 0, lastFrame: 0,
+                beginGaps: [], skipped: [], lastBegin: 0 };
   var files = ["orvale.tdf", "orvale.it"];
   window.prismarPage = state;
 
@@ -115,6 +116,12 @@
   window.Module = {
     canvas: canvas,
     noInitialRun: true,
+    // page.html?present=gl|surface|auto picks how frames reach the canvas, as PRISMAR_PRESENT
+    // does on the desktop (auto: WebGL, but the 2D canvas where WebGL draws on the CPU).
+    preRun: [function () {
+      var present = new URLSearchParams(location.search).get("present");
+      if (present !== null) ENV.PRISMAR_PRESENT = present;
+    }],
     print: function (t) { console.log(t); },
     printErr: function (t) { console.log(t); },
     onRuntimeInitialized: function () { state.ready = true; askToStart(); },
@@ -126,18 +133,25 @@
       message.className = "";
       screen.style.display = "flex";
     },
-    // Each presented frame: the time of the first after the click and the gaps between them
-    // (the page's own measures, read by its test and its benchmark).
+    // Each presented frame: the time of the first after the click, the gaps between them as
+    // each was drawn, and the gaps between the animation frames they were drawn in (the
+    // browser's own frame times: over a refresh apart where it skipped one), with the show
+    // times of the long ones (the page's own measures, read by its test and its benchmark).
     onFrame: function () {
       var now = performance.now();
+      var begin = document.timeline && document.timeline.currentTime !== null ? document.timeline.currentTime : now;
       if (!state.firstFrame) state.firstFrame = now - state.clickTime;
       if (state.lastFrame) {
-        var gap = now - state.lastFrame;
+        var gap = now - state.lastFrame, beginGap = begin - state.lastBegin;
         state.gaps.push(gap);
+        state.beginGaps.push(beginGap);
         if (state.gaps.length > 20000) state.gaps.shift();
+        if (state.beginGaps.length > 20000) state.beginGaps.shift();
         if (gap > 25 && state.late.length < 5000) state.late.push([Module._prismar_show_ms(), gap]);
+        if (beginGap > 25 && state.skipped.length < 5000) state.skipped.push([Module._prismar_show_ms(), beginGap]);
       }
       state.lastFrame = now;
+      state.lastBegin = begin;
       state.frames++;
       // A picture of the frame just drawn with its show time, taken in the same task (asked
       // for by setting captureNext: the page's test holds it against the desktop program).
