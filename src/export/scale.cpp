@@ -87,20 +87,49 @@ void RunNearest(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, u
   }
 }
 
+// The columns of a whole factor f (2, 4 or 8) across the middle of the area: from `from` to
+// `to`, each run of f columns shares its two texels (the run's index, one more than the run's
+// before) and the weights repeat from run to run. f 0: no such columns.
+struct ColumnRuns {
+  int32_t from = 0, to = 0, f = 0;
+};
+
+ColumnRuns FindColumnRuns(const EXPORT_Scaler* s) {
+  ColumnRuns r;
+  const int32_t areaW = s->areaW, last = s->srcW - 1;
+  const int32_t* index = s->colIndex.data();
+  const uint16_t* weight = s->colWeight.data();
+  int32_t from = 1;
+  while (from < areaW && index[from] == index[from - 1]) from++;
+  int32_t f = 1;
+  while (from + f < areaW && index[from + f] == index[from]) f++;
+  if (from >= areaW || (f != 2 && f != 4 && f != 8)) return r;
+  int32_t to = from;
+  for (int32_t m = index[from]; to + f <= areaW && m < last; to += f, m++) {
+    bool same = true;
+    for (int32_t j = 0; j < f && same; j++) same = index[to + j] == m && weight[to + j] == weight[from + j];
+    if (!same) break;
+  }
+  if (to - from >= 8 * f) r = {from, to, f};
+  return r;
+}
+
 // One source row interpolated across: four values a pixel (blue, green, red, and a zero that
 // becomes the result's top byte), each channel a * (256 - w) + b * w, at most 65280, exact. With
 // weights that are all multiples of 2^shift the same sums come out divided by 2^shift (the
-// weights are divided first), small enough for the rows' blend to stay in 16 bits too.
-void LinearRow(const EXPORT_Scaler* s, const uint32_t* in, int32_t shift, uint16_t* out) {
-  const int32_t last = s->srcW - 1, areaW = s->areaW;
+// weights are divided first), small enough for the rows' blend to stay in 16 bits too. Columns
+// from `from` to `to`.
+void LinearColumns(const EXPORT_Scaler* s, const uint32_t* in, int32_t shift, uint16_t* out, int32_t from,
+                   int32_t to) {
+  const int32_t last = s->srcW - 1;
   const int32_t* index = s->colIndex.data();
   const uint16_t* weight = s->colWeight.data();
-  int32_t x = 0;
+  int32_t x = from;
 #ifdef __SSE2__
   // Four pixels a step; each pixel's two texels are neighbours, read as one 8-byte load, so the
   // columns whose left texel is the last one (clamped, weight 0) are left to the plain loop.
-  int32_t paired = areaW;
-  while (paired > 0 && index[paired - 1] >= last) paired--;
+  int32_t paired = to;
+  while (paired > from && index[paired - 1] >= last) paired--;
   // A texel * weight and their sum stay within 65280, so 16-bit products are exact.
   const __m128i zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(0x00FFFFFF);
   const __m128i full = _mm_set1_epi16((int16_t)(256 >> shift)), by = _mm_cvtsi32_si128(shift);
@@ -124,7 +153,7 @@ void LinearRow(const EXPORT_Scaler* s, const uint32_t* in, int32_t shift, uint16
     _mm_storeu_si128((__m128i*)(out + 4 * x + 8), hi);
   }
 #endif
-  for (; x < areaW; x++) {
+  for (; x < to; x++) {
     int32_t i0 = index[x];
     int32_t i1 = std::min(i0 + 1, last);
     uint32_t w = (uint32_t)weight[x] >> shift, v = (256u >> shift) - w;
@@ -134,6 +163,38 @@ void LinearRow(const EXPORT_Scaler* s, const uint32_t* in, int32_t shift, uint16
     out[4 * x + 2] = (uint16_t)(((a >> 16) & 0xFF) * v + ((b >> 16) & 0xFF) * w);
     out[4 * x + 3] = 0;
   }
+}
+
+void LinearRow(const EXPORT_Scaler* s, const uint32_t* in, int32_t shift, const ColumnRuns& runs, uint16_t* out) {
+#ifdef __SSE2__
+  if (runs.f) {
+    LinearColumns(s, in, shift, out, 0, runs.from);
+    // The runs of a whole factor: one load of the run's two texels, the weights of the run's
+    // columns held in registers (two columns each), the same sums as the general form.
+    const __m128i zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(0x00FFFFFF);
+    const uint16_t* weight = s->colWeight.data() + runs.from;
+    const int32_t pairs = runs.f / 2;
+    __m128i wv[4], vv[4];
+    for (int32_t j = 0; j < pairs; j++) {
+      const int16_t w0 = (int16_t)(weight[2 * j] >> shift), w1 = (int16_t)(weight[2 * j + 1] >> shift);
+      const int16_t n = (int16_t)(256 >> shift);
+      wv[j] = _mm_setr_epi16(w0, w0, w0, w0, w1, w1, w1, w1);
+      vv[j] = _mm_setr_epi16(n - w0, n - w0, n - w0, n - w0, n - w1, n - w1, n - w1, n - w1);
+    }
+    const uint32_t* texel = in + s->colIndex[(size_t)runs.from];
+    uint16_t* o = out + 4 * runs.from;
+    for (int32_t x = runs.from; x < runs.to; x += runs.f, texel++) {
+      const __m128i ab = _mm_unpacklo_epi8(_mm_and_si128(_mm_loadl_epi64((const __m128i*)texel), rgb), zero);
+      const __m128i a = _mm_unpacklo_epi64(ab, ab), b = _mm_unpackhi_epi64(ab, ab);
+      for (int32_t j = 0; j < pairs; j++, o += 8)
+        _mm_storeu_si128((__m128i*)o, _mm_add_epi16(_mm_mullo_epi16(a, vv[j]), _mm_mullo_epi16(b, wv[j])));
+    }
+    LinearColumns(s, in, shift, out, runs.to, s->areaW);
+    return;
+  }
+#endif
+  (void)runs;
+  LinearColumns(s, in, shift, out, 0, s->areaW);
 }
 
 // Two interpolated rows blended down into pixels: round(sum / 65536) of the weighted rows, per
@@ -227,12 +288,13 @@ void RunLinear(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, ui
   uint16_t* cached[2] = {rows.data(), rows.data() + rowValues};
   int32_t cachedRow[2] = {-1, -1};
   const int32_t shift = s->weightShift;
+  const ColumnRuns runs = FindColumnRuns(s);
   auto rowOf = [&](int32_t sy) -> const uint16_t* {
     for (int k = 0; k < 2; k++)
       if (cachedRow[k] == sy) return cached[k];
     // Replace the entry that is not the other row wanted now (rows only move down).
     int k = cachedRow[0] < cachedRow[1] ? 0 : 1;
-    LinearRow(s, src + (size_t)sy * srcPitch, shift, cached[k]);
+    LinearRow(s, src + (size_t)sy * srcPitch, shift, runs, cached[k]);
     cachedRow[k] = sy;
     return cached[k];
   };

@@ -31,6 +31,7 @@
 #include "platform/signals.h"
 #include "shell/frame.h"
 #include "base/options.h"
+#include "base/cpus.h"
 #include "video/present.h"
 #include "video/view.h"
 
@@ -38,14 +39,20 @@ namespace {
 // The show's pictures are the view's pixels drawn larger, hard edges on flat colours with long
 // still stretches: libx264's fastest preset keeps those edges (it never deblocks), and a few
 // settings over it take most of the bits it wastes: CABAC instead of CAVLC (the same pictures,
-// a third fewer bytes), three B-frames, three reference frames, and a lookahead of ten frames
-// for the macroblock tree (the still parts that later frames copy get the bits).
+// a third fewer bytes), three B-frames, and an eight-frame lookahead for the macroblock tree
+// (the still parts that later frames copy get the bits) leaning on it more than libx264 does
+// by default (qcomp 0.5); blocks with a few small coefficients keep them (no decimation), which
+// costs nothing in time and gives more picture per byte here. One reference frame: two or three
+// gave a file 1-4 % smaller for 10-18 % more processor time.
 // Measured against the PNG frames of the demanding span (100-120 s), side by side:
-// ultrafast at crf 20 gave RGB PSNR 34.49 dB, SSIM 0.904, 55.8 MB for the span and 427 MB for
-// the whole show; these settings at crf 21.5 give 34.66 dB, 0.914, 28.9 MB and 190 MB at about
-// 0.6 times its speed (veryfast or superfast deblock the edges away: lower PSNR at the size;
-// without the lookahead crf 20.3 was needed for the quality, 220 MB).
-const char kShowTuning[] = "cabac=1:bframes=3:ref=3:rc-lookahead=10:mbtree=1";
+// ultrafast at crf 20 gave RGB PSNR 34.42 dB, SSIM 0.903, 55.8 MB for the span and 422 MB for
+// the whole show; these settings at crf 20.5 give 34.72 dB, 0.915, 28.0 MB and 191 MB, with
+// 0.8 times the processor time of the former tuning (three references, a ten-frame lookahead).
+const char kShowTuning[] = "cabac=1:bframes=3:ref=1:rc-lookahead=8:mbtree=1:qcomp=0.5:dct-decimate=0";
+// With the macroblock tree over the fastest analysis libx264 gives its lookahead one thread,
+// and on five processors that thread was the busiest of the export (a fifth of its processor
+// time, the rest spread over five or more): two share it from four processors up.
+const char kShowTuningSplit[] = "cabac=1:bframes=3:ref=1:rc-lookahead=8:mbtree=1:qcomp=0.5:dct-decimate=0:lookahead-threads=2";
 
 // The quality presets, named for what the file is for; --crf and --preset refine them.
 struct Quality {
@@ -53,17 +60,17 @@ struct Quality {
   double crf;
 };
 const Quality kQualities[] = {
-    {"draft", 27},    // a quick look: 126 MB, 31.8 dB, SSIM 0.865
-    {"share", 21.5},  // the default, to pass around and play: 190 MB, 34.7 dB, SSIM 0.914
-    {"upload", 17},   // for a site that encodes again: 277 MB, 37.7 dB, SSIM 0.949
-    {"master", 11},   // to keep or edit: 437 MB, 41.4 dB, SSIM 0.976
+    {"draft", 26},    // a quick look: 123 MB, 31.9 dB, SSIM 0.867
+    {"share", 20.5},  // the default, to pass around and play: 191 MB, 34.7 dB, SSIM 0.915
+    {"upload", 16},   // for a site that encodes again: 264 MB, 37.6 dB, SSIM 0.948
+    {"master", 10},   // to keep or edit: 412 MB, 41.2 dB, SSIM 0.975
 };
 
 // The export's choices beyond the shared run options, and the state of a running export.
 struct ExportRun {
   bool sizeGiven = false;
   const char* quality = "share";
-  double crf = 21.5;
+  double crf = 20.5;
   int32_t audioRate = 48000;
   int32_t encoderThreads = 0;
   const char* preset = "ultrafast";
@@ -215,7 +222,9 @@ int RunVideo(void (*runShow)()) {
   s.fps = o.fps;
   s.crf = X.crf;
   s.preset = X.preset;
-  s.x264Params = X.presetGiven ? nullptr : kShowTuning;
+  // The encoder's threads as the export chooses them.
+  const int32_t threads = X.encoderThreads > 0 ? X.encoderThreads : X.serial ? 1 : BASE_UsableCpus();
+  s.x264Params = X.presetGiven ? nullptr : threads >= 4 ? kShowTuningSplit : kShowTuning;
   s.audioRate = X.audioRate;
   s.audioPath = o.exportAudio;
   s.encoderThreads = X.encoderThreads;
@@ -354,11 +363,11 @@ const char* EXPORTRUN_Help() {
          "      --scale K         a picture K times the view's 320x240 (1 to 25)\n"
          "      --bilinear        scale with the bilinear filter (default: nearest, sharp pixels)\n"
          "      --quality NAME    what the file is for (sizes of the whole show at 1280x960):\n"
-         "                        draft (about 130 MB), share (the default, about 190 MB),\n"
-         "                        upload (about 280 MB, for a site that encodes again),\n"
-         "                        master (about 440 MB, to keep or edit)\n"
+         "                        draft (about 125 MB), share (the default, about 190 MB),\n"
+         "                        upload (about 265 MB, for a site that encodes again),\n"
+         "                        master (about 410 MB, to keep or edit)\n"
          "      --crf Q           picture quality 0..51 over the preset, lower is better\n"
-         "                        (share: 21.5)\n"
+         "                        (share: 20.5)\n"
          "      --preset NAME     a libx264 speed preset taken as it is (default: ultrafast with\n"
          "                        settings for the show's pictures; ultrafast alone is larger)\n"
          "      --threads N       encoder threads (default: the processors this process may use)\n"

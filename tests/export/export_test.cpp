@@ -149,7 +149,7 @@ TEST(ExportRun, QualityPresetsTradeSizeForFidelity) {
       {"former default", "--preset ultrafast --crf 20"},
       {"draft", "--quality draft"},
       {"master", "--quality master"},
-      {"crf over quality", "--crf 21.5 --quality master"},
+      {"crf over quality", "--crf 20.5 --quality master"},
   };
   for (Run& r : runs) {
     SCOPED_TRACE(r.name);

@@ -88,8 +88,9 @@ TEST(ExportScale, BilinearKeepsFlatAreasAndRampsBetweenTexels) {
 // Every bilinear pixel is the documented sum: the two texels of its row weighed across in 1/256
 // (exact), the two rows weighed down, each channel rounded to nearest. Widths that are no
 // multiple of the four-pixel steps and bars on either side included; whole factors of 2, 4 and
-// 8, 1:1 and a half (whose weights are all multiples of 2^weightShift, weighed in 16 bits) with
-// bars, cut at an odd place and on a checkerboard of 0 and 255 (the largest steps between rows).
+// 8, 1:1 and a half (whose weights are all multiples of 2^weightShift, weighed in 16 bits, the
+// columns of a whole factor in runs) with bars, cut at an odd place and on a checkerboard of 0
+// and 255 (the largest steps between rows and columns).
 TEST(ExportScale, BilinearPixelsAreTheRoundedWeightedSums) {
   std::vector<uint32_t> checker(320 * 240);
   for (int y = 0; y < 240; y++)
