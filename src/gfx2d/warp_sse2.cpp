@@ -457,10 +457,11 @@ bool RecordRow(const Block& b, const Limits4& g, int32_t y, int32_t* at, int32_t
     at[u] = top * w + left;
     weight[u] = (col > w - 2 ? 512 : fx * 2) | (line > h - 2 ? 512 : fy * 2) << 16;
     if (col > w - 2) continue;
-    const int32_t d = (int32_t)e.X - x * 256, ey = (int32_t)e.Y - y * 256;
+    // Both fair signed numbers here: the column, and where it counts the row, is not the last.
+    const int32_t d = (int32_t)e.X - x * 256;
     const bool ahead = SX > 0 ? d > 768 : d < -768;
     const bool back = SX > 0 ? d < -1024 : d > 1024;
-    const bool later = line <= h - 2 && (SY > 0 ? ey > 0 : ey < 0);
+    const bool later = line <= h - 2 && (SY > 0 ? (int32_t)e.Y > y * 256 : (int32_t)e.Y < y * 256);
     if (ahead || (back && later)) keeps = false;
   }
   return keeps;

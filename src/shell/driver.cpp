@@ -238,7 +238,8 @@ void CheckModuleAgainstTable(const char* table) {
   SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
 }
 
-void LoadPositions() {
+// Reads the table (not yet held against the module); which table it was.
+std::string ReadPositions() {
   std::string loose = std::string(FILE_GetShowDir()) + "/GUI.POS";
   struct stat st;
   if (stat(loose.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -246,14 +247,16 @@ void LoadPositions() {
     if (FILE_ReadDisk(loose.c_str(), &bytes, 64u << 20) == FILE_DISK_OK) {
       fprintf(stderr, "prismar: using the loose position table %s\n", loose.c_str());
       POS_LoadBytes(bytes.data(), (int32_t)bytes.size());
-      CheckModuleAgainstTable(loose.c_str());
-      return;
+      return loose;
     }
     SYSWIN_Error("Can't read the position table %s", loose.c_str());
   }
   POS_Load();
-  CheckModuleAgainstTable("GUI.POS of the archive");
+  return "GUI.POS of the archive";
 }
+void LoadPositions() { CheckModuleAgainstTable(ReadPositions().c_str()); }
+// The table read while the module was still opening, to be held against it (empty: not read).
+std::string g_positionsRead;
 
 // --record-positions: the table is written beside the archive, never into it, under a
 // temporary name first and renamed when complete, so a stopped or failed run leaves no
@@ -711,9 +714,13 @@ bool DEMO_Load() {
     }
     SYSWIN_Trace("Loading part steps done");
   }
+  g_positionsRead.clear();
   if (beside) {
     const int32_t start = SYSWIN_Options.startMs > GUIO_StartTime ? SYSWIN_Options.startMs : GUIO_StartTime;
     if (!LoadFirstNeeds(start)) return false;
+    // The position table too, while the module is opening; it is held against it once open.
+    StepTimer t("position table");
+    g_positionsRead = ReadPositions();
   }
   if (play || checkMusic) {
     StepTimer t("music (waited for)");
@@ -776,7 +783,9 @@ bool DEMO_Begin() {
     DEMO_Release();
     return false;
   }
-  {
+  if (!g_positionsRead.empty()) {
+    CheckModuleAgainstTable(g_positionsRead.c_str());
+  } else {
     StepTimer t("position table");
     LoadPositions();
   }

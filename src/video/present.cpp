@@ -36,9 +36,14 @@ bool g_surface = false;  // through the window's surface, scaled by g_presentSca
 EXPORT_Scaler g_presentScaler;
 int32_t g_presentArea[4] = {0, 0, 0, 0};
 int32_t g_presentSize[2] = {0, 0};
-// The view last scaled into the surface and where: a present of the same picture into the same
-// pixels (a paused show, a still span) shows them again without scaling.
+// A view the surface shows: a present of the same picture into the same pixels (a paused show,
+// a still span) shows them again without scaling. Copied on every eighth scaling only (a copy
+// on every frame of a moving show costs about a tenth of the scaling itself), so a still
+// picture is found within eight presents; g_shownValid: the surface shows g_shown.
+constexpr uint32_t kShownEvery = 8;
 std::vector<uint32_t> g_shown;
+bool g_shownValid = false;
+uint32_t g_sinceShownCopy = 0;
 // How long the scaling into the surface took on the last presents, for --trace (µs).
 float g_scaleUs[4096];
 uint64_t g_scales = 0, g_scalesSkipped = 0;
@@ -264,11 +269,15 @@ void VIDEO_Present() {
         g_presentSize[1] = sh;
         same = false;
       }
-      if (!same || g_shown.size() != 320 * 240 || memcmp(g_shown.data(), frame, 320 * 240 * 4) != 0) {
+      if (!same || !g_shownValid || memcmp(g_shown.data(), frame, 320 * 240 * 4) != 0) {
         const int64_t began = PROFILE_Now();
         EXPORT_ScalerRun(&g_presentScaler, frame, 320, pixels, pitch);
         g_scaleUs[g_scales++ % (sizeof g_scaleUs / sizeof g_scaleUs[0])] = (float)(PROFILE_Now() - began) / 1000.0f;
-        g_shown.assign(frame, frame + 320 * 240);
+        g_shownValid = ++g_sinceShownCopy >= kShownEvery;
+        if (g_shownValid) {
+          g_shown.assign(frame, frame + 320 * 240);
+          g_sinceShownCopy = 0;
+        }
       } else {
         g_scalesSkipped++;
       }
@@ -343,6 +352,8 @@ void VIDEO_GLRelease() {
   if (g_surface) {
     PLATFORM_SurfaceRelease();
     std::vector<uint32_t>().swap(g_shown);
+    g_shownValid = false;
+    g_sinceShownCopy = 0;
   } else {
     PLATFORM_GLRelease();
     PLATFORM_GLDestroyContext();

@@ -224,8 +224,8 @@ TEST(Gfx2dWarpViews, GeneratorsAndAppliersRefuseViewsTheTablesCannotHold) {
 }
 
 #if GFX_HAVE_SSE2
-// Both forms of the appliers over random pictures and random tables that reach every edge, in
-// place and from another buffer, for every visiting order; over views narrow, wide (rows longer
+// Both forms of the appliers over random pictures and random tables that reach every edge and
+// beyond, in place and from another buffer, for every visiting order; over views narrow, wide (rows longer
 // than the SSE2 form walks four at a time, and wider than its 16-bit row products) and tall.
 TEST(Gfx2dWarpSimd, FormsGiveThePlainPixels) {
   std::mt19937 rng(17);
@@ -240,6 +240,11 @@ TEST(Gfx2dWarpSimd, FormsGiveThePlainPixels) {
       e.Y = rng() % (uint32_t)(sh.h * 256);
       if (rng() % 8 == 0) e.X = (uint32_t)(sh.w - 1) * 256 + rng() % 256;
       if (rng() % 8 == 0) e.Y = (uint32_t)(sh.h - 1) * 256 + rng() % 256;
+      // Entries no generator stores, past the view: the fetch holds them to its last column
+      // and row.
+      const uint32_t past[4] = {(uint32_t)sh.w * 256, 0x80000000u, 0xFFFFFFFFu, (uint32_t)rng()};
+      if (rng() % 16 == 0) e.X = past[rng() % 4];
+      if (rng() % 16 == 0) e.Y = past[rng() % 4];
     }
     Guarded<uint32_t> src(n), a(n), b(n);
     src.Randomize(rng);

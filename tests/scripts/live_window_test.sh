@@ -79,6 +79,31 @@ kill -0 $pid 2>/dev/null && fail "ESC did not end the session"
 rc=0; wait $pid || rc=$?; pid=
 [ $rc -eq 0 ] || fail "exit code $rc after ESC"
 
+# Paused on the window's own surface: the still picture is shown again without being scaled
+# again, and a window resized while paused is filled anew at its new size (the split of white
+# over black that NOTHING draws, not the blank of a remade surface).
+printf 'Version 2.0;\nGUIO_AppendSequence(NOTHING,60,0,0);\nGUIO_End(0);\n' > "$work/s.tgf"
+PRISMAR_PRESENT=surface "$prismar" --live "$work/s.tgf" --data "$show" --trace >"$work/live.log" 2>&1 &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 | head -n1) || fail "no window"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+await 'live: playing .*s.tgf from 0.000 s'
+sleep 2
+xdotool key space
+sleep 1
+xdotool windowsize --sync "$wid" 640 480 2>/dev/null || xdotool windowsize "$wid" 640 480
+sleep 0.5
+import -window "$wid" "$work/resized.png"
+[ "$(identify -format "%wx%h" "$work/resized.png")" = 640x480 ] || fail "the paused window was not resized"
+# White rows at the top (the clock was past 1 s), black ones below, down the middle column.
+white=$(convert "$work/resized.png" -crop 1x480+320+0 +repage -threshold 50% -format "%[fx:int(480*mean+0.5)]" info:)
+[ "$white" -ge 10 ] && [ "$white" -le 300 ] || fail "resized while paused, $white of 480 rows are white"
+xdotool key Escape
+rc=0; wait $pid || rc=$?; pid=
+[ $rc -eq 0 ] || fail "exit code $rc after ESC on the surface"
+skipped=$(sed -nE 's/.*; ([0-9]+) presents of an unchanged picture not scaled again/\1/p' "$work/live.log")
+[ "${skipped:-0}" -ge 20 ] || fail "paused, ${skipped:-no} presents of the still picture went without scaling"
+
 # A folder of loose files (an extracted archive, no music): its pictures and script, the
 # default show's music.
 "$build/tools/prismar-tool" tdf extract "$show/orvale.tdf" "$work/loose" > /dev/null
