@@ -23,7 +23,7 @@
 #define PRISMAR_TASKSTATS 0
 #endif
 
-bool PROFILE_Active = false;
+std::atomic<bool> PROFILE_Active{false};
 
 namespace {
 constexpr size_t kSlots = 512;          // open addressing: far more than the registry holds

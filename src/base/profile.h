@@ -14,8 +14,9 @@
 
 enum PROFILE_Keep { PROFILE_KEEP_ALL, PROFILE_KEEP_SECOND };
 
-// Set while samples are taken; written only by the demo thread (PROFILE_Start/Stop/Apply).
-extern bool PROFILE_Active;
+// Set while samples are taken; written only by the demo thread (PROFILE_Start/Stop/Apply),
+// read also by the parts' loading beside the show (its steps, the archive's decoding time).
+extern std::atomic<bool> PROFILE_Active;
 
 // Monotonic nanoseconds.
 int64_t PROFILE_Now();

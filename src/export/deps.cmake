@@ -17,7 +17,7 @@ set_target_properties(prismar_export PROPERTIES PREFIX "lib"
 # The module keeps FFmpeg's threads' code: never unmapped while one could run.
 target_link_options(prismar_export PRIVATE -Wl,-z,nodelete)
 # clang's sanitizer runtimes live in the program, so a sanitized module leaves them unresolved.
-if(NOT PRISMAR_SANITIZE)
+if(NOT PRISMAR_SANITIZE AND NOT PRISMAR_TSAN)
   target_link_options(prismar_export PRIVATE -Wl,--no-undefined)
 endif()
 install(TARGETS prismar_export LIBRARY DESTINATION ${PRISMAR_INSTALL_LIB_DIR})

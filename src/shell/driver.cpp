@@ -519,6 +519,18 @@ struct Loading {
   uint32_t ticks = 0;    // where the ticks stood when the loading began
 } g_loading;
 
+// Whether the run writes files: frames, an export, a grab (a bench only measures).
+bool WritesFiles() {
+  const SYSWIN_RunOptions& o = SYSWIN_Options;
+  return o.framesDir || o.exportFile || o.exportAudio || o.grabFile;
+}
+// PRISMAR_LOAD_BESIDE=1: such a run loads beside the show all the same (its tests hold the
+// frames of a loading beside the show to those of a loading first).
+bool LoadsBesideAnyway() {
+  const char* v = getenv("PRISMAR_LOAD_BESIDE");
+  return v && strcmp(v, "1") == 0;
+}
+
 // One loading step; false after its report.
 bool LoadPart(const PARTS_Part* p) {
   if (!p->load) return true;
@@ -664,12 +676,8 @@ void FinishLoading() {
   GUIO_SetCallGate(nullptr);
 }
 
-// How many parts of the list to release: those whose loading ran (a step that failed half-way
-// releases what it took).
-size_t PartsToRelease() {
-  const size_t n = g_loading.loaded + (g_loading.failed ? 1 : 0);
-  return n < kPartCount ? n : kPartCount;
-}
+// How many parts of the list to release: those whose loading ran (a loading stopped early).
+size_t PartsToRelease() { return g_loading.loaded < kPartCount ? g_loading.loaded.load() : kPartCount; }
 }  // namespace
 
 void DEMO_SetFrameEnd(void (*frameEnd)()) { g_frameEnd = frameEnd ? frameEnd : FRAME_End; }
@@ -695,8 +703,11 @@ bool DEMO_Load() {
   const bool checkMusic = SYSWIN_Options.headless && !g_musicHeld;
   if (play || checkMusic) musicBeside.Start(music, play);
   // The parts load beside the show where there are threads, except for a live session and a
-  // recording, which keep the loaded state whole from the start; elsewhere they load first.
-  const bool beside = BASE_HasThreads && !SYSWIN_Options.live && !SYSWIN_Options.recordPositions;
+  // recording, which keep the loaded state whole from the start, and a run that writes files
+  // (frames, an export, a grab), which fails on a damaged picture before it writes any; they
+  // then load first.
+  const bool beside = BASE_HasThreads && !SYSWIN_Options.live && !SYSWIN_Options.recordPositions &&
+                      (!WritesFiles() || LoadsBesideAnyway());
   if (beside) {
     // The registry first: the registrations and the script need it, no part's data.
     if (!LoadPart(kParts[0])) return false;
@@ -771,8 +782,19 @@ bool DEMO_Load() {
 
 void DEMO_Release() {
   FinishLoading();
+  if (g_loading.failed) {
+    // A failed loading step skips every release step, as it does before the show: what was
+    // loaded is left to the process's end. Only the sound device and the presenter stop, so
+    // no audio or GL call races the exit.
+    MUSIC_Free();
+    VIDEO_GLRelease();
+    return;
+  }
   for (size_t i = PartsToRelease(); i-- > 0;)
-    if (kParts[i]->release) kParts[i]->release();
+    if (kParts[i]->release) {
+      SYSWIN_Trace("Releasing part %s", kParts[i]->name);
+      kParts[i]->release();
+    }
   DEMO_Shutdown();
 }
 
@@ -780,6 +802,7 @@ bool DEMO_Begin() {
   if (!DEMO_Load()) return false;
   if (SYSWIN_ExitCode == 0 && !StartsWithinShow()) {
     SYSWIN_ExitCode = SYSWIN_EXIT_USAGE;
+    StopLoading();  // a wrong command line waits for no loading
     DEMO_Release();
     return false;
   }
