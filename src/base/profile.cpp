@@ -54,6 +54,7 @@ struct State {
   int64_t firstFrameNs = -1;
   int64_t secondBegan = 0;
   std::atomic<bool> requested{false};
+  std::atomic<bool> taking{false};  // steps and decoding, between PROFILE_Start and PROFILE_Stop
 };
 State g;
 
@@ -136,10 +137,15 @@ void PROFILE_Start(PROFILE_Keep keep) {
   g.keep = keep;
   if (keep == PROFILE_KEEP_SECOND) g.frames.samples.reserve(kSecondSamples);
   g.secondBegan = PROFILE_Now();
+  g.taking = true;
   PROFILE_Active = true;
 }
 
-void PROFILE_Stop() { PROFILE_Active = false; }
+void PROFILE_Stop() {
+  PROFILE_Active = false;
+  g.taking = false;
+}
+bool PROFILE_TakingSteps() { return g.taking.load(std::memory_order_relaxed); }
 PROFILE_Keep PROFILE_Keeping() { return g.keep; }
 
 void PROFILE_Request(bool on) { g.requested = on; }
@@ -183,14 +189,14 @@ void PROFILE_Frame(int64_t ns, const void* base, int32_t baseStart) {
 }
 
 void PROFILE_Step(const char* label, int64_t ns) {
-  if (!PROFILE_Active) return;
+  if (!PROFILE_TakingSteps()) return;
   std::lock_guard<std::mutex> hold(g.stepLock);
   if (g.stepCount >= kSteps) return;
   g.steps[g.stepCount++] = PROFILE_StartupStep{label, (double)ns / 1e6};
 }
 
 void PROFILE_AddDecoding(int64_t ns) {
-  if (PROFILE_Active) g.decodingNs += ns;
+  if (PROFILE_TakingSteps()) g.decodingNs += ns;
 }
 
 void PROFILE_FirstFrame() {

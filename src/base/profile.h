@@ -41,10 +41,14 @@ void PROFILE_Call(const void* key, int64_t ns);
 // One iteration of the run loop without its present; base names the base sequence drawn in
 // it (its function) and baseStart its start on the show's clock, -1 when none ran.
 void PROFILE_Frame(int64_t ns, const void* base, int32_t baseStart);
-// A start-up step that took ns nanoseconds (at most 64 are kept, in order).
+// A start-up step that took ns nanoseconds (at most 64 are kept, in order). Steps and the
+// decoding are taken from PROFILE_Start to PROFILE_Stop, also while a run-up leaves the
+// frames untimed (a part loading beside the show meanwhile is still a start-up step).
 void PROFILE_Step(const char* label, int64_t ns);
 // Member decoding inside the loading steps, summed.
 void PROFILE_AddDecoding(int64_t ns);
+// Whether steps and decoding are taken.
+bool PROFILE_TakingSteps();
 // The first frame is done: start-up ends here (taken once).
 void PROFILE_FirstFrame();
 // Ends the current second now if a second has passed since it began (KEEP_SECOND).

@@ -263,9 +263,10 @@ FileHandle LoadMember(CONCAT_Member* m) {
     m->data = data;
     m->size = (int32_t)size;
     m->position = 0;
-    const int64_t began = PROFILE_Active ? PROFILE_Now() : 0;
+    const bool timed = PROFILE_TakingSteps();
+    const int64_t began = timed ? PROFILE_Now() : 0;
     problem = DecodeBlock(m, size);
-    if (PROFILE_Active) PROFILE_AddDecoding(PROFILE_Now() - began);
+    if (timed) PROFILE_AddDecoding(PROFILE_Now() - began);
     if (!problem) return m->data;
     FreeMem(m->data);
     m->data = nullptr;

@@ -6,7 +6,7 @@
 #    parts that draw them while loading, gives the frames of a loading first however the
 #    loading and the show share the processors (one processor for both, or all), and a run
 #    started inside it (where everything before the start loads first) gives the frames of
-#    the run from the start;
+#    the run from the start; a bench started inside it lists every part's loading step;
 # 2. a picture found damaged only while the show runs, or after its last frame: the run fails
 #    (status 1) with the part named and no release step run, and a start inside that part's
 #    scene (the closing one, from 251.52 s) fails the same way before any frame;
@@ -52,6 +52,13 @@ for f in "$work/late"/frame_*.png; do
   n=$((n + 1))
 done
 [ $n -ge 20 ] || fail "the run from 1.5 s wrote $n frames"
+# The bench loads beside the show: started at 1.5 s, its start-up table names the stars'
+# step, loaded beside the run-up to 1.5 s or after it.
+"$prismar" --data "$show" --script "$work/order.tgf" --bench --from 1.5 > "$work/bench.txt" 2> "$work/bench.log" \
+  || { cat "$work/bench.log"; fail "the bench from 1.5 s failed"; }
+for part in SPHERE Particles ESTEL; do
+  grep -qE "^  $part +[0-9.]+ ms" "$work/bench.txt" || { cat "$work/bench.txt"; fail "the bench's start-up table has no step $part"; }
+done
 echo "frames ok ($(ls "$work/all" | wc -l) frames alike on all processors and on one, $n alike from 1.5 s)"
 
 # 2. The last part's picture cut short, in a show of loose files.
