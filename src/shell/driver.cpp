@@ -531,8 +531,9 @@ bool LoadsBesideAnyway() {
   return v && strcmp(v, "1") == 0;
 }
 
-// One loading step; false after its report.
-bool LoadPart(const PARTS_Part* p) {
+// One loading step; false after its report. Beside the show the status is left to the demo
+// thread, which sees the failure at the gate or when it joins the loading.
+bool LoadPart(const PARTS_Part* p, bool beside = false) {
   if (!p->load) return true;
   StepTimer t(p->name);
   SYSWIN_Trace("Loading part %s", p->name);  // the files opened next belong to this step
@@ -541,7 +542,7 @@ bool LoadPart(const PARTS_Part* p) {
   if (ok) return true;
   // The step reported its own error; nothing after it runs.
   fprintf(stderr, "prismar: loading %s failed, the show ends\n", p->name);
-  SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
+  if (!beside) SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
   return false;
 }
 
@@ -554,7 +555,7 @@ void LoadTheRest(size_t from) {
       whole = false;
       break;
     }
-    const bool ok = LoadPart(kParts[i]);
+    const bool ok = LoadPart(kParts[i], true);
     {
       std::lock_guard<std::mutex> hold(g_loading.lock);
       if (ok)
@@ -589,6 +590,7 @@ bool WaitForPart(PublicFunction f, int64_t* waited) {
   const size_t loaded = g_loading.loaded.load(std::memory_order_acquire);
   if (loaded == kPartCount) return true;
   if (g_loading.failed) {
+    SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
     SYSWIN_Quit = 1;
     return false;
   }
@@ -602,6 +604,7 @@ bool WaitForPart(PublicFunction f, int64_t* waited) {
   g_loading.moved.wait(hold, [need] { return g_loading.loaded >= need || g_loading.failed || g_loading.over; });
   *waited += PROFILE_Now() - began;
   if (g_loading.loaded >= need) return true;
+  if (g_loading.failed) SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
   SYSWIN_Quit = 1;  // the loading failed (reported) or was stopped
   return false;
 }
@@ -664,6 +667,7 @@ void StopLoading() {
   // A loading that never started gives the numbers back itself.
   if (g_loading.pending.exchange(false)) RAND_GiveBack();
   if (g_loading.thread.joinable()) g_loading.thread.join();
+  if (g_loading.failed) SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
   GUIO_SetCallGate(nullptr);
 }
 
@@ -673,6 +677,7 @@ void FinishLoading() {
   if (PLATFORM_StopSignal()) return StopLoading();
   StartLoading();
   if (g_loading.thread.joinable()) g_loading.thread.join();
+  if (g_loading.failed) SYSWIN_ExitCode = SYSWIN_EXIT_FAILURE;
   GUIO_SetCallGate(nullptr);
 }
 
