@@ -21,6 +21,30 @@ inline __m128i Four(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
                             _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)c), _mm_cvtsi32_si128((int)d)));
 }
 
+// The pixels of the next four steps, the walk moved past them.
+struct Pixels4 {
+  int64_t a0, a1, a2, a3;
+};
+inline Pixels4 NextFour(const GFX_RaySteps& steps, int64_t& x, int64_t& y) {
+  Pixels4 p;
+  p.a0 = (y >> 16) * kRowPixels + (x >> 16);
+  x += steps.sx, y += steps.sy;
+  p.a1 = (y >> 16) * kRowPixels + (x >> 16);
+  x += steps.sx, y += steps.sy;
+  p.a2 = (y >> 16) * kRowPixels + (x >> 16);
+  x += steps.sx, y += steps.sy;
+  p.a3 = (y >> 16) * kRowPixels + (x >> 16);
+  x += steps.sx, y += steps.sy;
+  return p;
+}
+
+inline void StoreFour(uint32_t* dst, const Pixels4& p, __m128i v) {
+  dst[p.a0] = (uint32_t)_mm_cvtsi128_si32(v);
+  dst[p.a1] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1));
+  dst[p.a2] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 2));
+  dst[p.a3] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 3));
+}
+
 void RaySse2(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, const uint32_t* src,
              int32_t width, int32_t height, uint8_t seed) {
   GFX_RaySteps steps;
@@ -40,16 +64,9 @@ void RaySse2(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, cons
   __m128i fadeHigh = _mm_add_epi16(fade, _mm_set_epi16(6, 6, 6, 6, 4, 4, 4, 4));
   const __m128i eight = _mm_set1_epi16(8);
   for (; i + 4 <= growing; i += 4) {
-    const int64_t a0 = (y >> 16) * kRowPixels + (x >> 16);
-    x += steps.sx, y += steps.sy;
-    const int64_t a1 = (y >> 16) * kRowPixels + (x >> 16);
-    x += steps.sx, y += steps.sy;
-    const int64_t a2 = (y >> 16) * kRowPixels + (x >> 16);
-    x += steps.sx, y += steps.sy;
-    const int64_t a3 = (y >> 16) * kRowPixels + (x >> 16);
-    x += steps.sx, y += steps.sy;
-    const __m128i q = Four(src[a0], src[a1], src[a2], src[a3]);
-    const __m128i t = Four(dst[a0], dst[a1], dst[a2], dst[a3]);
+    const Pixels4 p = NextFour(steps, x, y);
+    const __m128i q = Four(src[p.a0], src[p.a1], src[p.a2], src[p.a3]);
+    const __m128i t = Four(dst[p.a0], dst[p.a1], dst[p.a2], dst[p.a3]);
     const __m128i qLow = _mm_unpacklo_epi8(q, zero), qHigh = _mm_unpackhi_epi8(q, zero);
     __m128i dLow = _mm_srli_epi16(_mm_subs_epu16(qLow, fadeLow), 6);
     __m128i dHigh = _mm_srli_epi16(_mm_subs_epu16(qHigh, fadeHigh), 6);
@@ -60,10 +77,7 @@ void RaySse2(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, cons
     acc = _mm_shuffle_epi32(accHigh, _MM_SHUFFLE(3, 2, 3, 2));
     const __m128i v = _mm_packus_epi16(_mm_add_epi16(qLow, accLow), _mm_add_epi16(qHigh, accHigh));
     const __m128i out = _mm_or_si128(_mm_and_si128(colour, v), _mm_andnot_si128(colour, t));
-    dst[a0] = (uint32_t)_mm_cvtsi128_si32(out);
-    dst[a1] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 1));
-    dst[a2] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 2));
-    dst[a3] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 3));
+    StoreFour(dst, p, out);
     fadeLow = _mm_add_epi16(fadeLow, eight);
     fadeHigh = _mm_add_epi16(fadeHigh, eight);
   }
@@ -77,22 +91,12 @@ void RaySse2(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* dst, cons
   }
   const __m128i add = _mm_shuffle_epi32(_mm_packus_epi16(acc, zero), 0);
   for (; i + 4 <= last + 1; i += 4) {
-    const int64_t a0 = (y >> 16) * kRowPixels + (x >> 16);
-    x += steps.sx, y += steps.sy;
-    const int64_t a1 = (y >> 16) * kRowPixels + (x >> 16);
-    x += steps.sx, y += steps.sy;
-    const int64_t a2 = (y >> 16) * kRowPixels + (x >> 16);
-    x += steps.sx, y += steps.sy;
-    const int64_t a3 = (y >> 16) * kRowPixels + (x >> 16);
-    x += steps.sx, y += steps.sy;
-    const __m128i q = Four(src[a0], src[a1], src[a2], src[a3]);
-    const __m128i t = Four(dst[a0], dst[a1], dst[a2], dst[a3]);
+    const Pixels4 p = NextFour(steps, x, y);
+    const __m128i q = Four(src[p.a0], src[p.a1], src[p.a2], src[p.a3]);
+    const __m128i t = Four(dst[p.a0], dst[p.a1], dst[p.a2], dst[p.a3]);
     const __m128i v = _mm_or_si128(_mm_and_si128(colour, _mm_adds_epu8(q, add)),
                                    _mm_andnot_si128(colour, t));
-    dst[a0] = (uint32_t)_mm_cvtsi128_si32(v);
-    dst[a1] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1));
-    dst[a2] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 2));
-    dst[a3] = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 3));
+    StoreFour(dst, p, v);
   }
   for (; i <= last; i++, x += steps.sx, y += steps.sy) {
     const int64_t at = (y >> 16) * kRowPixels + (x >> 16);

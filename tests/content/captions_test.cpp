@@ -70,8 +70,7 @@ class ShowCaptions : public ::testing::Test {
   void TearDown() override {
     GUIO_Close();
     VIEW_Free(view_);
-    CONCAT_Free();
-    FILE_SetShowDir(".");
+    CONTENT_CloseGeneratedShow();
   }
 
   // Every view pixel the caption k (1..4; 0: "todo:") can light, over all its jitter.

@@ -25,6 +25,13 @@ inline void CONTENT_OpenGeneratedShow(const std::string& show) {
   ASSERT_TRUE(CONCAT_IsOpen());
 }
 
+// Closes what CONTENT_OpenGeneratedShow opened: the archive, and the file layer back on the
+// current folder.
+inline void CONTENT_CloseGeneratedShow() {
+  CONCAT_Free();
+  FILE_SetShowDir(".");
+}
+
 // The registry filled with every part's public functions and the archive's running order read.
 inline void CONTENT_LoadShowScript() {
   GUIO_Close();

@@ -51,8 +51,7 @@ class ShowGlows : public ::testing::Test {
   void TearDown() override {
     GUIO_Close();
     VIEW_Free(view_);
-    CONCAT_Free();
-    FILE_SetShowDir(".");
+    CONTENT_CloseGeneratedShow();
   }
 
   // The progress of every frame a 60 fps show draws of the entry, wherever its frames fall:

@@ -78,8 +78,7 @@ class Lettering : public ::testing::Test {
   void TearDown() override {
     FONT_Free(font_);
     VIEW_Free(view_);
-    CONCAT_Free();
-    FILE_SetShowDir(".");
+    CONTENT_CloseGeneratedShow();
   }
 
   // Letter `index` of the line, every copy at the offsets chosen, into a plane of the view.

@@ -14,6 +14,7 @@
 #include "clip/zmc.h"
 #include "files/concat.h"
 #include "files/file.h"
+#include "generated_show.h"
 #include "gfx2d/font.h"
 #include "image/image.h"
 #include "parts/videos.h"
@@ -87,18 +88,9 @@ const char* kClips[] = {"data\\pelea.zmc", "data\\palo1.zmc", "data\\palo2.zmc",
 
 class GeneratedShow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!Exists(kShow + "/orvale.tdf")) {
-      ASSERT_FALSE(PRISMAR_TEST_SHOW_BUILT) << "no generated show in " << kShow;
-      GTEST_SKIP() << "the content build is off: no generated show in " << kShow;
-    }
-    FILE_SetShowDir(kShow.c_str());
-    CONCAT_Init((kShow + "/orvale.tdf").c_str(), true);
-    ASSERT_TRUE(CONCAT_IsOpen());
-  }
+  void SetUp() override { CONTENT_OpenGeneratedShow(kShow); }
   void TearDown() override {
-    CONCAT_Free();
-    FILE_SetShowDir(".");
+    CONTENT_CloseGeneratedShow();
   }
 };
 
