@@ -99,13 +99,15 @@ void PutAt(uint8_t* p, uint32_t x) {
 
 EXPORT_PngSettings EXPORT_FrameSettings(int32_t width, int32_t height) {
   EXPORT_PngSettings s;
-  s.level = (int64_t)width * height > 640 * 480 ? 2 : 1;
+  const int64_t area = (int64_t)width * height;
+  s.runs = area <= 320 * 240;
+  s.level = area > 640 * 480 ? 2 : 1;
   return s;
 }
 
 EXPORT_PngEncoder::EXPORT_PngEncoder(const EXPORT_PngSettings& settings) : z_(new Stream), settings_(settings) {
   const int level = settings.level < 0 ? 0 : settings.level > 12 ? 12 : settings.level;
-  z_->deflate = libdeflate_alloc_compressor(level);
+  z_->deflate = settings.runs ? nullptr : libdeflate_alloc_compressor(level);
 }
 
 EXPORT_PngEncoder::~EXPORT_PngEncoder() {
@@ -161,7 +163,7 @@ bool EXPORT_PngEncoder::Index(const uint32_t* pixels, int32_t width, int32_t hei
 }
 
 bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch) {
-  if (!z_->deflate || !pixels || width <= 0 || height <= 0 || pitch < width) return false;
+  if ((!settings_.runs && !z_->deflate) || !pixels || width <= 0 || height <= 0 || pitch < width) return false;
   indexed_ = settings_.indexed && Index(pixels, width, height, pitch);
   const size_t bpp = indexed_ ? 1 : 3;
   const size_t stride = (size_t)width * bpp;
@@ -214,9 +216,17 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
   }
   // The stream is deflated straight into the file's IDAT chunk.
   const size_t at = out_.size();
-  const size_t bound = libdeflate_zlib_compress_bound(z_->deflate, filtered_.size());
-  out_.resize(at + 8 + bound);
-  const size_t packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), filtered_.size(), out_.data() + at + 8, bound);
+  size_t packed;
+  if (settings_.runs) {
+    // Repeats of the byte before and, in RGB rows, of the pixel before.
+    const uint32_t pixel = 3;
+    out_.resize(at + 8 + EXPORT_RunDeflateBound(filtered_.size()));
+    packed = runs_.Compress(filtered_.data(), filtered_.size(), &pixel, indexed_ ? 0 : 1, out_.data() + at + 8);
+  } else {
+    const size_t bound = libdeflate_zlib_compress_bound(z_->deflate, filtered_.size());
+    out_.resize(at + 8 + bound);
+    packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), filtered_.size(), out_.data() + at + 8, bound);
+  }
   if (packed == 0 || packed > 0x7FFFFFFFu) return false;
   PutAt(out_.data() + at, (uint32_t)packed);
   memcpy(out_.data() + at + 4, "IDAT", 4);
