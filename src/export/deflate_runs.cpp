@@ -256,7 +256,7 @@ void PutStored(BitWriter* w, const uint8_t* data, size_t size, bool last) {
     w->Put(0, 2);
     w->Align();
     w->Put(n | (uint64_t)(~n & 0xFFFF) << 16, 32);
-    memcpy(w->p, data, n);
+    if (n) memcpy(w->p, data, n);
     w->p += n;
     data += n;
     size -= n;
