@@ -89,6 +89,15 @@ void FilterRow(EXPORT_RowFilter filter, const uint8_t* r, const uint8_t* up, uin
   }
 }
 
+// A row of 32-bit pixels (blue, green, red, x) as RGB bytes (a loop the compiler vectorizes).
+void ToRgb(const uint32_t* __restrict src, int32_t width, uint8_t* __restrict rgb) {
+  for (int32_t x = 0; x < width; x++) {
+    rgb[3 * x] = (uint8_t)(src[x] >> 16);
+    rgb[3 * x + 1] = (uint8_t)(src[x] >> 8);
+    rgb[3 * x + 2] = (uint8_t)src[x];
+  }
+}
+
 void PutAt(uint8_t* p, uint32_t x) {
   p[0] = (uint8_t)(x >> 24);
   p[1] = (uint8_t)(x >> 16);
@@ -180,14 +189,8 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
       r = indices_.data() + stride * (size_t)y;
       up = y ? r - stride : prior_.data();
     } else {
-      const uint32_t* src = pixels + (size_t)y * pitch;
-      uint8_t* rgb = row_.data();
-      for (int32_t x = 0; x < width; x++) {
-        rgb[3 * x] = (uint8_t)(src[x] >> 16);
-        rgb[3 * x + 1] = (uint8_t)(src[x] >> 8);
-        rgb[3 * x + 2] = (uint8_t)src[x];
-      }
-      r = rgb;
+      ToRgb(pixels + (size_t)y * pitch, width, row_.data());
+      r = row_.data();
       up = prior_.data();
     }
     uint8_t* f = filtered_.data() + (stride + 1) * (size_t)y + 1;
