@@ -1,6 +1,9 @@
 #include "export/frame_writer.h"
 
 #include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 #include <libdeflate.h>
 
 #include <cerrno>
@@ -98,6 +101,56 @@ void ToRgb(const uint32_t* __restrict src, int32_t width, uint8_t* __restrict rg
   }
 }
 
+// The processor's SSSE3 (byte shuffles), asked once.
+bool HasSsse3() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+#else
+  return false;
+#endif
+}
+
+// Paeth-filters a row of 32-bit pixels straight into RGB residuals: the predictor works on
+// the blue, green, red, x bytes as they are (each byte is predicted from its own neighbours,
+// so the order does not matter), four pixels at a time, and one shuffle puts the residuals
+// in red, green, blue order. up is the row above (zeros for the first). The same bytes as
+// ToRgb and PaethRow; stores whole vectors, so f has 16 bytes of room past the row.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3"))) void PaethBgrxRowSsse3(const uint32_t* row, const uint32_t* up, int32_t width, uint8_t* f) {
+  auto one = [&](int32_t x) {
+    const uint32_t p = row[x], b = up[x], a = x ? row[x - 1] : 0, c = x ? up[x - 1] : 0;
+    for (int k = 0; k < 3; k++) {
+      const int s = 16 - 8 * k;  // red, green, blue
+      f[3 * x + k] = (uint8_t)((p >> s) - Paeth((int)(a >> s & 255), (int)(b >> s & 255), (int)(c >> s & 255)));
+    }
+  };
+  int32_t x = 0;
+  if (width > 0) one(x++);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  for (; x + 4 <= width; x += 4) {
+    const __m128i p = _mm_loadu_si128((const __m128i*)(row + x));
+    const __m128i a = _mm_loadu_si128((const __m128i*)(row + x - 1));
+    const __m128i b = _mm_loadu_si128((const __m128i*)(up + x));
+    const __m128i c = _mm_loadu_si128((const __m128i*)(up + x - 1));
+    const __m128i lo = Paeth8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+    const __m128i hi = Paeth8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+    const __m128i residual = _mm_sub_epi8(p, _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128((__m128i*)(f + 3 * x), _mm_shuffle_epi8(residual, order));
+  }
+  for (; x < width; x++) one(x);
+}
+#endif
+
+void PaethBgrxRow(const uint32_t* row, const uint32_t* up, int32_t width, uint8_t* f) {
+#if defined(__x86_64__) || defined(__i386__)
+  PaethBgrxRowSsse3(row, up, width, f);
+#else
+  (void)row, (void)up, (void)width, (void)f;
+#endif
+}
+
 void PutAt(uint8_t* p, uint32_t x) {
   p[0] = (uint8_t)(x >> 24);
   p[1] = (uint8_t)(x >> 16);
@@ -181,8 +234,17 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
   // buffers, and is several times faster than zlib for the same size.
   prior_.assign(stride, 0);
   row_.resize(stride);
-  filtered_.resize((stride + 1) * (size_t)height);
-  for (int32_t y = 0; y < height; y++) {
+  // Sixteen bytes of room past the rows: the fused rows store whole vectors.
+  filtered_.resize((stride + 1) * (size_t)height + 16);
+  const bool fused = !indexed_ && filter == EXPORT_FILTER_PAETH && settings_.fused && HasSsse3();
+  if (fused) zeros_.assign((size_t)width, 0);
+  for (int32_t y = 0; fused && y < height; y++) {
+    uint8_t* f = filtered_.data() + (stride + 1) * (size_t)y + 1;
+    f[-1] = (uint8_t)filter;
+    const uint32_t* row = pixels + (size_t)y * pitch;
+    PaethBgrxRow(row, y ? row - pitch : zeros_.data(), width, f);
+  }
+  for (int32_t y = 0; !fused && y < height; y++) {
     const uint8_t* r;
     const uint8_t* up;
     if (indexed_) {
@@ -219,16 +281,17 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
   }
   // The stream is deflated straight into the file's IDAT chunk.
   const size_t at = out_.size();
+  const size_t size = (stride + 1) * (size_t)height;  // the rows without the room past them
   size_t packed;
   if (settings_.runs) {
     // Repeats of the byte before and, in RGB rows, of the pixel before.
     const uint32_t pixel = 3;
-    out_.resize(at + 8 + EXPORT_RunDeflateBound(filtered_.size()));
-    packed = runs_.Compress(filtered_.data(), filtered_.size(), &pixel, indexed_ ? 0 : 1, out_.data() + at + 8);
+    out_.resize(at + 8 + EXPORT_RunDeflateBound(size));
+    packed = runs_.Compress(filtered_.data(), size, &pixel, indexed_ ? 0 : 1, out_.data() + at + 8);
   } else {
-    const size_t bound = libdeflate_zlib_compress_bound(z_->deflate, filtered_.size());
+    const size_t bound = libdeflate_zlib_compress_bound(z_->deflate, size);
     out_.resize(at + 8 + bound);
-    packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), filtered_.size(), out_.data() + at + 8, bound);
+    packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), size, out_.data() + at + 8, bound);
   }
   if (packed == 0 || packed > 0x7FFFFFFFu) return false;
   PutAt(out_.data() + at, (uint32_t)packed);

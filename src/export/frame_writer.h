@@ -23,6 +23,8 @@ struct EXPORT_PngSettings {
   int level = 1;                                       // else libdeflate's level, 0 (stored) to 12
   bool indexed = true;                                 // few colours as a palette
   EXPORT_RowFilter indexFilter = EXPORT_FILTER_NONE;   // rows of palette indices
+  bool fused = true;  // Paeth RGB rows filtered straight from the pixels where the processor
+                      // has SSSE3 (the same bytes as the plain conversion and filter)
 };
 
 // The writers' settings for frames of width x height: palettes where they fit; the view's own
@@ -57,6 +59,7 @@ class EXPORT_PngEncoder {
   EXPORT_PngSettings settings_;
   bool indexed_ = false;
   std::vector<uint8_t> prior_, row_, filtered_, out_;
+  std::vector<uint32_t> zeros_;  // the row above the first
   std::vector<uint8_t> indices_;  // the last picture's palette indices, row after row
   std::vector<uint32_t> palette_;  // its colours, 0xRRGGBB, in the order they first came
 };

@@ -140,6 +140,35 @@ TEST(PngEncoder, EveryPictureComesBackExactInRgbOrPalette) {
   EXPECT_FALSE(encoder.Encode(&one, 4, 1, 2));  // a pitch shorter than a row
 }
 
+// The RGB rows filtered straight from the pixels (SSSE3) are byte for byte those of the plain
+// conversion and filter, at every width about the four pixels a step takes and at pitches
+// past the width, for every kind of picture.
+TEST(PngEncoder, FusedRowsAreThePlainBytes) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (!__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "no SSSE3 here: only the plain rows run";
+#else
+  GTEST_SKIP() << "no fused rows on this processor";
+#endif
+  EXPORT_PngSettings plain, fused;
+  plain.fused = false;
+  plain.indexed = fused.indexed = false;  // RGB rows even for few colours
+  EXPORT_PngEncoder a(plain), b(fused);
+  for (int w = 1; w <= 21; w++)
+    for (int pitch : {w, w + 3})
+      for (Kind kind : {kNoise, kGradient, kMixed, kTwoColours}) {
+        SCOPED_TRACE(std::to_string(w) + " pixels, pitch " + std::to_string(pitch) + ", kind " + std::to_string(kind));
+        const int h = 1 + w % 5;
+        std::vector<uint32_t> p = PictureOf(kind, w, h, pitch, (uint32_t)(w * 31 + kind));
+        ASSERT_TRUE(a.Encode(p.data(), w, h, pitch));
+        ASSERT_TRUE(b.Encode(p.data(), w, h, pitch));
+        EXPECT_TRUE(a.bytes() == b.bytes());
+      }
+  std::vector<uint32_t> p = PictureOf(kNoise, 321, 17, 330, 5);
+  ASSERT_TRUE(a.Encode(p.data(), 321, 17, 330));
+  ASSERT_TRUE(b.Encode(p.data(), 321, 17, 330));
+  EXPECT_TRUE(a.bytes() == b.bytes());
+}
+
 TEST(FrameWriters, EveryQueuedFrameIsWrittenWholeUnderItsName) {
   const std::string dir = TempDir();
   ASSERT_FALSE(dir.empty());
