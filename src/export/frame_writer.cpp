@@ -307,9 +307,23 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
 // ---------------------------------------------------------------------------------------
 
 namespace {
+// A frame's file in memory, for the frames after it that are the same picture: its writer
+// keeps a copy while the pool may still hand one out, and says when it is there.
+struct Encoded {
+  std::mutex lock;
+  std::condition_variable ready;
+  bool done = false;  // encoded (or given up)
+  bool ok = false;    // bytes hold the file
+  std::vector<uint8_t> bytes;
+};
+
 struct Job {
   std::string path;
   std::vector<uint32_t> pixels;
+  std::shared_ptr<Encoded> encoded;  // a new picture's file, as its writer makes it
+  std::shared_ptr<Encoded> same;     // or the file of the equal picture before it (no pixels)
+  bool pinned = false;    // its pixels are the last picture's, kept for the next comparison
+  bool finished = false;  // written while pinned: back to the spare ones when unpinned
 };
 
 // The pool's state, in one place.
@@ -321,6 +335,8 @@ struct Pool {
   std::vector<Job> jobs;
   std::vector<std::thread> writers;
   std::unique_ptr<EXPORT_PngEncoder> inPlace;  // the encoder of a pool without threads
+  Job* last = nullptr;                         // the last new picture handed in (pinned)
+  std::shared_ptr<Encoded> lastEncoded;        // and its file
   int32_t width = 0, height = 0;
   bool stopping = false;
   bool failed = false;
@@ -328,6 +344,7 @@ struct Pool {
   std::string failure;
   bool running = false;
   uint64_t written = 0;  // frames whole under their names since the pool began
+  uint64_t repeated = 0;  // of them, written from the file of the equal picture before
 };
 Pool g_pool;
 
@@ -342,15 +359,43 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
   return ok;
 }
 
-// Encodes and writes one frame (unless ok is false: after a failure the rest is dropped) and
-// gives its buffer back.
+// Encodes and writes one frame, or writes the file of the equal picture before it (unless ok
+// is false: after a failure the rest is dropped), and gives its buffer back.
 void WriteJob(EXPORT_PngEncoder* encoder, Job* job, bool ok) {
   std::string why;
-  if (ok && !encoder->Encode(job->pixels.data(), g_pool.width, g_pool.height, g_pool.width)) {
-    why = "Can't encode picture " + job->path;
-    ok = false;
+  const bool repeat = job->same != nullptr;
+  if (repeat) {
+    // The picture before is with a writer already (the queue is first in, first out).
+    Encoded& e = *job->same;
+    std::unique_lock<std::mutex> g(e.lock);
+    if (ok) e.ready.wait(g, [&e] { return e.done; });
+    ok = ok && e.ok;
+    if (ok) {
+      g.unlock();
+      ok = WriteFile(job->path, e.bytes, &why);
+    }
+  } else {
+    if (ok && !encoder->Encode(job->pixels.data(), g_pool.width, g_pool.height, g_pool.width)) {
+      why = "Can't encode picture " + job->path;
+      ok = false;
+    }
+    Encoded& e = *job->encoded;
+    bool wanted;
+    {
+      // Wanted while it is the pool's last picture (the next may equal it) or a later frame
+      // already does.
+      std::lock_guard<std::mutex> g(g_pool.lock);
+      wanted = job->encoded.use_count() > 1;
+    }
+    {
+      std::lock_guard<std::mutex> g(e.lock);
+      if (ok && wanted) e.bytes = encoder->bytes();
+      e.ok = ok && wanted;
+      e.done = true;
+    }
+    e.ready.notify_all();
+    if (ok) ok = WriteFile(job->path, encoder->bytes(), &why);
   }
-  if (ok) ok = WriteFile(job->path, encoder->bytes(), &why);
   {
     std::lock_guard<std::mutex> g(g_pool.lock);
     if (!ok && !why.empty() && !g_pool.failed) {
@@ -358,7 +403,13 @@ void WriteJob(EXPORT_PngEncoder* encoder, Job* job, bool ok) {
       g_pool.failure = why;
     }
     if (ok) g_pool.written++;
-    g_pool.spare.push_back(job);
+    if (ok && repeat) g_pool.repeated++;
+    job->encoded.reset();
+    job->same.reset();
+    if (job->pinned)
+      job->finished = true;
+    else
+      g_pool.spare.push_back(job);
   }
   g_pool.room.notify_one();
 }
@@ -413,6 +464,11 @@ uint64_t EXPORT_FramesWritten() {
   return g_pool.written;
 }
 
+uint64_t EXPORT_FramesRepeated() {
+  std::lock_guard<std::mutex> g(g_pool.lock);
+  return g_pool.repeated;
+}
+
 bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
   if (g_pool.running || width <= 0 || height <= 0) return false;
   if (threads <= 0) {
@@ -426,7 +482,9 @@ bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
   g_pool.width = width;
   g_pool.height = height;
   g_pool.stopping = g_pool.failed = g_pool.reported = false;
-  g_pool.written = 0;
+  g_pool.written = g_pool.repeated = 0;
+  g_pool.last = nullptr;
+  g_pool.lastEncoded.reset();
   g_pool.failure.clear();
   g_pool.jobs = std::vector<Job>((size_t)plan.buffers);
   g_pool.spare.clear();
@@ -462,16 +520,39 @@ bool EXPORT_FramesSubmit(const char* path, const uint32_t* pixels, int32_t pitch
     g_pool.spare.pop_back();
   }
   job->path = path;
-  for (int32_t y = 0; y < g_pool.height; y++)
-    memcpy(job->pixels.data() + (size_t)y * g_pool.width, pixels + (size_t)y * pitch,
-           (size_t)g_pool.width * 4);
+  // A picture equal to the last one (the kept pixels, pinned) is written from its file.
+  const size_t row = (size_t)g_pool.width * 4;
+  bool same = g_pool.last != nullptr;
+  for (int32_t y = 0; same && y < g_pool.height; y++)
+    same = memcmp(g_pool.last->pixels.data() + (size_t)y * g_pool.width, pixels + (size_t)y * pitch, row) == 0;
+  if (!same)
+    for (int32_t y = 0; y < g_pool.height; y++)
+      memcpy(job->pixels.data() + (size_t)y * g_pool.width, pixels + (size_t)y * pitch, row);
+  bool freed = false;
+  {
+    std::lock_guard<std::mutex> g(g_pool.lock);
+    if (same) {
+      job->same = g_pool.lastEncoded;
+    } else {
+      job->encoded = std::make_shared<Encoded>();
+      if (Job* was = g_pool.last) {
+        was->pinned = false;
+        if (was->finished) {
+          was->finished = false;
+          g_pool.spare.push_back(was);
+          freed = true;
+        }
+      }
+      job->pinned = true;
+      g_pool.last = job;
+      g_pool.lastEncoded = job->encoded;
+    }
+    if (BASE_HasThreads) g_pool.queue.push_back(job);
+  }
+  if (freed) g_pool.room.notify_one();
   if (!BASE_HasThreads) {
     WriteJob(g_pool.inPlace.get(), job, !g_pool.failed);
     return true;
-  }
-  {
-    std::lock_guard<std::mutex> g(g_pool.lock);
-    g_pool.queue.push_back(job);
   }
   g_pool.work.notify_one();
   return true;
@@ -487,6 +568,8 @@ bool EXPORT_FramesEnd() {
   g_pool.writers.clear();
   g_pool.running = false;
   bool ok = ReportFailure();
+  g_pool.last = nullptr;
+  g_pool.lastEncoded.reset();
   g_pool.jobs.clear();
   g_pool.spare.clear();
   g_pool.queue.clear();

@@ -77,6 +77,9 @@ EXPORT_FramesPlan EXPORT_PlanFrames(int32_t width, int32_t height, int threads);
 // The frames the pool has written whole under their names since it began (still known after
 // EXPORT_FramesEnd).
 uint64_t EXPORT_FramesWritten();
+// Of them, the frames equal to the one handed in before them, written from its file without
+// encoding again (each still a file of its own under its own name).
+uint64_t EXPORT_FramesRepeated();
 
 // Starts the pool (threads = 0: as many as suit the machine, at most 8). Frames are queued in
 // a few fixed buffers; a full queue makes the caller wait for a writer.
