@@ -2,9 +2,11 @@
 // program writes them at 320 x 240 (and at one a second scaled to 640 x 480 and 1280 x 960),
 // read back once.
 // Each run encodes every frame and reports the bytes a frame beside its time; "writer" is the
-// writers' own settings, the others change one thing against it: RGB alone (the writer's
-// former form, at level 2 and at 1), the palette's row filter, the RGB row filter, the level.
-// "stored" is level 0: everything but the deflate (colours, filtering, checksums, chunks).
+// writers' own settings, the others change one thing against it: libdeflate at level 1 or 2
+// in place of the writer's deflate (level 1 at 320 x 240 was the writer before the repeats'
+// deflater), RGB alone (the writer's former form, at level 2 and at 1), the palette's row
+// filter, the RGB row filter, libdeflate's level. "stored" is level 0: everything but the
+// deflate (colours, filtering, checksums, chunks).
 // The indexed counter is the share of frames written as palettes.
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -91,6 +93,8 @@ void Register() {
   const EXPORT_PngSettings w;
   const Run runs[] = {
       {"writer", w.filter, w.indexFilter, kWriters, w.indexed, true},
+      {"libdeflate_level1", w.filter, w.indexFilter, 1, w.indexed, true},
+      {"libdeflate_level2", w.filter, w.indexFilter, 2, w.indexed, true},
       {"rgb_paeth_level2(former_writer)", EXPORT_FILTER_PAETH, w.indexFilter, 2, false, true},
       {"rgb_paeth_level1", EXPORT_FILTER_PAETH, w.indexFilter, 1, false, true},
       {"stored", w.filter, w.indexFilter, 0, w.indexed, true},
@@ -100,8 +104,6 @@ void Register() {
       {"rgb_rows_sub", EXPORT_FILTER_SUB, w.indexFilter, kWriters, true, false},
       {"rgb_rows_up", EXPORT_FILTER_UP, w.indexFilter, kWriters, true, false},
       {"rgb_rows_average", EXPORT_FILTER_AVERAGE, w.indexFilter, kWriters, true, false},
-      {"level1", w.filter, w.indexFilter, 1, w.indexed, true},
-      {"level2", w.filter, w.indexFilter, 2, w.indexed, true},
       {"level3", w.filter, w.indexFilter, 3, w.indexed, false},
       {"level6", w.filter, w.indexFilter, 6, w.indexed, false},
   };
@@ -111,7 +113,7 @@ void Register() {
       EXPORT_PngSettings s = EXPORT_FrameSettings(320 << size, 240 << size);
       s.filter = r.filter;
       s.indexFilter = r.indexFilter;
-      if (r.level != kWriters) s.level = r.level;
+      if (r.level != kWriters) s.level = r.level, s.runs = false;
       s.indexed = r.indexed;
       const std::string name = std::string(kSizes[size]) + "/" + r.name;
       benchmark::RegisterBenchmark(name.c_str(), [size, s](benchmark::State& st) { Encode(st, size, s); })

@@ -89,6 +89,15 @@ void FilterRow(EXPORT_RowFilter filter, const uint8_t* r, const uint8_t* up, uin
   }
 }
 
+// A row of 32-bit pixels (blue, green, red, x) as RGB bytes (a loop the compiler vectorizes).
+void ToRgb(const uint32_t* __restrict src, int32_t width, uint8_t* __restrict rgb) {
+  for (int32_t x = 0; x < width; x++) {
+    rgb[3 * x] = (uint8_t)(src[x] >> 16);
+    rgb[3 * x + 1] = (uint8_t)(src[x] >> 8);
+    rgb[3 * x + 2] = (uint8_t)src[x];
+  }
+}
+
 void PutAt(uint8_t* p, uint32_t x) {
   p[0] = (uint8_t)(x >> 24);
   p[1] = (uint8_t)(x >> 16);
@@ -99,13 +108,15 @@ void PutAt(uint8_t* p, uint32_t x) {
 
 EXPORT_PngSettings EXPORT_FrameSettings(int32_t width, int32_t height) {
   EXPORT_PngSettings s;
-  s.level = (int64_t)width * height > 640 * 480 ? 2 : 1;
+  const int64_t area = (int64_t)width * height;
+  s.runs = area <= 320 * 240;
+  s.level = area > 640 * 480 ? 2 : 1;
   return s;
 }
 
 EXPORT_PngEncoder::EXPORT_PngEncoder(const EXPORT_PngSettings& settings) : z_(new Stream), settings_(settings) {
   const int level = settings.level < 0 ? 0 : settings.level > 12 ? 12 : settings.level;
-  z_->deflate = libdeflate_alloc_compressor(level);
+  z_->deflate = settings.runs ? nullptr : libdeflate_alloc_compressor(level);
 }
 
 EXPORT_PngEncoder::~EXPORT_PngEncoder() {
@@ -161,7 +172,7 @@ bool EXPORT_PngEncoder::Index(const uint32_t* pixels, int32_t width, int32_t hei
 }
 
 bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch) {
-  if (!z_->deflate || !pixels || width <= 0 || height <= 0 || pitch < width) return false;
+  if ((!settings_.runs && !z_->deflate) || !pixels || width <= 0 || height <= 0 || pitch < width) return false;
   indexed_ = settings_.indexed && Index(pixels, width, height, pitch);
   const size_t bpp = indexed_ ? 1 : 3;
   const size_t stride = (size_t)width * bpp;
@@ -178,14 +189,8 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
       r = indices_.data() + stride * (size_t)y;
       up = y ? r - stride : prior_.data();
     } else {
-      const uint32_t* src = pixels + (size_t)y * pitch;
-      uint8_t* rgb = row_.data();
-      for (int32_t x = 0; x < width; x++) {
-        rgb[3 * x] = (uint8_t)(src[x] >> 16);
-        rgb[3 * x + 1] = (uint8_t)(src[x] >> 8);
-        rgb[3 * x + 2] = (uint8_t)src[x];
-      }
-      r = rgb;
+      ToRgb(pixels + (size_t)y * pitch, width, row_.data());
+      r = row_.data();
       up = prior_.data();
     }
     uint8_t* f = filtered_.data() + (stride + 1) * (size_t)y + 1;
@@ -214,9 +219,17 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
   }
   // The stream is deflated straight into the file's IDAT chunk.
   const size_t at = out_.size();
-  const size_t bound = libdeflate_zlib_compress_bound(z_->deflate, filtered_.size());
-  out_.resize(at + 8 + bound);
-  const size_t packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), filtered_.size(), out_.data() + at + 8, bound);
+  size_t packed;
+  if (settings_.runs) {
+    // Repeats of the byte before and, in RGB rows, of the pixel before.
+    const uint32_t pixel = 3;
+    out_.resize(at + 8 + EXPORT_RunDeflateBound(filtered_.size()));
+    packed = runs_.Compress(filtered_.data(), filtered_.size(), &pixel, indexed_ ? 0 : 1, out_.data() + at + 8);
+  } else {
+    const size_t bound = libdeflate_zlib_compress_bound(z_->deflate, filtered_.size());
+    out_.resize(at + 8 + bound);
+    packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), filtered_.size(), out_.data() + at + 8, bound);
+  }
   if (packed == 0 || packed > 0x7FFFFFFFu) return false;
   PutAt(out_.data() + at, (uint32_t)packed);
   memcpy(out_.data() + at + 4, "IDAT", 4);

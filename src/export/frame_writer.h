@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "export/deflate_runs.h"
+
 // The row filters of PNG (types 0..4), one for every row of a picture.
 enum EXPORT_RowFilter { EXPORT_FILTER_NONE, EXPORT_FILTER_SUB, EXPORT_FILTER_UP, EXPORT_FILTER_AVERAGE, EXPORT_FILTER_PAETH };
 
@@ -17,17 +19,18 @@ enum EXPORT_RowFilter { EXPORT_FILTER_NONE, EXPORT_FILTER_SUB, EXPORT_FILTER_UP,
 // deflate best unfiltered, RGB rows best after Paeth.
 struct EXPORT_PngSettings {
   EXPORT_RowFilter filter = EXPORT_FILTER_PAETH;       // rows of RGB pictures
-  int level = 1;                                       // libdeflate's level, 0 (stored) to 12
+  bool runs = true;                                    // deflated by repeats (export/deflate_runs)
+  int level = 1;                                       // else libdeflate's level, 0 (stored) to 12
   bool indexed = true;                                 // few colours as a palette
   EXPORT_RowFilter indexFilter = EXPORT_FILTER_NONE;   // rows of palette indices
 };
 
-// The writers' settings for frames of width x height: palettes where they fit, libdeflate's
-// level 1 up to 640 x 480 pixels and level 2 above. Level 1 takes about 0.7 times level 2's
-// time at the view's size for RGB files about 4 % larger, and the palettes more than make up
-// for that: the whole show's frames take about 3 % less room than RGB at level 2 in about 0.7
-// times its processor time. A picture scaled four times (1280 x 960) repeats itself in long
-// runs that level 2 finds in less time than level 1, to files 6 % smaller.
+// The writers' settings for frames of width x height: palettes where they fit; the view's own
+// size (up to 320 x 240 pixels) deflated by repeats, which takes about half of libdeflate's
+// level 1 time for files a little smaller (bench/png.cpp); bigger pictures are the view
+// scaled, whose repeated pixels libdeflate's general matcher finds far better: level 1 up to
+// 640 x 480 pixels and level 2 above. A picture scaled four times (1280 x 960) repeats itself
+// in long runs that level 2 finds in less time than level 1, to files 6 % smaller.
 EXPORT_PngSettings EXPORT_FrameSettings(int32_t width, int32_t height);
 
 // One writer's reusable encoder: encodes 32-bit pixels (bytes blue, green, red, x; the x byte
@@ -50,6 +53,7 @@ class EXPORT_PngEncoder {
   void Chunk(const char type[4], const uint8_t* data, size_t size);
   struct Stream;
   Stream* z_;
+  EXPORT_RunDeflater runs_;
   EXPORT_PngSettings settings_;
   bool indexed_ = false;
   std::vector<uint8_t> prior_, row_, filtered_, out_;

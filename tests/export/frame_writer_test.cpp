@@ -85,8 +85,8 @@ std::string TempDir() {
   return mkdtemp(path) ? path : "";
 }
 
-// Every kind of picture comes back exact, as RGB or as palette indices, with every row filter
-// at a few levels and from one picture to the next; a palette is used exactly when the
+// Every kind of picture comes back exact, as RGB or as palette indices, with every row filter,
+// deflated by repeats or by libdeflate at a few levels and from one picture to the next; a palette is used exactly when the
 // picture has at most 256 colours and the settings allow it, and the file says so.
 TEST(PngEncoder, EveryPictureComesBackExactInRgbOrPalette) {
   struct Size {
@@ -104,16 +104,20 @@ TEST(PngEncoder, EveryPictureComesBackExactInRgbOrPalette) {
       s.filter = s.indexFilter = (EXPORT_RowFilter)f;
       s.indexed = indexed;
       s.level = f == EXPORT_FILTER_SUB ? 0 : f == EXPORT_FILTER_UP ? 2 : 1;
-      settings.push_back(s);
+      for (bool runs : {true, false}) {
+        s.runs = runs;
+        settings.push_back(s);
+      }
     }
   settings.push_back(EXPORT_PngSettings());
+  settings.push_back(EXPORT_FrameSettings(1280, 960));
   for (const EXPORT_PngSettings& set : settings) {
     EXPORT_PngEncoder encoder(set);
     for (const Size& s : sizes)
       for (const Picked& k : kinds) {
         std::vector<uint32_t> p = PictureOf(k.kind, s.w, s.h, s.pitch, (uint32_t)(s.w + k.kind)), got;
-        SCOPED_TRACE("filter " + std::to_string(set.filter) + (set.indexed ? " indexed" : " rgb") + " level " +
-                     std::to_string(set.level) + ", kind " + std::to_string(k.kind) + ", " + std::to_string(s.w) +
+        SCOPED_TRACE("filter " + std::to_string(set.filter) + (set.indexed ? " indexed" : " rgb") +
+                     (set.runs ? " runs" : " level " + std::to_string(set.level)) + ", kind " + std::to_string(k.kind) + ", " + std::to_string(s.w) +
                      "x" + std::to_string(s.h));
         ASSERT_TRUE(encoder.Encode(p.data(), s.w, s.h, s.pitch));
         // Pictures of one pixel to a few rows may have fewer colours than their kind.
