@@ -52,6 +52,18 @@ void ScaleRgb(benchmark::State& state, bool bilinear) {
 void BM_NearestRgb(benchmark::State& state) { ScaleRgb(state, false); }
 void BM_BilinearRgb(benchmark::State& state) { ScaleRgb(state, true); }
 
+// The floor under the two: every pixel of the picture written once (a fill).
+void BM_FillRgb(benchmark::State& state) {
+  const int w = (int)state.range(0), h = (int)state.range(1);
+  std::vector<uint32_t> out((size_t)w * h);
+  uint32_t v = 0;
+  for (auto _ : state) {
+    std::fill(out.begin(), out.end(), v++);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_ConvertYuv(benchmark::State& state) {
   const int w = 1280, h = 960;
   std::vector<uint32_t> picture((size_t)w * h, 0x00406080u);
@@ -72,4 +84,5 @@ BENCHMARK(BM_NearestToYuv) PRISMAR_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BilinearToYuv)->Args({1280, 960})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NearestRgb)->Args({1280, 960})->Args({1000, 700})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BilinearRgb)->Args({1280, 960})->Args({1000, 700})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillRgb)->Args({1280, 960})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertYuv)->Unit(benchmark::kMillisecond);

@@ -68,14 +68,16 @@ void ClearRow(uint32_t* row, int32_t from, int32_t to) {
   if (to > from) memset(row + from, 0, (size_t)(to - from) * 4);
 }
 
+// The area's rows from `from` to `to` (a row is made from the source alone, so any span of rows
+// comes out as it does in the whole picture).
 void RunNearest(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint32_t* dst,
-                int32_t dstPitch) {
+                int32_t dstPitch, int32_t from, int32_t to) {
   const int32_t* cols = s->colIndex.data();
   const int32_t areaW = s->areaW;
-  for (int32_t y = 0; y < s->areaH; y++) {
+  for (int32_t y = from; y < to; y++) {
     uint32_t* out = dst + (size_t)(s->areaY + y) * dstPitch;
     int32_t sy = s->rowIndex[(size_t)y];
-    if (y > 0 && sy == s->rowIndex[(size_t)y - 1]) {
+    if (y > from && sy == s->rowIndex[(size_t)y - 1]) {
       memcpy(out, out - dstPitch, (size_t)s->dstW * 4);  // same source row: same output row
       continue;
     }
@@ -280,7 +282,7 @@ void BlendCoarseRows(const uint16_t* __restrict r0, const uint16_t* __restrict r
 }
 
 void RunLinear(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint32_t* dst,
-               int32_t dstPitch) {
+               int32_t dstPitch, int32_t from, int32_t to) {
   const size_t rowValues = (size_t)s->areaW * 4;
   // Two interpolated rows, kept by each thread from one frame to the next (the scaler itself
   // is shared read-only by the export's workers).
@@ -300,12 +302,12 @@ void RunLinear(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, ui
     return cached[k];
   };
   const int32_t last = s->srcH - 1;
-  for (int32_t y = 0; y < s->areaH;) {
+  for (int32_t y = from; y < to;) {
     uint32_t* out = dst + (size_t)(s->areaY + y) * dstPitch;
     int32_t y0 = s->rowIndex[(size_t)y];
     int32_t y1 = std::min(y0 + 1, last);
     const uint32_t w0 = s->rowWeight[(size_t)y];
-    if (y > 0 && y0 == s->rowIndex[(size_t)y - 1] && w0 == s->rowWeight[(size_t)y - 1]) {
+    if (y > from && y0 == s->rowIndex[(size_t)y - 1] && w0 == s->rowWeight[(size_t)y - 1]) {
       memcpy(out, out - dstPitch, (size_t)s->dstW * 4);  // the clamped edge: the row above again
       y++;
       continue;
@@ -317,7 +319,7 @@ void RunLinear(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, ui
       uint32_t* outs[kGroupRows];
       uint32_t weights[kGroupRows];
       int32_t count = 0;
-      while (count < kGroupRows && y + count < s->areaH && s->rowIndex[(size_t)(y + count)] == y0 &&
+      while (count < kGroupRows && y + count < to && s->rowIndex[(size_t)(y + count)] == y0 &&
              (count == 0 || s->rowWeight[(size_t)(y + count)] != s->rowWeight[(size_t)(y + count - 1)])) {
         outs[count] = out + (size_t)count * dstPitch;
         weights[count] = s->rowWeight[(size_t)(y + count)] >> shift;
@@ -384,10 +386,96 @@ void EXPORT_ScalerRun(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPi
                       int32_t dstPitch) {
   for (int32_t y = 0; y < s->areaY; y++) ClearRow(dst + (size_t)y * dstPitch, 0, s->dstW);
   if (s->bilinear)
-    RunLinear(s, src, srcPitch, dst, dstPitch);
+    RunLinear(s, src, srcPitch, dst, dstPitch, 0, s->areaH);
   else
-    RunNearest(s, src, srcPitch, dst, dstPitch);
+    RunNearest(s, src, srcPitch, dst, dstPitch, 0, s->areaH);
   for (int32_t y = s->areaY + s->areaH; y < s->dstH; y++) ClearRow(dst + (size_t)y * dstPitch, 0, s->dstW);
+}
+
+namespace {
+// The first and one past the last area position (row or column) whose value reads a source
+// index from `lo` to `hi` - 1: a position reads its index and, bilinear, the next one.
+void Reach(const std::vector<int32_t>& index, bool bilinear, int32_t lo, int32_t hi, int32_t* first,
+           int32_t* end) {
+  *first = (int32_t)(std::lower_bound(index.begin(), index.end(), bilinear ? lo - 1 : lo) - index.begin());
+  *end = (int32_t)(std::lower_bound(index.begin(), index.end(), hi) - index.begin());
+}
+
+// The first and one past the last column where rows a and b differ (0, 0: they are the same).
+void ChangedColumns(const uint32_t* a, const uint32_t* b, int32_t n, int32_t* lo, int32_t* hi) {
+  int32_t l = 0, h = n;
+  while (l < n && a[l] == b[l]) l++;
+  if (l == n) {
+    *lo = *hi = 0;
+    return;
+  }
+  while (a[h - 1] == b[h - 1]) h--;
+  *lo = l;
+  *hi = h;
+}
+}  // namespace
+
+int32_t EXPORT_ScalerRunChanged(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint32_t* shown,
+                                uint32_t* dst, int32_t dstPitch, EXPORT_Rect* rects, int32_t maxRects) {
+  if (maxRects <= 0) return 0;
+  if (s->areaW <= 0 || s->areaH <= 0) {
+    // Nothing of the view shows: the picture is its bars, which never change.
+    for (int32_t y = 0; y < s->srcH; y++)
+      memcpy(shown + (size_t)y * s->srcW, src + (size_t)y * srcPitch, (size_t)s->srcW * 4);
+    return 0;
+  }
+  // Runs of changed source rows (runs closer than kJoin rows apart taken as one, which costs a
+  // few rows scaled again and saves a rectangle), each with the columns that changed in it.
+  constexpr int32_t kJoin = 4;
+  int32_t count = 0;
+  int32_t runFrom = -1, runTo = -1, runLo = 0, runHi = 0;
+  auto flush = [&]() {
+    if (runFrom < 0) return;
+    int32_t y0, y1, x0, x1;
+    Reach(s->rowIndex, s->bilinear, runFrom, runTo, &y0, &y1);
+    Reach(s->colIndex, s->bilinear, runLo, runHi, &x0, &x1);
+    if (y1 <= y0 || x1 <= x0) return;  // rows or columns the area does not show (cut off)
+    EXPORT_Rect r = {s->areaX + x0, s->areaY + y0, x1 - x0, y1 - y0};
+    if (count > 0 && (count == maxRects || rects[count - 1].y + rects[count - 1].h > r.y)) {
+      // Out of rectangles, or overlapping the last one (a bilinear row reads two source rows):
+      // the two become the rectangle around both.
+      EXPORT_Rect& last = rects[count - 1];
+      const int32_t left = std::min(last.x, r.x), right = std::max(last.x + last.w, r.x + r.w);
+      const int32_t bottom = std::max(last.y + last.h, r.y + r.h);
+      r = {left, last.y, right - left, bottom - last.y};
+      count--;
+    }
+    rects[count++] = r;
+  };
+  for (int32_t y = 0; y < s->srcH; y++) {
+    const uint32_t* in = src + (size_t)y * srcPitch;
+    uint32_t* was = shown + (size_t)y * s->srcW;
+    int32_t lo, hi;
+    ChangedColumns(in, was, s->srcW, &lo, &hi);
+    if (hi == 0) continue;
+    memcpy(was + lo, in + lo, (size_t)(hi - lo) * 4);
+    if (runFrom >= 0 && y - runTo < kJoin) {
+      runTo = y + 1;
+      runLo = std::min(runLo, lo);
+      runHi = std::max(runHi, hi);
+    } else {
+      flush();
+      runFrom = y;
+      runTo = y + 1;
+      runLo = lo;
+      runHi = hi;
+    }
+  }
+  flush();
+  // Whole rows of the area are made again (the columns beside the change come out as they are).
+  for (int32_t i = 0; i < count; i++) {
+    const int32_t from = rects[i].y - s->areaY, to = from + rects[i].h;
+    if (s->bilinear)
+      RunLinear(s, src, srcPitch, dst, dstPitch, from, to);
+    else
+      RunNearest(s, src, srcPitch, dst, dstPitch, from, to);
+  }
+  return count;
 }
 
 namespace {

@@ -38,6 +38,19 @@ bool EXPORT_ScalerSetup(EXPORT_Scaler* s, int32_t srcW, int32_t srcH, int32_t ds
 void EXPORT_ScalerRun(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint32_t* dst,
                       int32_t dstPitch);
 
+// A rectangle of the picture, in pixels.
+struct EXPORT_Rect {
+  int32_t x, y, w, h;
+};
+// Scales again only what changed since dst was scaled from `shown` (the view's last copy,
+// srcW x srcH, its pitch srcW; updated to src here): the rows of the area that read a source row
+// that differs now, whole. The rectangles (at most maxRects, from top to bottom, apart) hold
+// every pixel of dst that may have changed; their number is returned, 0 when none did
+// (maxRects under 1: nothing is done). dst must
+// hold the whole picture scaled from `shown` (EXPORT_ScalerRun); it then holds src's.
+int32_t EXPORT_ScalerRunChanged(const EXPORT_Scaler* s, const uint32_t* src, int32_t srcPitch, uint32_t* shown,
+                                uint32_t* dst, int32_t dstPitch, EXPORT_Rect* rects, int32_t maxRects);
+
 // 0x00RRGGBB pixels (even width and height) into YUV 4:2:0, BT.709 limited range:
 // Y = 16 + 219 * (0.2126 R + 0.7152 G + 0.0722 B) / 255 per pixel; U and V from the mean
 // R, G, B of each 2 x 2 block. Coefficients in 1/65536, each value rounded to nearest.

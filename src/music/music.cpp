@@ -26,6 +26,7 @@ struct Player {
   std::mutex lock;                 // guards render and playing
   MUSIC_Render* render = nullptr;  // the loaded music, or nullptr
   bool playing = false;
+  bool quiet = false;              // render is mixed quiet (the volume is 0)
 
   std::atomic<bool> stream{false};    // the music is a stream: positions are not used
   std::atomic<bool> finished{false};  // the music played to its end
@@ -49,8 +50,15 @@ void MixFrames(float* out, size_t frames) {
   int32_t channels = P.channels.load();
   size_t values = frames * size_t(channels);
   size_t n = 0;
+  const int32_t volume = P.volume.load();
   {
     std::lock_guard<std::mutex> hold(P.lock);
+    // Muted (F9 brings it in), the music is mixed on, to be where the show is when it comes in,
+    // but quiet: about a third of the mixing's cost.
+    if (P.render && P.quiet != (volume == 0)) {
+      P.quiet = volume == 0;
+      MUSIC_RenderQuiet(P.render, P.quiet);
+    }
     if (P.playing && P.render && !P.paused) {
       if (!P.stream) P.heard = MUSIC_RenderGetPosition(P.render);
       n = MUSIC_RenderRead(P.render, P.frequency, channels, out, frames);
@@ -61,9 +69,10 @@ void MixFrames(float* out, size_t frames) {
       }
     }
   }
+  if (volume == 0) n = 0;  // silence, every value +0
   std::fill(out + n * size_t(channels), out + values, 0.0f);
   // gain = volume / 255, then clip to the device's full scale
-  float gain = float(P.volume.load()) * (1.0f / 255.0f);
+  float gain = float(volume) * (1.0f / 255.0f);
   for (size_t i = 0; i < n * size_t(channels); ++i)
     out[i] = std::max(-1.0f, std::min(1.0f, out[i] * gain));
 }
@@ -93,6 +102,7 @@ void Replace(MUSIC_Render* render) {
     std::lock_guard<std::mutex> hold(P.lock);
     old = P.render;
     P.render = render;
+    P.quiet = false;  // a new renderer mixes as it is made
     P.playing = false;
     P.stream = MUSIC_RenderIsStream(render);
     P.finished = false;

@@ -378,6 +378,11 @@ void MUSIC_RenderSetSeconds(MUSIC_Render* r, double seconds) {
   }
 }
 
+void MUSIC_RenderQuiet(MUSIC_Render* r, bool quiet) {
+  // 0: libopenmpt's own default filter; 1: the nearest sample, about a third of its cost.
+  if (r && r->module) openmpt_module_set_render_param(r->module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, quiet ? 1 : 0);
+}
+
 uint32_t MUSIC_RenderGetPosition(MUSIC_Render* r) {
   if (!r || !r->module) return 0;
   int32_t order = openmpt_module_get_current_order(r->module);

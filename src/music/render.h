@@ -45,6 +45,11 @@ void MUSIC_RenderSetSeconds(MUSIC_Render* render, double seconds);
 // The position of the next frame to be rendered (0 for streams).
 uint32_t MUSIC_RenderGetPosition(MUSIC_Render* render);
 
+// Quiet: a module is mixed with the cheapest interpolation (the nearest sample point) for music
+// nobody hears (a volume of 0). Its rows, ticks and sample positions move exactly as before; only
+// the sound is coarser, and it is as before again once quiet is off. Streams are unaffected.
+void MUSIC_RenderQuiet(MUSIC_Render* render, bool quiet);
+
 // Renders up to frames frames at rate Hz with channels 1 or 2 into out (frames * channels
 // floats, full scale +-1.0, not clipped). Returns the frames written; fewer than asked means
 // the music has ended, and every later call returns 0 until a new position is set.

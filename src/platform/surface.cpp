@@ -6,6 +6,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,8 @@ SDL_Surface* g_last = nullptr;
 int32_t g_lastW = 0, g_lastH = 0;
 uint32_t g_lastFormat = 0;
 void* g_lastPixels = nullptr;
+// The window was uncovered (or first shown) since the last show: it gets the whole surface.
+std::atomic<bool> g_exposed{true};
 // Set as the user data of a surface once it was shown: SDL makes a new surface (user data
 // none) whenever it remakes the window's, even where it lands at the old one's address.
 char g_shownMark;
@@ -153,8 +157,13 @@ uint32_t* PLATFORM_SurfacePixels(int32_t* width, int32_t* height, int32_t* pitch
 // (The page never sets g_target: its canvas is filled whole every frame.)
 bool PLATFORM_SurfaceKept() { return g_target && g_kept; }
 
-bool PLATFORM_SurfaceShow() {
+void PLATFORM_SurfaceExposed() { g_exposed = true; }
+
+bool PLATFORM_SurfaceShow(const PLATFORM_Rect* rects, int32_t count) {
 #ifdef __EMSCRIPTEN__
+  // The page's canvas is filled whole every frame.
+  (void)rects;
+  (void)count;
   return PLATFORM_WebCanvasShow();
 #endif
   SDL_Window* window = PLATFORM_SdlWindow();
@@ -167,7 +176,26 @@ bool PLATFORM_SurfaceShow() {
                           s->pitch) != 0)
       return false;
   }
-  if (SDL_UpdateWindowSurface(window) != 0) return false;
+  // Taken before the pixels go: an exposure that comes in while they do is seen next time.
+  if (g_exposed.exchange(false)) count = -1;
+  if (count < 0 || !rects) {
+    if (SDL_UpdateWindowSurface(window) != 0) return false;
+  } else if (count > 0) {
+    // Only the parts that changed go to the display server (each is a copy it makes).
+    SDL_Rect parts[64];
+    int n = 0;
+    for (int32_t i = 0; i < count && n < (int)(sizeof parts / sizeof parts[0]); i++) {
+      const int32_t x0 = rects[i].x < 0 ? 0 : rects[i].x, y0 = rects[i].y < 0 ? 0 : rects[i].y;
+      const int64_t x1 = std::min<int64_t>((int64_t)rects[i].x + rects[i].w, s->w);
+      const int64_t y1 = std::min<int64_t>((int64_t)rects[i].y + rects[i].h, s->h);
+      if (x1 > x0 && y1 > y0) parts[n++] = {x0, y0, (int)(x1 - x0), (int)(y1 - y0)};
+    }
+    if (count > (int32_t)(sizeof parts / sizeof parts[0])) {
+      if (SDL_UpdateWindowSurface(window) != 0) return false;
+    } else if (n > 0 && SDL_UpdateWindowSurfaceRects(window, parts, n) != 0) {
+      return false;
+    }
+  }
   s->userdata = &g_shownMark;
   g_last = s;
   g_lastW = s->w;

@@ -25,7 +25,16 @@ uint32_t* PLATFORM_SurfacePixels(int32_t* width, int32_t* height, int32_t* pitch
 // Whether the pixels PLATFORM_SurfacePixels gave still hold what the last PLATFORM_SurfaceShow
 // showed: the same surface, not remade since (a resize, say, remakes it, blank).
 bool PLATFORM_SurfaceKept();
-// Shows the filled pixels in the window. False when the window could not take them (a resize
-// came in between: the next frame gets the new size).
-bool PLATFORM_SurfaceShow();
+// A rectangle of the window's surface, in pixels.
+struct PLATFORM_Rect {
+  int32_t x, y, w, h;
+};
+// Shows the filled pixels in the window: all of them (count < 0), or only the count rectangles
+// given, where the rest of the pixels hold what the window shows already (none: nothing is sent).
+// A window uncovered since the last show (PLATFORM_SurfaceExposed) gets all of them. False when
+// the window could not take them (a resize came in between: the next frame gets the new size).
+bool PLATFORM_SurfaceShow(const PLATFORM_Rect* rects = nullptr, int32_t count = -1);
+// From the event loop: the window was shown, uncovered or restored, and what it showed may be
+// gone from the screen; the next show sends the whole surface.
+void PLATFORM_SurfaceExposed();
 void PLATFORM_SurfaceRelease();

@@ -277,7 +277,12 @@ void PLATFORM_RunEventLoop(bool (*quit)(), PLATFORM_KeyHandler onKeyUp, PLATFORM
               case SDL_WINDOWEVENT_RESTORED:
               case SDL_WINDOWEVENT_MAXIMIZED:
               case SDL_WINDOWEVENT_SHOWN:
-              case SDL_WINDOWEVENT_EXPOSED: g_minimized = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0; break;
+              case SDL_WINDOWEVENT_EXPOSED:
+                g_minimized = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0;
+                // What the window showed may be gone from the screen: the next present sends it whole.
+                PLATFORM_SurfaceExposed();
+                break;
+              case SDL_WINDOWEVENT_SIZE_CHANGED: PLATFORM_SurfaceExposed(); break;
               case SDL_WINDOWEVENT_CLOSE: onClose(); break;
               default: break;
             }

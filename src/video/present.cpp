@@ -36,14 +36,16 @@ bool g_surface = false;  // through the window's surface, scaled by g_presentSca
 EXPORT_Scaler g_presentScaler;
 int32_t g_presentArea[4] = {0, 0, 0, 0};
 int32_t g_presentSize[2] = {0, 0};
-// A view the surface shows: a present of the same picture into the same pixels (a paused show,
-// a still span) shows them again without scaling. Copied on every eighth scaling only (a copy
-// on every frame of a moving show costs about a tenth of the scaling itself), so a still
-// picture is found within eight presents; g_shownValid: the surface shows g_shown.
-constexpr uint32_t kShownEvery = 8;
+// The view the surface shows (when g_shownValid): a present scales again only the rows that read
+// a changed pixel of it, and sends only those parts to the display server; a still picture
+// (a paused show) is neither scaled nor sent again. Kept only where the surface keeps its
+// pixels from one present to the next (g_keeps: seen once), so a page's canvas, filled whole
+// every frame, costs no copy.
 std::vector<uint32_t> g_shown;
 bool g_shownValid = false;
-uint32_t g_sinceShownCopy = 0;
+bool g_keeps = false;
+// The rows scaled and the pixels sent, against what whole pictures would have been, for --trace.
+uint64_t g_rowsScaled = 0, g_rowsWhole = 0, g_pixelsSent = 0, g_pixelsWhole = 0;
 // How long the scaling into the surface took on the last presents, for --trace (µs).
 float g_scaleUs[4096];
 uint64_t g_scales = 0, g_scalesSkipped = 0;
@@ -262,6 +264,7 @@ void VIDEO_Present() {
       VIDEO_Viewport(sw, sh, SetupChoices.OriginalRatio != 0, &vx, &vy, &vw, &vh);
       const int32_t area[4] = {vx, vy, vw, vh};
       bool same = PLATFORM_SurfaceKept();
+      g_keeps = g_keeps || same;
       if (memcmp(area, g_presentArea, sizeof area) != 0 || g_presentSize[0] != sw || g_presentSize[1] != sh) {
         EXPORT_ScalerSetup(&g_presentScaler, 320, 240, sw, sh, vx, vy, vw, vh, SetupChoices.Bilinear != 0);
         memcpy(g_presentArea, area, sizeof area);
@@ -269,20 +272,35 @@ void VIDEO_Present() {
         g_presentSize[1] = sh;
         same = false;
       }
-      if (!same || !g_shownValid || memcmp(g_shown.data(), frame, 320 * 240 * 4) != 0) {
-        const int64_t began = PROFILE_Now();
+      g_rowsWhole += (uint64_t)sh;
+      g_pixelsWhole += (uint64_t)sw * sh;
+      const int64_t began = PROFILE_Now();
+      if (same && g_shownValid) {
+        EXPORT_Rect changed[16];
+        const int32_t n = EXPORT_ScalerRunChanged(&g_presentScaler, frame, 320, g_shown.data(), pixels, pitch, changed,
+                                                  (int32_t)(sizeof changed / sizeof changed[0]));
+        PLATFORM_Rect parts[sizeof changed / sizeof changed[0]];
+        for (int32_t i = 0; i < n; i++) {
+          parts[i] = {changed[i].x, changed[i].y, changed[i].w, changed[i].h};
+          g_rowsScaled += (uint64_t)changed[i].h;
+          g_pixelsSent += (uint64_t)changed[i].w * changed[i].h;
+        }
+        if (n > 0)
+          g_scaleUs[g_scales++ % (sizeof g_scaleUs / sizeof g_scaleUs[0])] = (float)(PROFILE_Now() - began) / 1000.0f;
+        else
+          g_scalesSkipped++;
+        if (grab) Grab(sw, sh, pixels, pitch);
+        PLATFORM_SurfaceShow(parts, n);
+      } else {
         EXPORT_ScalerRun(&g_presentScaler, frame, 320, pixels, pitch);
         g_scaleUs[g_scales++ % (sizeof g_scaleUs / sizeof g_scaleUs[0])] = (float)(PROFILE_Now() - began) / 1000.0f;
-        g_shownValid = ++g_sinceShownCopy >= kShownEvery;
-        if (g_shownValid) {
-          g_shown.assign(frame, frame + 320 * 240);
-          g_sinceShownCopy = 0;
-        }
-      } else {
-        g_scalesSkipped++;
+        g_rowsScaled += (uint64_t)sh;
+        g_pixelsSent += (uint64_t)sw * sh;
+        g_shownValid = g_keeps;
+        if (g_shownValid) g_shown.assign(frame, frame + 320 * 240);
+        if (grab) Grab(sw, sh, pixels, pitch);
+        PLATFORM_SurfaceShow();
       }
-      if (grab) Grab(sw, sh, pixels, pitch);
-      PLATFORM_SurfaceShow();
     } else if (grab && frame && ++g_grabMisses >= 120) {
       // A surface remade on a resize is back by the next frame; one that stays away is a fault.
       SYSWIN_Error("Can't grab the frame into %s: %s", SYSWIN_Options.grabFile, why);
@@ -347,13 +365,17 @@ void VIDEO_GLRelease() {
                  "presents of an unchanged picture not scaled again",
                  SetupChoices.Bilinear ? "bilinear" : "nearest", g_presentSize[0], g_presentSize[1], f.median, f.p99, n,
                  (unsigned long long)g_scales, (unsigned long long)g_scalesSkipped);
+    SYSWIN_Trace("Changed parts only: %.1f %% of the rows scaled, %.1f %% of the pixels sent to the display of "
+                 "whole pictures at every present",
+                 g_rowsWhole ? 100.0 * (double)g_rowsScaled / (double)g_rowsWhole : 0.0,
+                 g_pixelsWhole ? 100.0 * (double)g_pixelsSent / (double)g_pixelsWhole : 0.0);
   }
   g_scales = g_scalesSkipped = 0;
+  g_rowsScaled = g_rowsWhole = g_pixelsSent = g_pixelsWhole = 0;
   if (g_surface) {
     PLATFORM_SurfaceRelease();
     std::vector<uint32_t>().swap(g_shown);
-    g_shownValid = false;
-    g_sinceShownCopy = 0;
+    g_shownValid = g_keeps = false;
   } else {
     PLATFORM_GLRelease();
     PLATFORM_GLDestroyContext();

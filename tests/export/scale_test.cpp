@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "export/scale.h"
@@ -275,6 +276,95 @@ TEST(ExportScale, AreaPastThePictureIsCutFromTheWholeArea) {
     std::vector<uint32_t> scratch;
     EXPORT_ScalerRunYuv420(&s, view.data(), 320, gp, pitches, &scratch);
     ASSERT_EQ(yuvGot, yuvWant);
+  }
+}
+
+// Scaling only what changed: the picture comes out as scaling the new view whole does, bit for
+// bit, and the rectangles hold every pixel that differs from the picture before (in order, apart,
+// within the picture and no more of them than asked for), at whole factors, fractions, shrinking,
+// bars and a cut area, both filters.
+TEST(ExportScale, ScalingWhatChangedGivesTheWholePictureAndRectanglesAroundTheChange) {
+  const int kViewport = INT32_MIN;
+  struct {
+    int w, h, ax, ay, aw, ah;
+    bool bilinear;
+  } sizes[] = {
+      {1280, 960, kViewport, 0, 0, 0, true}, {1280, 960, kViewport, 0, 0, 0, false},
+      {1000, 700, kViewport, 0, 0, 0, true}, {641, 479, kViewport, 0, 0, 0, false},
+      {641, 479, kViewport, 0, 0, 0, true},  {160, 120, kViewport, 0, 0, 0, true},
+      {163, 200, kViewport, 0, 0, 0, false}, {2560, 1920, kViewport, 0, 0, 0, true},
+      {1203, 901, -3, -5, 1280, 960, true},  {640, 480, 600, -10, 300, 200, false},
+      {1, 1, kViewport, 0, 0, 0, true},      {320, 240, kViewport, 0, 0, 0, false},
+  };
+  const std::vector<uint32_t> before = RandomView(320, 240, 3);
+  // The changes: none, one pixel (corners, middle), a band, every seventh row, all of it, and
+  // only the top byte the scaler drops.
+  struct Change {
+    const char* name;
+    void (*apply)(std::vector<uint32_t>&);
+  } changes[] = {
+      {"none", [](std::vector<uint32_t>&) {}},
+      {"top left", [](std::vector<uint32_t>& v) { v[0] ^= 0x00FFFFFFu; }},
+      {"bottom right", [](std::vector<uint32_t>& v) { v[239 * 320 + 319] ^= 0x00010203u; }},
+      {"middle", [](std::vector<uint32_t>& v) { v[120 * 320 + 160] ^= 0x00800000u; }},
+      {"band", [](std::vector<uint32_t>& v) {
+         for (int y = 50; y < 90; y++)
+           for (int x = 100; x < 180; x++) v[(size_t)y * 320 + x] ^= 0x00404040u;
+       }},
+      {"every seventh row", [](std::vector<uint32_t>& v) {
+         for (int y = 0; y < 240; y += 7) v[(size_t)y * 320 + (y * 13) % 320] += 1;
+       }},
+      {"all", [](std::vector<uint32_t>& v) { v = RandomView(320, 240, 99); }},
+      {"top byte only", [](std::vector<uint32_t>& v) {
+         for (auto& p : v) p ^= 0x5A000000u;
+       }},
+  };
+  const int maxRects[] = {16, 2, 1};
+  for (auto& c : sizes) {
+    int32_t ax = c.ax, ay = c.ay, aw = c.aw, ah = c.ah;
+    if (c.ax == kViewport) VIDEO_Viewport(c.w, c.h, true, &ax, &ay, &aw, &ah);
+    EXPORT_Scaler s;
+    ASSERT_TRUE(EXPORT_ScalerSetup(&s, 320, 240, c.w, c.h, ax, ay, aw, ah, c.bilinear));
+    std::vector<uint32_t> old((size_t)c.w * c.h);
+    EXPORT_ScalerRun(&s, before.data(), 320, old.data(), c.w);
+    for (auto& change : changes)
+      for (int most : maxRects) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.bilinear ? " bilinear" : " nearest") << ", "
+                                        << change.name << ", at most " << most);
+        std::vector<uint32_t> after = before;
+        change.apply(after);
+        std::vector<uint32_t> want((size_t)c.w * c.h);
+        EXPORT_ScalerRun(&s, after.data(), 320, want.data(), c.w);
+        std::vector<uint32_t> got = old, shown = before;
+        EXPORT_Rect rects[16];
+        const int32_t n = EXPORT_ScalerRunChanged(&s, after.data(), 320, shown.data(), got.data(), c.w, rects, most);
+        ASSERT_EQ(got, want);
+        ASSERT_EQ(shown, after);
+        ASSERT_GE(n, 0);
+        ASSERT_LE(n, most);
+        std::vector<uint8_t> covered((size_t)c.w * c.h, 0);
+        for (int32_t i = 0; i < n; i++) {
+          const EXPORT_Rect& r = rects[i];
+          ASSERT_TRUE(r.w > 0 && r.h > 0 && r.x >= 0 && r.y >= 0 && r.x + r.w <= c.w && r.y + r.h <= c.h)
+              << "rectangle " << i << ": " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+          if (i > 0) {
+            ASSERT_GE(r.y, rects[i - 1].y + rects[i - 1].h) << "rectangle " << i;
+          }
+          for (int y = r.y; y < r.y + r.h; y++)
+            for (int x = r.x; x < r.x + r.w; x++) covered[(size_t)y * c.w + x] = 1;
+        }
+        for (size_t i = 0; i < want.size(); i++) {
+          ASSERT_TRUE(want[i] == old[i] || covered[i]) << "pixel " << i % c.w << "," << i / c.w;
+        }
+        if (!strcmp(change.name, "none")) {
+          EXPECT_EQ(n, 0);
+        }
+        // One changed texel at 4x is a few output pixels around its own 4 x 4: not the picture.
+        if (c.w == 1280 && most == 16 && !strcmp(change.name, "middle")) {
+          ASSERT_EQ(n, 1);
+          EXPECT_LE(rects[0].w * rects[0].h, 12 * 12);
+        }
+      }
   }
 }
 

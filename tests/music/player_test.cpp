@@ -124,7 +124,8 @@ TEST_F(MusicTest, VolumeIsAGainAndF9TogglesBetween0And255) {
   MUSIC_SetVolume(-4);
   EXPECT_EQ(0, MUSIC_GetVolume());
 
-  // The mixer's output against the renderer's: silent at 0 (the song goes on), scaled at 128.
+  // The mixer's output against the renderer's: silent at 0 (the song goes on, mixed quiet, as
+  // the renderer is here), scaled at 128.
   MUSIC_Render* r = MUSIC_RenderOpenMemory(it.data(), it.size(), "two.it");
   ASSERT_NE(nullptr, r);
   std::vector<float> ref(kBuffer * 2), out(kBuffer * 2);
@@ -132,6 +133,7 @@ TEST_F(MusicTest, VolumeIsAGainAndF9TogglesBetween0And255) {
   MUSIC_PlayFrom(0);
   for (int volume : {0, 128, 255}) {
     MUSIC_SetVolume(volume);
+    MUSIC_RenderQuiet(r, volume == 0);
     for (int b = 0; b < 20; ++b) {
       uint32_t before = MUSIC_RenderGetPosition(r);
       ASSERT_EQ(kBuffer, MUSIC_RenderRead(r, 44100, 2, ref.data(), kBuffer));
@@ -247,4 +249,34 @@ TEST_F(MusicTest, TheDevicePlaysTheMusicInRealTime) {
   EXPECT_EQ(0, MUSIC_GetVolume());
   MUSIC_Free();
   EXPECT_EQ(0, MUSIC_GetVolume());
+}
+
+// Muted, the music is mixed quiet: silent (every value +0), at the place the heard music would
+// be, and once F9 brings it in it sounds as music never muted does from there.
+TEST_F(MusicTest, MutedMusicGoesOnInPlaceAndComesInAsNeverMuted) {
+  ASSERT_TRUE(MUSIC_InitOffline(44100, 4));
+  std::vector<uint8_t> it = Song();
+  ASSERT_TRUE(MUSIC_LoadMemory(it.data(), it.size(), "two.it"));
+  MUSIC_Render* r = MUSIC_RenderOpenMemory(it.data(), it.size(), "two.it");
+  ASSERT_NE(nullptr, r);
+  std::vector<float> ref(kBuffer * 2), out(kBuffer * 2);
+  MUSIC_RenderSetPosition(r, 0);
+  MUSIC_PlayFrom(0);
+  ToggleMute();
+  for (int b = 0; b < 200 && !MUSIC_Finished(); ++b) {
+    if (b == 100) ToggleMute();
+    const uint32_t before = MUSIC_RenderGetPosition(r);
+    ASSERT_EQ(kBuffer, MUSIC_RenderRead(r, 44100, 2, ref.data(), kBuffer));
+    MUSIC_Mix(out.data(), kBuffer);
+    ASSERT_EQ(before, MUSIC_GetPosition()) << "buffer " << b;
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (b < 100) {
+        ASSERT_EQ(0.0f, out[i]) << "buffer " << b;
+        ASSERT_FALSE(std::signbit(out[i])) << "buffer " << b;
+      } else if (b > 100) {
+        ASSERT_NEAR(std::max(-1.0f, std::min(1.0f, ref[i])), out[i], 1e-5f) << "buffer " << b << " value " << i;
+      }
+    }
+  }
+  MUSIC_RenderClose(r);
 }

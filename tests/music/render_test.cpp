@@ -1,6 +1,10 @@
 // The offline renderer: positions in 1 ms steps, starting places, lengths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "music/it_builder.h"
 #include "music/music_fixture.h"
 #include "music/render.h"
@@ -100,4 +104,32 @@ TEST_F(MusicTest, ARenderFromAPositionSoundsLikeThePlayerFromThere) {
     energy += std::labs(offline[i]);
   }
   EXPECT_GT(energy, 4096L * 100);
+}
+
+// Quiet mixing moves through the song exactly as full mixing does (position after every buffer),
+// sounds otherwise while on (coarser, so not the same values), and the same again once off.
+TEST_F(MusicTest, QuietMixingKeepsThePlaceAndSoundsTheSameOnceOff) {
+  Opened full, quiet;
+  ASSERT_NE(nullptr, full.r);
+  ASSERT_NE(nullptr, quiet.r);
+  const size_t kFrames = 512;
+  std::vector<float> a(kFrames * 2), b(kFrames * 2);
+  double differs = 0;
+  MUSIC_RenderQuiet(quiet.r, true);
+  for (int buffer = 0; buffer < 200; ++buffer) {
+    if (buffer == 120) MUSIC_RenderQuiet(quiet.r, false);
+    const size_t na = MUSIC_RenderRead(full.r, 44100, 2, a.data(), kFrames);
+    const size_t nb = MUSIC_RenderRead(quiet.r, 44100, 2, b.data(), kFrames);
+    ASSERT_EQ(na, nb) << "buffer " << buffer;
+    ASSERT_EQ(MUSIC_RenderGetPosition(full.r), MUSIC_RenderGetPosition(quiet.r)) << "buffer " << buffer;
+    if (na < kFrames) break;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (buffer < 120) differs = std::max(differs, (double)std::fabs(a[i] - b[i]));
+      // Past the first buffer after the switch (the filters' own lengths), the full sound.
+      if (buffer > 120) {
+        ASSERT_NEAR(a[i], b[i], 1e-5f) << "buffer " << buffer << " value " << i;
+      }
+    }
+  }
+  EXPECT_GT(differs, 1e-3) << "quiet mixing sounded no different";
 }

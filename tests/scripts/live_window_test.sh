@@ -88,9 +88,30 @@ pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --classname TessarinSysWin30 | head -n1) || fail "no window"
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 await 'live: playing .*s.tgf from 0.000 s'
-sleep 2
+# Playing, each present sends only the rows the moving split changed: the window shows one run
+# of white rows over black ones down the middle column, none left behind.
+split() {  # the middle column of a picture as runs of white (W) and black (B) rows
+  convert "$1" -crop "1x$2+$3+0" +repage -threshold 50% -depth 8 gray:- | od -An -v -tu1 \
+    | tr -s ' ' '\n' | grep . | awk '{ c = $1 > 127 ? "W" : "B"; if (c != last) printf "%s", c; last = c }'
+}
+sleep 1.5
+import -window "$wid" "$work/playing.png"
+[ "$(split "$work/playing.png" 480 320)" = WB ] || fail "playing on the surface, the split shows as $(split "$work/playing.png" 480 320)"
+sleep 0.5
 xdotool key space
 sleep 1
+# Paused, no present sends anything; a window unmapped and mapped again (its pixels lost on a
+# screen that keeps none) is sent whole again, and shows what the changed parts had made of it
+# (above the status lines, whose frame rate counts on).
+import -window "$wid" "$work/paused.png"
+xdotool windowunmap --sync "$wid"
+xdotool windowmap --sync "$wid"
+sleep 0.5
+import -window "$wid" "$work/mapped.png"
+[ "$(split "$work/mapped.png" 480 320)" = WB ] || fail "mapped again while paused, the split shows as $(split "$work/mapped.png" 480 320)"
+for p in paused mapped; do convert "$work/$p.png" -crop 960x600+0+0 +repage "$work/$p-top.png"; done
+diff=$(compare -metric AE "$work/paused-top.png" "$work/mapped-top.png" null: 2>&1 || true)
+[ "${diff%%.*}" -eq 0 ] || fail "the changed parts sent while playing left $diff pixels unlike the whole picture"
 xdotool windowsize --sync "$wid" 640 480 2>/dev/null || xdotool windowsize "$wid" 640 480
 sleep 0.5
 import -window "$wid" "$work/resized.png"
