@@ -151,12 +151,6 @@ void PaethBgrxRow(const uint32_t* row, const uint32_t* up, int32_t width, uint8_
 #endif
 }
 
-void PutAt(uint8_t* p, uint32_t x) {
-  p[0] = (uint8_t)(x >> 24);
-  p[1] = (uint8_t)(x >> 16);
-  p[2] = (uint8_t)(x >> 8);
-  p[3] = (uint8_t)x;
-}
 }  // namespace
 
 EXPORT_PngSettings EXPORT_FrameSettings(int32_t width, int32_t height) {
@@ -279,24 +273,24 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
     }
     Chunk("PLTE", plte, 3 * palette_.size());
   }
-  // The stream is deflated straight into the file's IDAT chunk.
-  const size_t at = out_.size();
+  // The stream is deflated into a buffer of its own that only grows (resizing the file for
+  // the bound would clear that much every frame), then goes into the file's IDAT chunk.
   const size_t size = (stride + 1) * (size_t)height;  // the rows without the room past them
+  const size_t bound = settings_.runs ? EXPORT_RunDeflateBound(size) : libdeflate_zlib_compress_bound(z_->deflate, size);
+  if (packed_.size() < bound) packed_.resize(bound);
   size_t packed;
   if (settings_.runs) {
     // Repeats of the byte before and, in RGB rows, of the pixel before.
     const uint32_t pixel = 3;
-    out_.resize(at + 8 + EXPORT_RunDeflateBound(size));
-    packed = runs_.Compress(filtered_.data(), size, &pixel, indexed_ ? 0 : 1, out_.data() + at + 8);
+    packed = runs_.Compress(filtered_.data(), size, &pixel, indexed_ ? 0 : 1, packed_.data());
   } else {
-    const size_t bound = libdeflate_zlib_compress_bound(z_->deflate, size);
-    out_.resize(at + 8 + bound);
-    packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), size, out_.data() + at + 8, bound);
+    packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), size, packed_.data(), bound);
   }
   if (packed == 0 || packed > 0x7FFFFFFFu) return false;
-  PutAt(out_.data() + at, (uint32_t)packed);
-  memcpy(out_.data() + at + 4, "IDAT", 4);
-  out_.resize(at + 8 + packed);
+  const size_t at = out_.size();
+  Put32(&out_, (uint32_t)packed);
+  out_.insert(out_.end(), {'I', 'D', 'A', 'T'});
+  out_.insert(out_.end(), packed_.data(), packed_.data() + packed);
   Put32(&out_, libdeflate_crc32(0, out_.data() + at + 4, packed + 4));
   Chunk("IEND", nullptr, 0);
   return true;

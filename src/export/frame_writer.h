@@ -58,7 +58,7 @@ class EXPORT_PngEncoder {
   EXPORT_RunDeflater runs_;
   EXPORT_PngSettings settings_;
   bool indexed_ = false;
-  std::vector<uint8_t> prior_, row_, filtered_, out_;
+  std::vector<uint8_t> prior_, row_, filtered_, out_, packed_;
   std::vector<uint32_t> zeros_;  // the row above the first
   std::vector<uint8_t> indices_;  // the last picture's palette indices, row after row
   std::vector<uint32_t> palette_;  // its colours, 0xRRGGBB, in the order they first came
