@@ -1,6 +1,8 @@
 // PNG frames written by a pool of writer threads. Each writer keeps its deflate state and row
 // buffers from one frame to the next and filters every row the same way, so a frame costs one
-// copy on the drawing thread and the compression runs beside the show. A frame goes to a new
+// copy on the drawing thread and the compression runs beside the show; a frame equal to the one
+// handed in just before it (a held picture) costs a comparison and is written from that
+// one's file, without encoding again. A frame goes to a new
 // temporary file beside NAME (base/tempfile) and is renamed to NAME once it is whole: nothing
 // half-written carries a requested name.
 #pragma once
