@@ -4,7 +4,6 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the bit writer stores 64-bit words as bytes, low first");
@@ -22,7 +21,7 @@ const uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 1
 
 const int kMinMatch = 4;             // a shorter repeat costs about what its literals do
 const size_t kSegment = 16384;       // input bytes counted together; blocks are made of these
-const double kBlockHeaderBits = 500;  // about what a block's code tables take
+const double kBlockHeaderBits = 1000;  // a block's code tables (about 600 bits) and its making
 
 struct LengthCodes {
   uint8_t code[259];  // length (3..258) -> its code, 0..28
@@ -39,10 +38,22 @@ int DistanceCode(uint32_t d) {
   return k;
 }
 
+struct ReversedBytes {
+  uint8_t of[256];
+  ReversedBytes() {
+    for (int v = 0; v < 256; v++) {
+      int r = 0;
+      for (int b = 0; b < 8; b++) r |= (v >> b & 1) << (7 - b);
+      of[v] = (uint8_t)r;
+    }
+  }
+};
+const ReversedBytes kReversed;
+
+// The low bits (at most 16) of code in the opposite order.
 uint32_t Reverse(uint32_t code, int bits) {
-  uint32_t r = 0;
-  for (int i = 0; i < bits; i++, code >>= 1) r = (r << 1) | (code & 1);
-  return r;
+  const uint32_t r = (uint32_t)kReversed.of[code & 255] << 8 | kReversed.of[code >> 8 & 255];
+  return r >> (16 - bits);
 }
 
 // Bits into bytes, lowest first. A 64-bit word is stored at once, so the output has eight
@@ -69,17 +80,20 @@ struct BitWriter {
 // (the decoders refuse an incomplete one), of at least two symbols.
 void CodeLengths(const uint32_t* freq, int n, int maxLength, uint8_t* length) {
   memset(length, 0, (size_t)n);
+  // Symbols in order of count (then of value), as count and symbol in one key.
+  uint64_t keys[286];
   int symbols[286];
   int m = 0;
   for (int s = 0; s < n; s++)
-    if (freq[s]) symbols[m++] = s;
+    if (freq[s]) keys[m++] = (uint64_t)freq[s] << 9 | (uint64_t)s;
   if (m < 2) {
-    const int s = m ? symbols[0] : 0;
+    const int s = m ? (int)(keys[0] & 511) : 0;
     length[s] = 1;
     length[s ? 0 : 1] = 1;
     return;
   }
-  std::sort(symbols, symbols + m, [freq](int a, int b) { return freq[a] != freq[b] ? freq[a] < freq[b] : a < b; });
+  std::sort(keys, keys + m);
+  for (int i = 0; i < m; i++) symbols[i] = (int)(keys[i] & 511);
   // The tree by two queues: leaves in order of count, then the joined nodes, made in order.
   uint64_t weight[2 * 286];
   int parent[2 * 286];
@@ -172,14 +186,26 @@ int RunLengths(const uint8_t* length, int n, uint8_t* symbol, uint8_t* extra) {
   return k;
 }
 
+// log2(x) for x >= 1 to within about 0.005: the exponent, and a parabola over the mantissa.
+inline float Log2(float x) {
+  uint32_t bits;
+  memcpy(&bits, &x, 4);
+  const float e = (float)((int)(bits >> 23) - 127);
+  bits = (bits & 0x7FFFFFu) | 0x3F800000u;
+  float m;
+  memcpy(&m, &bits, 4);
+  return e + (-0.34484843f * m + 2.02466578f) * m - 1.67487759f;
+}
+
 // Bits of an alphabet's counts under entropy coding (the estimate blocks are joined by).
 double EntropyBits(const uint32_t* freq, int n) {
   double total = 0, sum = 0;
-  for (int s = 0; s < n; s++) total += freq[s];
-  if (total == 0) return 0;
   for (int s = 0; s < n; s++)
-    if (freq[s]) sum += freq[s] * std::log2(total / freq[s]);
-  return sum;
+    if (freq[s]) {
+      total += freq[s];
+      sum += freq[s] * (double)Log2((float)freq[s]);
+    }
+  return total ? total * Log2((float)total) - sum : 0;
 }
 double SegmentBits(const EXPORT_RunDeflater::Segment& s) { return EntropyBits(s.lit, 286) + EntropyBits(s.dist, 30); }
 
@@ -338,6 +364,7 @@ size_t EXPORT_RunDeflater::Compress(const uint8_t* in, size_t n, const uint32_t*
     literalsFrom = i;
     seg.end = i;
     seg.items = items_.size();
+    seg.bits = SegmentBits(seg);
   }
 
   BitWriter w{out + 2};
@@ -349,14 +376,14 @@ size_t EXPORT_RunDeflater::Compress(const uint8_t* in, size_t n, const uint32_t*
   while (s < segments_.size()) {
     memcpy(block.lit, segments_[s].lit, sizeof block.lit);
     memcpy(block.dist, segments_[s].dist, sizeof block.dist);
-    double bits = SegmentBits(segments_[s]);
+    double bits = segments_[s].bits;
     size_t last = s;
     while (last + 1 < segments_.size()) {
       const Segment& next = segments_[last + 1];
       Segment joined;
       for (int k = 0; k < 286; k++) joined.lit[k] = block.lit[k] + next.lit[k];
       for (int k = 0; k < 30; k++) joined.dist[k] = block.dist[k] + next.dist[k];
-      const double together = SegmentBits(joined), apart = bits + SegmentBits(next) + kBlockHeaderBits;
+      const double together = SegmentBits(joined), apart = bits + next.bits + kBlockHeaderBits;
       if (together > apart) break;
       memcpy(block.lit, joined.lit, sizeof block.lit);
       memcpy(block.dist, joined.dist, sizeof block.dist);

@@ -30,6 +30,7 @@ class EXPORT_RunDeflater {
     size_t items;      // items up to its end
     uint32_t lit[286];
     uint32_t dist[30];
+    double bits;       // their cost under entropy coding
   };
 
  private:

@@ -1,6 +1,9 @@
 #include "export/frame_writer.h"
 
 #include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 #include <libdeflate.h>
 
 #include <cerrno>
@@ -98,12 +101,56 @@ void ToRgb(const uint32_t* __restrict src, int32_t width, uint8_t* __restrict rg
   }
 }
 
-void PutAt(uint8_t* p, uint32_t x) {
-  p[0] = (uint8_t)(x >> 24);
-  p[1] = (uint8_t)(x >> 16);
-  p[2] = (uint8_t)(x >> 8);
-  p[3] = (uint8_t)x;
+// The processor's SSSE3 (byte shuffles), asked once.
+bool HasSsse3() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+#else
+  return false;
+#endif
 }
+
+// Paeth-filters a row of 32-bit pixels straight into RGB residuals: the predictor works on
+// the blue, green, red, x bytes as they are (each byte is predicted from its own neighbours,
+// so the order does not matter), four pixels at a time, and one shuffle puts the residuals
+// in red, green, blue order. up is the row above (zeros for the first). The same bytes as
+// ToRgb and PaethRow; stores whole vectors, so f has 16 bytes of room past the row.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3"))) void PaethBgrxRowSsse3(const uint32_t* row, const uint32_t* up, int32_t width, uint8_t* f) {
+  auto one = [&](int32_t x) {
+    const uint32_t p = row[x], b = up[x], a = x ? row[x - 1] : 0, c = x ? up[x - 1] : 0;
+    for (int k = 0; k < 3; k++) {
+      const int s = 16 - 8 * k;  // red, green, blue
+      f[3 * x + k] = (uint8_t)((p >> s) - Paeth((int)(a >> s & 255), (int)(b >> s & 255), (int)(c >> s & 255)));
+    }
+  };
+  int32_t x = 0;
+  if (width > 0) one(x++);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  for (; x + 4 <= width; x += 4) {
+    const __m128i p = _mm_loadu_si128((const __m128i*)(row + x));
+    const __m128i a = _mm_loadu_si128((const __m128i*)(row + x - 1));
+    const __m128i b = _mm_loadu_si128((const __m128i*)(up + x));
+    const __m128i c = _mm_loadu_si128((const __m128i*)(up + x - 1));
+    const __m128i lo = Paeth8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+    const __m128i hi = Paeth8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+    const __m128i residual = _mm_sub_epi8(p, _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128((__m128i*)(f + 3 * x), _mm_shuffle_epi8(residual, order));
+  }
+  for (; x < width; x++) one(x);
+}
+#endif
+
+void PaethBgrxRow(const uint32_t* row, const uint32_t* up, int32_t width, uint8_t* f) {
+#if defined(__x86_64__) || defined(__i386__)
+  PaethBgrxRowSsse3(row, up, width, f);
+#else
+  (void)row, (void)up, (void)width, (void)f;
+#endif
+}
+
 }  // namespace
 
 EXPORT_PngSettings EXPORT_FrameSettings(int32_t width, int32_t height) {
@@ -181,8 +228,17 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
   // buffers, and is several times faster than zlib for the same size.
   prior_.assign(stride, 0);
   row_.resize(stride);
-  filtered_.resize((stride + 1) * (size_t)height);
-  for (int32_t y = 0; y < height; y++) {
+  // Sixteen bytes of room past the rows: the fused rows store whole vectors.
+  filtered_.resize((stride + 1) * (size_t)height + 16);
+  const bool fused = !indexed_ && filter == EXPORT_FILTER_PAETH && settings_.fused && HasSsse3();
+  if (fused) zeros_.assign((size_t)width, 0);
+  for (int32_t y = 0; fused && y < height; y++) {
+    uint8_t* f = filtered_.data() + (stride + 1) * (size_t)y + 1;
+    f[-1] = (uint8_t)filter;
+    const uint32_t* row = pixels + (size_t)y * pitch;
+    PaethBgrxRow(row, y ? row - pitch : zeros_.data(), width, f);
+  }
+  for (int32_t y = 0; !fused && y < height; y++) {
     const uint8_t* r;
     const uint8_t* up;
     if (indexed_) {
@@ -217,23 +273,24 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
     }
     Chunk("PLTE", plte, 3 * palette_.size());
   }
-  // The stream is deflated straight into the file's IDAT chunk.
-  const size_t at = out_.size();
+  // The stream is deflated into a buffer of its own that only grows (resizing the file for
+  // the bound would clear that much every frame), then goes into the file's IDAT chunk.
+  const size_t size = (stride + 1) * (size_t)height;  // the rows without the room past them
+  const size_t bound = settings_.runs ? EXPORT_RunDeflateBound(size) : libdeflate_zlib_compress_bound(z_->deflate, size);
+  if (packed_.size() < bound) packed_.resize(bound);
   size_t packed;
   if (settings_.runs) {
     // Repeats of the byte before and, in RGB rows, of the pixel before.
     const uint32_t pixel = 3;
-    out_.resize(at + 8 + EXPORT_RunDeflateBound(filtered_.size()));
-    packed = runs_.Compress(filtered_.data(), filtered_.size(), &pixel, indexed_ ? 0 : 1, out_.data() + at + 8);
+    packed = runs_.Compress(filtered_.data(), size, &pixel, indexed_ ? 0 : 1, packed_.data());
   } else {
-    const size_t bound = libdeflate_zlib_compress_bound(z_->deflate, filtered_.size());
-    out_.resize(at + 8 + bound);
-    packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), filtered_.size(), out_.data() + at + 8, bound);
+    packed = libdeflate_zlib_compress(z_->deflate, filtered_.data(), size, packed_.data(), bound);
   }
   if (packed == 0 || packed > 0x7FFFFFFFu) return false;
-  PutAt(out_.data() + at, (uint32_t)packed);
-  memcpy(out_.data() + at + 4, "IDAT", 4);
-  out_.resize(at + 8 + packed);
+  const size_t at = out_.size();
+  Put32(&out_, (uint32_t)packed);
+  out_.insert(out_.end(), {'I', 'D', 'A', 'T'});
+  out_.insert(out_.end(), packed_.data(), packed_.data() + packed);
   Put32(&out_, libdeflate_crc32(0, out_.data() + at + 4, packed + 4));
   Chunk("IEND", nullptr, 0);
   return true;
@@ -244,9 +301,23 @@ bool EXPORT_PngEncoder::Encode(const uint32_t* pixels, int32_t width, int32_t he
 // ---------------------------------------------------------------------------------------
 
 namespace {
+// A frame's file in memory, for the frames after it that are the same picture: its writer
+// keeps a copy while the pool may still hand one out, and says when it is there.
+struct Encoded {
+  std::mutex lock;
+  std::condition_variable ready;
+  bool done = false;  // encoded (or given up)
+  bool ok = false;    // bytes hold the file
+  std::vector<uint8_t> bytes;
+};
+
 struct Job {
   std::string path;
   std::vector<uint32_t> pixels;
+  std::shared_ptr<Encoded> encoded;  // a new picture's file, as its writer makes it
+  std::shared_ptr<Encoded> same;     // or the file of the equal picture before it (no pixels)
+  bool pinned = false;    // its pixels are the last picture's, kept for the next comparison
+  bool finished = false;  // written while pinned: back to the spare ones when unpinned
 };
 
 // The pool's state, in one place.
@@ -258,6 +329,8 @@ struct Pool {
   std::vector<Job> jobs;
   std::vector<std::thread> writers;
   std::unique_ptr<EXPORT_PngEncoder> inPlace;  // the encoder of a pool without threads
+  Job* last = nullptr;                         // the last new picture handed in (pinned)
+  std::shared_ptr<Encoded> lastEncoded;        // and its file
   int32_t width = 0, height = 0;
   bool stopping = false;
   bool failed = false;
@@ -265,6 +338,7 @@ struct Pool {
   std::string failure;
   bool running = false;
   uint64_t written = 0;  // frames whole under their names since the pool began
+  uint64_t repeated = 0;  // of them, written from the file of the equal picture before
 };
 Pool g_pool;
 
@@ -279,15 +353,43 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
   return ok;
 }
 
-// Encodes and writes one frame (unless ok is false: after a failure the rest is dropped) and
-// gives its buffer back.
+// Encodes and writes one frame, or writes the file of the equal picture before it (unless ok
+// is false: after a failure the rest is dropped), and gives its buffer back.
 void WriteJob(EXPORT_PngEncoder* encoder, Job* job, bool ok) {
   std::string why;
-  if (ok && !encoder->Encode(job->pixels.data(), g_pool.width, g_pool.height, g_pool.width)) {
-    why = "Can't encode picture " + job->path;
-    ok = false;
+  const bool repeat = job->same != nullptr;
+  if (repeat) {
+    // The picture before is with a writer already (the queue is first in, first out).
+    Encoded& e = *job->same;
+    std::unique_lock<std::mutex> g(e.lock);
+    if (ok) e.ready.wait(g, [&e] { return e.done; });
+    ok = ok && e.ok;
+    if (ok) {
+      g.unlock();
+      ok = WriteFile(job->path, e.bytes, &why);
+    }
+  } else {
+    if (ok && !encoder->Encode(job->pixels.data(), g_pool.width, g_pool.height, g_pool.width)) {
+      why = "Can't encode picture " + job->path;
+      ok = false;
+    }
+    Encoded& e = *job->encoded;
+    bool wanted;
+    {
+      // Wanted while it is the pool's last picture (the next may equal it) or a later frame
+      // already does.
+      std::lock_guard<std::mutex> g(g_pool.lock);
+      wanted = job->encoded.use_count() > 1;
+    }
+    {
+      std::lock_guard<std::mutex> g(e.lock);
+      if (ok && wanted) e.bytes = encoder->bytes();
+      e.ok = ok && wanted;
+      e.done = true;
+    }
+    e.ready.notify_all();
+    if (ok) ok = WriteFile(job->path, encoder->bytes(), &why);
   }
-  if (ok) ok = WriteFile(job->path, encoder->bytes(), &why);
   {
     std::lock_guard<std::mutex> g(g_pool.lock);
     if (!ok && !why.empty() && !g_pool.failed) {
@@ -295,7 +397,13 @@ void WriteJob(EXPORT_PngEncoder* encoder, Job* job, bool ok) {
       g_pool.failure = why;
     }
     if (ok) g_pool.written++;
-    g_pool.spare.push_back(job);
+    if (ok && repeat) g_pool.repeated++;
+    job->encoded.reset();
+    job->same.reset();
+    if (job->pinned)
+      job->finished = true;
+    else
+      g_pool.spare.push_back(job);
   }
   g_pool.room.notify_one();
 }
@@ -350,6 +458,11 @@ uint64_t EXPORT_FramesWritten() {
   return g_pool.written;
 }
 
+uint64_t EXPORT_FramesRepeated() {
+  std::lock_guard<std::mutex> g(g_pool.lock);
+  return g_pool.repeated;
+}
+
 bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
   if (g_pool.running || width <= 0 || height <= 0) return false;
   if (threads <= 0) {
@@ -363,7 +476,9 @@ bool EXPORT_FramesBegin(int32_t width, int32_t height, int threads) {
   g_pool.width = width;
   g_pool.height = height;
   g_pool.stopping = g_pool.failed = g_pool.reported = false;
-  g_pool.written = 0;
+  g_pool.written = g_pool.repeated = 0;
+  g_pool.last = nullptr;
+  g_pool.lastEncoded.reset();
   g_pool.failure.clear();
   g_pool.jobs = std::vector<Job>((size_t)plan.buffers);
   g_pool.spare.clear();
@@ -399,16 +514,39 @@ bool EXPORT_FramesSubmit(const char* path, const uint32_t* pixels, int32_t pitch
     g_pool.spare.pop_back();
   }
   job->path = path;
-  for (int32_t y = 0; y < g_pool.height; y++)
-    memcpy(job->pixels.data() + (size_t)y * g_pool.width, pixels + (size_t)y * pitch,
-           (size_t)g_pool.width * 4);
+  // A picture equal to the last one (the kept pixels, pinned) is written from its file.
+  const size_t row = (size_t)g_pool.width * 4;
+  bool same = g_pool.last != nullptr;
+  for (int32_t y = 0; same && y < g_pool.height; y++)
+    same = memcmp(g_pool.last->pixels.data() + (size_t)y * g_pool.width, pixels + (size_t)y * pitch, row) == 0;
+  if (!same)
+    for (int32_t y = 0; y < g_pool.height; y++)
+      memcpy(job->pixels.data() + (size_t)y * g_pool.width, pixels + (size_t)y * pitch, row);
+  bool freed = false;
+  {
+    std::lock_guard<std::mutex> g(g_pool.lock);
+    if (same) {
+      job->same = g_pool.lastEncoded;
+    } else {
+      job->encoded = std::make_shared<Encoded>();
+      if (Job* was = g_pool.last) {
+        was->pinned = false;
+        if (was->finished) {
+          was->finished = false;
+          g_pool.spare.push_back(was);
+          freed = true;
+        }
+      }
+      job->pinned = true;
+      g_pool.last = job;
+      g_pool.lastEncoded = job->encoded;
+    }
+    if (BASE_HasThreads) g_pool.queue.push_back(job);
+  }
+  if (freed) g_pool.room.notify_one();
   if (!BASE_HasThreads) {
     WriteJob(g_pool.inPlace.get(), job, !g_pool.failed);
     return true;
-  }
-  {
-    std::lock_guard<std::mutex> g(g_pool.lock);
-    g_pool.queue.push_back(job);
   }
   g_pool.work.notify_one();
   return true;
@@ -424,6 +562,8 @@ bool EXPORT_FramesEnd() {
   g_pool.writers.clear();
   g_pool.running = false;
   bool ok = ReportFailure();
+  g_pool.last = nullptr;
+  g_pool.lastEncoded.reset();
   g_pool.jobs.clear();
   g_pool.spare.clear();
   g_pool.queue.clear();

@@ -23,6 +23,8 @@ struct EXPORT_PngSettings {
   int level = 1;                                       // else libdeflate's level, 0 (stored) to 12
   bool indexed = true;                                 // few colours as a palette
   EXPORT_RowFilter indexFilter = EXPORT_FILTER_NONE;   // rows of palette indices
+  bool fused = true;  // Paeth RGB rows filtered straight from the pixels where the processor
+                      // has SSSE3 (the same bytes as the plain conversion and filter)
 };
 
 // The writers' settings for frames of width x height: palettes where they fit; the view's own
@@ -56,7 +58,8 @@ class EXPORT_PngEncoder {
   EXPORT_RunDeflater runs_;
   EXPORT_PngSettings settings_;
   bool indexed_ = false;
-  std::vector<uint8_t> prior_, row_, filtered_, out_;
+  std::vector<uint8_t> prior_, row_, filtered_, out_, packed_;
+  std::vector<uint32_t> zeros_;  // the row above the first
   std::vector<uint8_t> indices_;  // the last picture's palette indices, row after row
   std::vector<uint32_t> palette_;  // its colours, 0xRRGGBB, in the order they first came
 };
@@ -74,6 +77,9 @@ EXPORT_FramesPlan EXPORT_PlanFrames(int32_t width, int32_t height, int threads);
 // The frames the pool has written whole under their names since it began (still known after
 // EXPORT_FramesEnd).
 uint64_t EXPORT_FramesWritten();
+// Of them, the frames equal to the one handed in before them, written from its file without
+// encoding again (each still a file of its own under its own name).
+uint64_t EXPORT_FramesRepeated();
 
 // Starts the pool (threads = 0: as many as suit the machine, at most 8). Frames are queued in
 // a few fixed buffers; a full queue makes the caller wait for a writer.

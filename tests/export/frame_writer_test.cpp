@@ -1,6 +1,7 @@
 // PNG frames: the reused encoder gives back the exact pixels of every kind of picture, in RGB or
 // as palette indices, with every row filter and from one frame to the next; the writer pool
-// writes every queued frame whole under its name and reports a folder it cannot write to.
+// writes every queued frame whole under its name (a repeated frame from the file before it)
+// and reports a folder it cannot write to.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -140,6 +141,35 @@ TEST(PngEncoder, EveryPictureComesBackExactInRgbOrPalette) {
   EXPECT_FALSE(encoder.Encode(&one, 4, 1, 2));  // a pitch shorter than a row
 }
 
+// The RGB rows filtered straight from the pixels (SSSE3) are byte for byte those of the plain
+// conversion and filter, at every width about the four pixels a step takes and at pitches
+// past the width, for every kind of picture.
+TEST(PngEncoder, FusedRowsAreThePlainBytes) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (!__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "no SSSE3 here: only the plain rows run";
+#else
+  GTEST_SKIP() << "no fused rows on this processor";
+#endif
+  EXPORT_PngSettings plain, fused;
+  plain.fused = false;
+  plain.indexed = fused.indexed = false;  // RGB rows even for few colours
+  EXPORT_PngEncoder a(plain), b(fused);
+  for (int w = 1; w <= 21; w++)
+    for (int pitch : {w, w + 3})
+      for (Kind kind : {kNoise, kGradient, kMixed, kTwoColours}) {
+        SCOPED_TRACE(std::to_string(w) + " pixels, pitch " + std::to_string(pitch) + ", kind " + std::to_string(kind));
+        const int h = 1 + w % 5;
+        std::vector<uint32_t> p = PictureOf(kind, w, h, pitch, (uint32_t)(w * 31 + kind));
+        ASSERT_TRUE(a.Encode(p.data(), w, h, pitch));
+        ASSERT_TRUE(b.Encode(p.data(), w, h, pitch));
+        EXPECT_TRUE(a.bytes() == b.bytes());
+      }
+  std::vector<uint32_t> p = PictureOf(kNoise, 321, 17, 330, 5);
+  ASSERT_TRUE(a.Encode(p.data(), 321, 17, 330));
+  ASSERT_TRUE(b.Encode(p.data(), 321, 17, 330));
+  EXPECT_TRUE(a.bytes() == b.bytes());
+}
+
 TEST(FrameWriters, EveryQueuedFrameIsWrittenWholeUnderItsName) {
   const std::string dir = TempDir();
   ASSERT_FALSE(dir.empty());
@@ -167,6 +197,87 @@ TEST(FrameWriters, EveryQueuedFrameIsWrittenWholeUnderItsName) {
   }
   // Nothing else is left in the folder: no temporary under any name.
   EXPECT_EQ(rmdir(dir.c_str()), 0) << dir << " is not empty";
+}
+
+// A frame equal to the one handed in just before it is written from that one's file: with one
+// writer or several, every file decodes to its own frame, is a file of its own, and only
+// frames equal to the one just before them are repeats (a picture seen earlier is encoded
+// again, and a buffer changed after it was handed in is a new picture).
+TEST(FrameWriters, RepeatedFramesAreWrittenFromTheFileBeforeThem) {
+  const std::vector<uint32_t> a = PictureOf(kMixed, 320, 240, 330, 1), b = PictureOf(kTwoColours, 320, 240, 330, 2),
+                              c = PictureOf(kNoise, 320, 240, 330, 3);
+  struct Frame {
+    const std::vector<uint32_t>* picture;
+    bool repeat;
+  } frames[] = {{&a, false}, {&a, true}, {&b, false}, {&b, true}, {&b, true},
+                {&a, false}, {&c, false}, {&c, true}, {&a, false}, {&a, true}};
+  const int n = (int)(sizeof frames / sizeof frames[0]);
+  for (int writers : {1, 3}) {
+    SCOPED_TRACE(std::to_string(writers) + " writers");
+    const std::string dir = TempDir();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(EXPORT_FramesBegin(320, 240, writers));
+    int repeats = 0;
+    for (int i = 0; i < n; i++) {
+      std::vector<uint32_t> drawn = *frames[i].picture;  // the caller's buffer, drawn on after
+      ASSERT_TRUE(EXPORT_FramesSubmit((dir + "/f" + std::to_string(i) + ".png").c_str(), drawn.data(), 330));
+      repeats += frames[i].repeat;
+    }
+    // The last frame once more (a repeat), then the caller's buffer changed by one pixel and
+    // handed in again: not a repeat.
+    std::vector<uint32_t> changed = a;
+    repeats++;
+    ASSERT_TRUE(EXPORT_FramesSubmit((dir + "/g0.png").c_str(), changed.data(), 330));
+    changed[330 * 239 + 319] ^= 0x10;
+    ASSERT_TRUE(EXPORT_FramesSubmit((dir + "/g1.png").c_str(), changed.data(), 330));
+    ASSERT_TRUE(EXPORT_FramesEnd());
+    EXPECT_EQ(EXPORT_FramesWritten(), (uint64_t)n + 2);
+    EXPECT_EQ(EXPORT_FramesRepeated(), (uint64_t)repeats);
+    struct stat first;
+    ASSERT_EQ(stat((dir + "/f0.png").c_str(), &first), 0);
+    for (int i = 0; i < n + 2; i++) {
+      const std::string path = i < n ? dir + "/f" + std::to_string(i) + ".png" : dir + "/g" + std::to_string(i - n) + ".png";
+      const std::vector<uint32_t>& want = i < n ? *frames[i].picture : i == n ? a : changed;
+      std::vector<uint32_t> got;
+      int w, h;
+      ASSERT_TRUE(Decode(nullptr, 0, path.c_str(), &got, &w, &h)) << path;
+      EXPECT_TRUE(SamePixels(want, 320, 240, 330, got)) << path;
+      struct stat st;
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_nlink, 1u) << path;
+      if (i) {
+        EXPECT_NE(st.st_ino, first.st_ino) << path << " is the first frame's file";
+      }
+    }
+    std::string cleanup = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+  }
+}
+
+// A repeat that cannot be written fails the run as any frame does, with its own name.
+TEST(FrameWriters, ARepeatThatCannotBeWrittenFailsTheRun) {
+  SYSWIN_SetReportMode(SYSWIN_REPORT_STDERR);
+  const std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(mkdir((dir + "/f1.png").c_str(), 0755), 0);  // a folder where the repeat goes
+  std::vector<uint32_t> p = Picture(320, 240, 320, 9);
+  ASSERT_TRUE(EXPORT_FramesBegin(320, 240, 2));
+  testing::internal::CaptureStderr();
+  bool refused = false;
+  for (int i = 0; i < 50 && !refused; i++) {
+    refused = !EXPORT_FramesSubmit((dir + "/f" + std::to_string(i) + ".png").c_str(), p.data(), 320);
+    if (!refused) usleep(2000);
+  }
+  const bool ended = EXPORT_FramesEnd();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(ended);
+  EXPECT_NE(err.find("Can't write picture " + dir + "/f1.png"), std::string::npos) << err;
+  std::vector<uint32_t> got;
+  int w, h;
+  EXPECT_TRUE(Decode(nullptr, 0, (dir + "/f0.png").c_str(), &got, &w, &h));
+  std::string cleanup = "rm -rf '" + dir + "'";
+  EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 // A link planted where a frame's temporary once went ("NAME.part") or where the next ones
