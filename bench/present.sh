@@ -9,8 +9,9 @@
 # one processor while it plays (from the first paced present to the end, every thread, from
 # --trace), the same over the whole process (loading and the run-up to the start time
 # included), the X server's (which copies the surface or the rasteriser's picture to its
-# screen), the presents and late presents (a refresh that showed the previous picture again)
-# and the first picture's time from the process's start.
+# screen), the presents and late presents (a refresh that showed the previous picture again),
+# the share of the pixels of whole pictures the surface sent (only its changed parts go) and the
+# first picture's time from the process's start.
 # Usage: bench/present.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 build="${1:-$(dirname "$0")/../build}"
@@ -30,7 +31,7 @@ two=$(join <(sort <<<"$before") <(sort <<<"$after") | awk -v ok=" $allowed " 'in
   | sort -rn | head -2 | awk '{ print $2 }' | sort -n | paste -sd,)
 [[ "$two" == *,* ]] || { echo "present.sh: needs two processors, has $allowed" >&2; exit 1; }
 echo "machine: $(nproc) processors, the program and the X server on $two (the most idle); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-40s %8s %8s %9s %9s %6s %14s\n' run playing process "X server" presents late "first picture"
+printf '%-40s %8s %8s %9s %9s %6s %6s %14s\n' run playing process "X server" presents late sent "first picture"
 run() {  # run NAME PATH THREADS BUSY [nearest] ("" THREADS: the program's choice)
   local name=$1 path=$2 threads=$3 withBusy=$4 filter=${5:-bilinear}
   if [ "$withBusy" = 1 ]; then
@@ -59,8 +60,10 @@ run() {  # run NAME PATH THREADS BUSY [nearest] ("" THREADS: the program's choic
   local xserver; xserver=$(awk -v e="$(cut -d' ' -f3 "$work/$name.time")" '{ printf "%.1f", 100 * $1 / $2 / e }' "$work/$name.xtime" 2>/dev/null || true)
   local first; first=$(grep -oE "First picture in the window [0-9.]+ ms after the process started" "$work/$name.log" \
     | sed -E 's/.* ([0-9.]+) ms .*/\1 ms/' || echo "?")
-  printf '%-40s %7s%% %7s%% %8s%% %9s %6s %14s\n' "$name" "${playing:-?}" \
-    "$(awk '{ printf "%.1f", 100 * ($1 + $2) / $3 }' "$work/$name.time")" "${xserver:-?}" "$presents" "$late" "$first"
+  # The surface: the share of the pixels of whole pictures sent to the X server (changed parts).
+  local sent; sent=$(sed -nE 's/.*, ([0-9.]+) % of the pixels sent to the display.*/\1%/p' "$work/$name.log")
+  printf '%-40s %7s%% %7s%% %8s%% %9s %6s %6s %14s\n' "$name" "${playing:-?}" \
+    "$(awk '{ printf "%.1f", 100 * ($1 + $2) / $3 }' "$work/$name.time")" "${xserver:-?}" "$presents" "$late" "${sent:--}" "$first"
 }
 run "gl, raster threads as asked (2)" gl "" 0
 run "gl, no raster thread" gl 0 0
