@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Start-up side by side in one run: the time from the process's start to the first picture in
-# a window (Xvfb, presenting on the window's surface, no setup dialog, the run ended by a grab
-# of that picture) and to the end of the first headless frame (--bench), for each program
-# given, the runs of the programs taken in turn so that a change in the machine's load falls
-# on all of them. Every run once with the processors the shell may use and once held to two
-# (taskset). Prints the minimum and the median of each.
+# a window (Xvfb, presenting on the window's surface, no setup dialog, the parts loading beside
+# the show as in a plain play, the run ended by a grab of that picture) and to the end of the
+# first headless frame (--bench), for each program given, the runs of the programs taken in
+# turn so that a change in the machine's load falls on all of them. Every run once with the
+# processors the shell may use and once held to two (taskset). Prints the minimum and the
+# median of each.
 # Usage: bench/startup.sh [RUNS] PROGRAM [PROGRAM...] (default: 9 runs of build/prismar)
 set -euo pipefail
 # One display server for every run, started here when there is none.
@@ -24,7 +25,10 @@ echo "machine: $(nproc) processors; load average before: $(cut -d' ' -f1-3 /proc
 window() {  # window PROGRAM OUT [taskset list]
   local program=$1 out=$2 pin=${3:-}
   local pinned=(); [ -n "$pin" ] && pinned=(taskset -c "$pin")
-  SDL_AUDIODRIVER=dummy PRISMAR_PRESENT=surface "${pinned[@]}" "$program" --data "$show" --no-setup \
+  # The grab that ends the run writes a file, and a run that writes files loads every part
+  # before its first frame; PRISMAR_LOAD_BESIDE=1 makes it load as a plain play does, beside the
+  # show, so the time is the one a viewer waits for.
+  PRISMAR_LOAD_BESIDE=1 SDL_AUDIODRIVER=dummy PRISMAR_PRESENT=surface "${pinned[@]}" "$program" --data "$show" --no-setup \
     --window 640x480 --mute --trace --grab 0 "$work/grab.png" > "$work/log" 2>&1 || { tail -3 "$work/log"; return 1; }
   grep -oE "First picture in the window [0-9.]+ ms after the process started" "$work/log" \
     | sed -E 's/.* ([0-9.]+) ms .*/\1/' >> "$out"
