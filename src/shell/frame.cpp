@@ -144,8 +144,9 @@ void FRAME_End() {
     PLATFORM_RequestTitle("OrVaLe by Tessarin");
     g_minimizedFlag = false;
   }
+  const int64_t presentBegan = PLATFORM_GetCounter();
   VIDEO_Present();
-  VIDEO_Pace();  // one present per display refresh; the counter below sees the presented rate
+  VIDEO_Pace(presentBegan, GUIO_Clock);  // one present per display refresh; the counter below sees the presented rate
   if (g_progressOn) CountProgress();
   FRAME_CountFps();
   // F11 switches every SIMD path, the 2D and warp kernels too; they change only here, between

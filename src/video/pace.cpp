@@ -18,6 +18,9 @@ bool g_told = false;  // the settled way of pacing was traced
 bool g_first = false;
 std::clock_t g_firstProcessor = 0;
 int64_t g_firstCounter = 0;
+// The counter when the sleep before the current frame was due to end and when it did.
+int64_t g_wakeDue = 0, g_woke = 0;
+int64_t g_lateTraced = 0;  // late presents traced one by one (the first few)
 }  // namespace
 
 void PACE_Init(PACE_State* s, double hz, int64_t frequency, bool swapWaits) {
@@ -71,6 +74,8 @@ void VIDEO_PaceInit(bool swapWaits) {
   g_paced = true;
   g_told = false;
   g_first = false;
+  g_wakeDue = g_woke = 0;
+  g_lateTraced = 0;
   SYSWIN_Trace("Pacing to %g Hz (%s)", hz > 0 ? hz : 60.0, hz > 0 ? "the display's rate" : "unknown rate");
 }
 
@@ -86,7 +91,7 @@ bool VIDEO_PaceProcessorTime(double* processorSeconds, double* realSeconds) {
   return *realSeconds > 0;
 }
 
-void VIDEO_Pace() {
+void VIDEO_Pace(int64_t presentBegan, int32_t showMs) {
   // The present that ends the run (ESC, the grab that was asked for, whose picture is written
   // before it is shown) is not waited on by any refresh.
   if (!g_paced || PLATFORM_VirtualClock() || SYSWIN_Quit) return;
@@ -96,10 +101,24 @@ void VIDEO_Pace() {
     g_firstProcessor = std::clock();
     g_firstCounter = now;
   }
+  const int64_t last = g_pace.lastPresent, lateBefore = g_pace.late;
   const int64_t wake = PACE_AfterPresent(&g_pace, now);
+  if (g_pace.late != lateBefore && g_woke && g_lateTraced < 50) {
+    // Where the time went: a wake that came late is the system's scheduling, a long drawing
+    // the show's, a long present the display's (a display server that was not running).
+    g_lateTraced++;
+    const double ms = 1000.0 / (double)PLATFORM_GetCounterFrequency();
+    SYSWIN_Trace("Late present at %.3f s of the show: %.1f ms after the one before; woke %.1f ms after it was due, "
+                 "drew for %.1f ms, presented for %.1f ms",
+                 showMs / 1000.0, (double)(now - last) * ms, (double)(g_woke - g_wakeDue) * ms,
+                 (double)(presentBegan - g_woke) * ms, (double)(now - presentBegan) * ms);
+    if (g_lateTraced == 50) SYSWIN_Trace("Late presents: no more traced one by one");
+  }
   if (!g_told && g_pace.decided) {
     g_told = true;
     SYSWIN_Trace("Pacing by %s", g_pace.swapWaits ? "the swap's wait for the refresh" : "sleeping between presents");
   }
+  g_wakeDue = wake > now ? wake : now;
   PLATFORM_SleepUntilCounter(wake);
+  g_woke = PLATFORM_GetCounter();
 }

@@ -32,7 +32,10 @@ bool PACE_Sleeps(const PACE_State* s);
 
 // The presenter's pacer: set up when the window's OpenGL context is made, used by FRAME_End.
 void VIDEO_PaceInit(bool swapWaits);
-void VIDEO_Pace();
+// presentBegan: the counter when the frame's present was called; showMs: the frame's show
+// time. A late present is traced with where its time went: the wake after the sleep, the
+// drawing and the present itself.
+void VIDEO_Pace(int64_t presentBegan, int32_t showMs);
 // The presenter's presents and late presents since its window was made (F12, --trace).
 int64_t VIDEO_PacePresents();
 int64_t VIDEO_PaceLate();

@@ -64,6 +64,29 @@ for x in 2 320 637; do
 done
 echo "scaled grab ok ($PRISMAR_PRESENT)"
 
+# 1c. A late present is traced with where its time went: a program stopped for 0.3 s while it
+# plays shows one picture that long, and the trace line's parts (the wake after the sleep, the
+# drawing, the present) add up to the gap.
+cat > "$work/show/late.tgf" <<'TGF'
+Version 2.0;
+GUIO_AppendSequence(NOTHING,6,0,0);
+GUIO_End(0);
+TGF
+"$prismar" --data "$show" --script "$work/show/late.tgf" --no-setup --window 320x240 --mute --trace --grab 4.0 "$work/grab3.png" 2>"$work/grab3.log" &
+player=$!
+sleep 2
+kill -STOP $player
+sleep 0.3
+kill -CONT $player
+wait $player || { cat "$work/grab3.log"; fail "the stopped and resumed run failed"; }
+awk '/^Late present at / {
+       gap = $9; woke = $16; drew = $24; shown = $28
+       if (gap >= 250 && woke + drew + shown >= gap - 20) found = 1
+     }
+     END { exit found ? 0 : 1 }' "$work/grab3.log" \
+  || { grep -E "Late present|Presents:" "$work/grab3.log"; fail "no traced late present accounts for the 0.3 s stop"; }
+echo "late present traced ok ($PRISMAR_PRESENT)"
+
 # 2. ESC ends the program within a second, with exit code 0.
 cat > "$work/show/prismar.tgf" <<'TGF'
 Version 2.0;
