@@ -3,13 +3,7 @@
 # with and a fragment its messages must hold. Usage errors are 2, run-time failures 1.
 # Args: build dir, source dir.
 set -euo pipefail
-build="$1"
-prismar="$build/prismar"
-show="$build/show"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export SDL_AUDIODRIVER=dummy PRISMAR_NO_BOXES=1
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 # Fixtures: a file, an empty folder, a show whose music is cut short, a script that does not
 # parse, and a folder holding the frames of an earlier run.

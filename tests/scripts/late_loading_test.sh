@@ -14,13 +14,7 @@
 #    written (status 1), and the frames folder it made is gone.
 # Args: build dir, source dir.
 set -euo pipefail
-build="$1"
-prismar="$build/prismar"
-show="$build/show"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export SDL_AUDIODRIVER=dummy PRISMAR_NO_BOXES=1
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 [ -f "$show/orvale.tdf" ] || fail "no generated show in $show"
 sums() { (cd "$1" && md5sum frame_*.png); }
 

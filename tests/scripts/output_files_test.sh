@@ -7,14 +7,8 @@
 # cases need a display (the test suite runs under a virtual one).
 # Args: build dir, source dir.
 set -euo pipefail
-build="$1"
-prismar="$build/prismar"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 tool="$build/tools/prismar-tool"
-show="$build/show"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export SDL_AUDIODRIVER=dummy PRISMAR_NO_BOXES=1
-fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -f "$show/orvale.it" ] || { echo "no generated show; skipped"; exit 0; }
 
 # The position table: a link planted at the output name is replaced, its target untouched.

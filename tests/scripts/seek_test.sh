@@ -4,13 +4,7 @@
 # runs the show headless up to it first) are the very frames of one run from the start.
 # Args: build dir, source dir.
 set -euo pipefail
-build="$1"
-prismar="$build/prismar"
-show="$build/show"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export SDL_AUDIODRIVER=dummy PRISMAR_NO_BOXES=1
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 [ -f "$show/orvale.tdf" ] || fail "no generated show in $show"
 [ -f "$build/prismar.scenes.txt" ] || fail "no scene table"
 

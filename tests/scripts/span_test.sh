@@ -5,13 +5,7 @@
 # of the WAV file), which must all agree. Then --from at the show's end, and wrong values.
 # Args: build dir, source dir.
 set -euo pipefail
-build="$1"
-prismar="$build/prismar"
-show="$build/show"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export SDL_AUDIODRIVER=dummy PRISMAR_NO_BOXES=1
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 [ -f "$show/orvale.tdf" ] || fail "no generated show in $show"
 
 # Samples of the data chunk of a 16-bit stereo WAV file.
